@@ -1,0 +1,68 @@
+// The state of one assembly run. Every operation that needs run state takes
+// this context by reference; nothing lives in globals, so several runs can
+// go on side by side in one process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/text_io.h"
+#include "common/types.h"
+#include "pass/conditional.h"
+#include "symbols/macros.h"
+#include "symbols/symbol_table.h"
+
+struct AsmContext {
+  // Options, fixed at start.
+  TargetLanguage language = TargetLanguage::Modula2;
+  bool sourceAsComment = false;
+
+  // Counted over the whole run.
+  std::int32_t errorCount = 0;
+
+  // Per pass.
+  int passNumber = 0;
+  std::int32_t locationCounter = 0;
+  char macroLetter = 'A';
+  bool firstItemPending = true;
+  bool endSeen = false;
+  ConditionalState conditional;
+  ExpansionQueue expansionQueue;
+  std::uint32_t lineDepth = 0;  // macro nesting depth of the statement being assembled
+
+  // While true, the evaluator sees an empty symbol table (the encoder's
+  // constant test).
+  bool symbolsHidden = false;
+
+  // Kept from pass 1 to the end of the run.
+  SymbolTable symbols;
+  std::vector<std::unique_ptr<MacroDefinition>> macroDefinitions;
+
+  // Input and outputs.
+  LineSource source;
+  TextSink console{nullptr, "\n", {}};
+  TextSink inl;
+  TextSink prn;
+
+  // Bounds that turn a runaway macro recursion into run-time error 203
+  // (out of memory) quickly, instead of exhausting the machine.
+  std::size_t memoryUsed = 0;
+  std::size_t memoryLimit = std::size_t{512} << 20;
+  std::uint32_t maxMacroDepth = 65535;
+};
+
+// Accounts for memory that lives in the run (symbols, macro bodies, queued
+// lines); past the limit the run ends with run-time error 203.
+inline void ChargeMemory(AsmContext& ctx, std::size_t bytes) {
+  ctx.memoryUsed += bytes;
+  if (ctx.memoryUsed > ctx.memoryLimit) throw RuntimeFailure{rtOutOfMemory};
+}
+inline void ReleaseMemory(AsmContext& ctx, std::size_t bytes) {
+  ctx.memoryUsed = bytes > ctx.memoryUsed ? 0 : ctx.memoryUsed - bytes;
+}
+
+inline char ItemSeparator(const AsmContext& ctx) {
+  return ctx.language == TargetLanguage::Pascal ? '/' : ',';
+}

@@ -1,0 +1,98 @@
+// A text of at most 255 characters, the one string type of the assembler.
+// Every operation that could make the text longer cuts it at 255, so no caller
+// can forget the limit. Indices in this interface are 0-based (like
+// std::string); the line-level helpers that speak of positions return 1-based
+// positions with 0 for "not found".
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Str255 {
+ public:
+  static constexpr std::size_t kMax = 255;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  Str255() = default;
+  Str255(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
+  Str255(const char* text) : Str255(std::string_view(text)) {}  // NOLINT
+
+  std::size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  char operator[](std::size_t i) const { return data_[i]; }
+  char& operator[](std::size_t i) { return data_[i]; }
+  char front() const { return data_[0]; }
+  char back() const { return data_[length_ - 1]; }
+  const char* data() const { return data_.data(); }
+  std::string_view view() const { return {data_.data(), length_}; }
+  operator std::string_view() const { return view(); }  // NOLINT
+  std::string str() const { return std::string(view()); }
+
+  void clear() { length_ = 0; }
+  void Assign(std::string_view text) {
+    length_ = static_cast<std::uint8_t>(text.size() < kMax ? text.size() : kMax);
+    text.copy(data_.data(), length_);
+  }
+  // Appends as much of the text as fits.
+  Str255& append(std::string_view text) {
+    std::size_t room = kMax - length_;
+    std::size_t n = text.size() < room ? text.size() : room;
+    text.copy(data_.data() + length_, n);
+    length_ = static_cast<std::uint8_t>(length_ + n);
+    return *this;
+  }
+  Str255& push_back(char c) {
+    if (length_ < kMax) data_[length_++] = c;
+    return *this;
+  }
+  Str255& operator+=(std::string_view text) { return append(text); }
+  Str255& operator+=(char c) { return push_back(c); }
+
+  // Inserts before index pos (pos <= size); the result is cut at 255.
+  void insert(std::size_t pos, std::string_view text) {
+    if (pos > length_) pos = length_;
+    std::string joined;
+    joined.reserve(length_ + text.size());
+    joined.append(data_.data(), pos).append(text).append(data_.data() + pos, length_ - pos);
+    Assign(joined);
+  }
+  // Deletes up to n characters starting at index pos.
+  void erase(std::size_t pos, std::size_t n = npos) {
+    if (pos >= length_) return;
+    if (n > length_ - pos) n = length_ - pos;
+    for (std::size_t i = pos; i + n < length_; ++i) data_[i] = data_[i + n];
+    length_ = static_cast<std::uint8_t>(length_ - n);
+  }
+  // Keeps the first n characters.
+  void truncate(std::size_t n) {
+    if (n < length_) length_ = static_cast<std::uint8_t>(n);
+  }
+  Str255 substr(std::size_t pos, std::size_t n = npos) const {
+    if (pos >= length_) return {};
+    return Str255(view().substr(pos, n));
+  }
+  std::size_t find(std::string_view text, std::size_t from = 0) const { return view().find(text, from); }
+  std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
+  bool starts_with(std::string_view text) const { return view().substr(0, text.size()) == text; }
+  bool ends_with(std::string_view text) const {
+    return length_ >= text.size() && view().substr(length_ - text.size()) == text;
+  }
+
+  friend bool operator==(const Str255& a, const Str255& b) { return a.view() == b.view(); }
+  friend bool operator==(const Str255& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Str255& a, const char* b) { return a.view() == std::string_view(b); }
+  friend Str255 operator+(Str255 a, std::string_view b) { return a.append(b); }
+  friend Str255 operator+(Str255 a, char c) { return a.push_back(c); }
+  friend Str255 operator+(Str255 a, const Str255& b) { return a.append(b.view()); }
+  friend Str255 operator+(Str255 a, const char* b) { return a.append(b); }
+
+ private:
+  std::array<char, kMax> data_{};
+  std::uint8_t length_ = 0;
+};
+
+inline Str255 operator+(std::string_view a, const Str255& b) { return Str255(a) + b; }
+inline Str255 operator+(const char* a, const Str255& b) { return Str255(a) + b; }

@@ -1,0 +1,66 @@
+// Shared vocabulary of the assembler: target languages, evaluation status,
+// error codes, symbol kinds and the run-time failure that ends a run.
+#pragma once
+
+#include <cstdint>
+
+enum class TargetLanguage : std::uint8_t { Pascal = 0, Modula2 = 1 };
+
+// Status of one expression evaluation: 0 plain number, EvalRelocatable for an
+// address inside the assembled code, EvalExternal for an expression naming an
+// EXT symbol, or an ErrorCode alone.
+using EvalStatus = std::uint32_t;
+constexpr EvalStatus EvalRelocatable = 0x8000;
+constexpr EvalStatus EvalExternal = 32;
+
+struct EvalResult {
+  std::int32_t value = 0;
+  EvalStatus status = 0;
+};
+
+// True when bits 0 to 14 of the status hold something (an error or external).
+constexpr bool StatusRecords(EvalStatus status) { return (status & 0x7FFF) != 0; }
+
+enum ErrorCode : std::uint8_t {
+  ecIllegalDigits = 1,
+  ecErrorInStrings = 2,
+  ecWrongCharacters = 3,
+  ecLabelNotDefined = 4,
+  ecIllegalString = 5,
+  ecDivisionByZero = 6,
+  ecLabelDoubleDefined = 7,
+  ecRangecheckError = 8,
+  ecConversionError = 9,
+  ecVariableDoubleDefined = 10,
+  ecPhaseError = 11,
+  ecMacroError = 12,
+  ecBracketError = 13,
+  ecOpcodeError = 14,
+  ecDifferentMacros = 15,
+  ecElseWithoutIf = 16,
+  ecEndifWithoutIf = 17,
+  ecIfWithoutEndif = 18,
+  ecMacroWithoutEndm = 19,
+};
+
+enum SymbolKind : std::uint8_t { symExternal = 0, symLabel = 1, symConstant = 2, symMacro = 3 };
+
+// Run-time error numbers. A run-time failure (file or memory) ends the run at
+// once; it unwinds to the driver as a RuntimeFailure, which owns the exit code.
+constexpr int rtPathNotFound = 3;
+constexpr int rtAccessDenied = 5;
+constexpr int rtReadError = 100;
+constexpr int rtWriteError = 101;
+constexpr int rtOutOfMemory = 203;
+
+struct RuntimeFailure {
+  int code;
+};
+
+// Internal mark that begins every byte literal the assembler itself generates
+// inside an item string. A user text can never begin with a lower-case letter
+// outside quotes (the line splitter folds them), so a generated literal is
+// never confused with an operand the user wrote. The mark takes the place of
+// the literal's first character ("$" for Pascal, "0" for Modula-2), so item
+// strings keep the length of their rendered form; rendering restores it.
+constexpr char kGeneratedByteMark = 'b';

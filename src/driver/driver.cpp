@@ -1,0 +1,3 @@
+// STUB
+#include "driver/driver.h"
+int RunDriver(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&) { return 0; }

@@ -1,0 +1,13 @@
+// The instruction encoder's single entry: one instruction statement in, its
+// item string out.
+#pragma once
+
+#include "common/str255.h"
+
+struct AsmContext;
+
+// The statement's code items joined by the ItemSeparator, or the empty text
+// when the statement is no valid instruction. Gives the same items in both
+// passes: no encoding choice depends on a symbol's value.
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
+                         const Str255& operand2);

@@ -1,0 +1,5 @@
+// STUB
+#include "pass/assemble.h"
+#include "common/context.h"
+void AssembleSource(AsmContext&) {}
+AssemblyOutput AssembleText(std::string_view, TargetLanguage, bool) { return {}; }

@@ -1,0 +1,32 @@
+// The assembler core: a whole two-pass run over a source, from the listing
+// title to the symbol section, on any input stream and output streams.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "common/types.h"
+
+struct AsmContext;
+
+constexpr std::string_view kProgramVersion = "ZARVO 1.01";
+
+// Writes the listing title, runs both passes and writes the symbol section.
+// The caller has set up the context's source, sinks and options. Run-time
+// failures propagate as RuntimeFailure.
+void AssembleSource(AsmContext& ctx);
+
+// Everything a whole run produced, for tests and fuzzing.
+struct AssemblyOutput {
+  std::string console;  // the pass headings and error lines (LF line ends)
+  std::string inl;
+  std::string prn;
+  std::int32_t errorCount = 0;
+  int runtimeError = 0;  // 0, or the run-time error number that ended the run
+};
+
+// Runs a whole assembly of the source text in memory.
+AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment);

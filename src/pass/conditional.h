@@ -1,0 +1,31 @@
+// Conditional assembly: IF, ELSE and ENDIF choose the statements that are
+// assembled. Blocks nest to any depth.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/str255.h"
+
+struct AsmContext;
+
+struct ConditionalState {
+  std::uint32_t ifDepth = 0;      // IF blocks open, active or not
+  std::uint32_t activeLevel = 0;  // IF blocks open that were opened while active
+  std::vector<bool> levelFlags = {true};  // entry k: the k-th active-opened block assembles
+
+  void Reset() {
+    ifDepth = 0;
+    activeLevel = 0;
+    levelFlags.assign(1, true);
+  }
+};
+
+// Whether the next statement is assembled (read before its own IF/ELSE/ENDIF).
+bool IsActive(const ConditionalState& state);
+// The handlers return whether the statement is listed.
+bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active);
+bool HandleElse(AsmContext& ctx);
+bool HandleEndIf(AsmContext& ctx);
+// Reports "IF without ENDIF" when blocks are still open at the end of a pass.
+void CheckConditionalsClosed(AsmContext& ctx);

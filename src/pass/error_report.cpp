@@ -1,0 +1,45 @@
+// Error lines: message, colon and the text that names what is wrong.
+#include "pass/error_report.h"
+
+#include <array>
+
+#include "common/context.h"
+
+namespace {
+constexpr std::array<std::string_view, 20> kMessages = {
+    "",
+    "Illegal Digits",
+    "Error in strings",
+    "Wrong characters",
+    "Label not defined",
+    "Illegal string",
+    "Division by zero",
+    "Label double defined",
+    "Rangecheck-error",
+    "Conversionerror",
+    "Variable double defined",
+    "Phase-Error",
+    "Macro-Error",
+    "Bracket-error",
+    "Opcode-Error",
+    "Different Macros",
+    "ELSE without IF",
+    "ENDIF without IF",
+    "IF without ENDIF",
+    "MACRO without ENDM",
+};
+}  // namespace
+
+std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
+
+bool ReportError(AsmContext& ctx, EvalStatus status, std::string_view text) {
+  unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors
+  if (code < 1 || code > 19) return false;
+  std::string line(ErrorMessage(code));
+  line += ':';
+  line += text;
+  ctx.console.WriteLine(line);
+  ctx.prn.WriteLine(line);
+  ++ctx.errorCount;
+  return true;
+}

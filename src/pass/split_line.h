@@ -1,0 +1,26 @@
+// Cutting a source line into its five fields, and the small text helpers
+// shared by the whole assembler. Positions returned here are 1-based; 0 means
+// "not found".
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/str255.h"
+
+struct SourceFields {
+  Str255 label;
+  Str255 operation;
+  Str255 operand1;
+  Str255 operand2;
+  Str255 comment;
+};
+
+void TrimLeading(Str255& text);
+void TrimTrailing(Str255& text);
+// Position of the first occurrence of pattern in text outside single-quoted
+// strings; 0 if none.
+std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text);
+char MapSourceChar(char c);
+// Splits (and consumes) the line; "&" outside strings becomes macroLetter.
+SourceFields SplitLine(Str255& line, char macroLetter);
