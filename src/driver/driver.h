@@ -1,10 +1,31 @@
-// The program entry as a testable function: arguments, prompts, files, exit
-// codes. (Placeholder interface; the driver owns its final shape.)
+// The program entry as a testable function: the banner, the command line or
+// the prompts, the files of the run, the two passes through the core, the
+// error total and the exit code.
 #pragma once
 
-#include <iosfwd>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-int RunDriver(const std::vector<std::string>& args, std::istream& keyboard, std::ostream& console,
-              std::ostream& errors);
+// Exit codes besides 0 and the run-time error numbers.
+constexpr int kExitAborted = 1;           // the typed source name was empty
+constexpr int kExitSourceIsOutput = 2;    // an output would overwrite the source
+constexpr int kExitSourceNotFound = 255;  // the source cannot be opened
+constexpr int kExitInternalFault = 70;    // an unexpected failure inside the assembler
+
+struct DriverIo {
+  int keyboard = 0;              // descriptor the prompts read from
+  bool keyboardEchoes = false;   // the typed name already shows on the console
+  std::ostream* console = nullptr;
+  std::ostream* errors = nullptr;
+  std::filesystem::path workingDir;
+};
+
+// Runs the program with the parameters that follow the program name and
+// returns the exit code.
+int RunDriver(const std::vector<std::string>& params, const DriverIo& io);
+
+// The short reason shown beside a run-time error number.
+std::string_view RuntimeErrorReason(int code);

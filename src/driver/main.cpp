@@ -1,2 +1,32 @@
-// STUB
-int main() { return 0; }
+// The zarvo program: the command line and the process around the driver.
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver/driver.h"
+
+int main(int argc, char** argv) {
+  // A closed console shows as a write failure, which ends the run through
+  // the driver and removes the unfinished outputs.
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
+    DriverIo io;
+    io.keyboard = STDIN_FILENO;
+    io.keyboardEchoes = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    io.console = &std::cout;
+    io.errors = &std::cerr;
+    std::error_code ec;
+    io.workingDir = std::filesystem::current_path(ec);
+    if (ec) io.workingDir = "/";
+    return RunDriver(params, io);
+  } catch (const std::exception& fault) {
+    std::cerr << "zarvo: internal failure: " << fault.what() << "\n";
+    return kExitInternalFault;
+  }
+}

@@ -1,0 +1,107 @@
+// Temporary output files, created exclusively and renamed into place.
+#include "driver/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "common/types.h"
+
+namespace {
+
+constexpr int kNameTries = 100;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string TempNameFor(const std::string& finalPath, std::mt19937& random) {
+  std::size_t slash = finalPath.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = finalPath.substr(0, nameStart) + "." + finalPath.substr(nameStart) + ".";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int i = 0; i < 8; ++i) name.push_back(kLetters[pick(random)]);
+  return name + ".tmp";
+}
+
+int CreateFailureCode(int error) {
+  return error == ENOENT || error == ENOTDIR ? rtPathNotFound : rtAccessDenied;
+}
+
+}  // namespace
+
+std::streamsize DescriptorBuffer::xsputn(const char* text, std::streamsize count) {
+  std::streamsize done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, text + done, static_cast<std::size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  char ch = traits_type::to_char_type(c);
+  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+}
+
+PendingOutput::~PendingOutput() { DiscardPendingOutput(*this); }
+
+void CreatePendingOutput(PendingOutput& output, const std::string& finalPath) {
+  output.finalPath = finalPath;
+  // A replaced output keeps the permissions it had.
+  mode_t mode = 0666;
+  struct stat previous {};
+  bool exists = stat(finalPath.c_str(), &previous) == 0;
+  // A directory in the output's place could never be replaced: fail now, as
+  // creating the file would, before any pass has run.
+  if (exists && S_ISDIR(previous.st_mode)) throw RuntimeFailure{rtAccessDenied};
+  bool keepMode = exists && S_ISREG(previous.st_mode);
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    std::string temp = TempNameFor(finalPath, random);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw RuntimeFailure{CreateFailureCode(errno)};
+    }
+    if (keepMode) fchmod(fd, previous.st_mode & 07777);
+    output.buffer.fd = fd;
+    output.tempPath = temp;
+    output.stream.clear();
+    return;
+  }
+  throw RuntimeFailure{rtAccessDenied};
+}
+
+void CommitPendingOutput(PendingOutput& output) {
+  if (output.tempPath.empty()) return;
+  int fd = output.buffer.fd;
+  output.buffer.fd = -1;
+  if (close(fd) != 0 || !output.stream.good()) {
+    DiscardPendingOutput(output);
+    throw RuntimeFailure{rtWriteError};
+  }
+  if (std::rename(output.tempPath.c_str(), output.finalPath.c_str()) != 0) {
+    DiscardPendingOutput(output);
+    throw RuntimeFailure{rtAccessDenied};
+  }
+  output.tempPath.clear();
+}
+
+void DiscardPendingOutput(PendingOutput& output) {
+  if (output.buffer.fd >= 0) {
+    close(output.buffer.fd);
+    output.buffer.fd = -1;
+  }
+  if (!output.tempPath.empty()) {
+    unlink(output.tempPath.c_str());
+    output.tempPath.clear();
+  }
+}

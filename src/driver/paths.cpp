@@ -1,0 +1,76 @@
+// Deriving the source, inline-code and listing paths, and reading the options.
+#include "driver/paths.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+struct PathParts {
+  std::string dir;        // up to and including the last separator
+  std::string base;
+  std::string extension;  // from the last dot of the file name, the dot included
+};
+
+PathParts SplitPath(const std::string& full) {
+  PathParts parts;
+  std::size_t slash = full.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  parts.dir = full.substr(0, nameStart);
+  std::string name = full.substr(nameStart);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    parts.base = name;
+  } else {
+    parts.base = name.substr(0, dot);
+    parts.extension = name.substr(dot);
+  }
+  return parts;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+}  // namespace
+
+std::string ExpandPath(std::string_view name, const std::filesystem::path& workingDir) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::filesystem::path path(text);
+  if (!path.is_absolute()) path = workingDir / path;
+  return path.lexically_normal().string();
+}
+
+RunPaths DerivePaths(std::string_view name, const std::filesystem::path& workingDir) {
+  PathParts parts = SplitPath(ExpandPath(name, workingDir));
+  std::string stem = parts.dir + parts.base;
+  RunPaths paths;
+  if (parts.extension.empty()) {
+    paths.source = stem + ".SRC";
+    // Sources copied from DOS often arrive with lower-case names.
+    if (!Exists(paths.source) && Exists(stem + ".src")) paths.source = stem + ".src";
+  } else {
+    paths.source = stem + parts.extension;
+  }
+  paths.inl = stem + ".INL";
+  paths.prn = stem + ".PRN";
+  return paths;
+}
+
+bool CommentOptionOn(std::string_view answer) {
+  return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
+}
+
+TargetLanguage LanguageOption(std::string_view answer) {
+  bool pascal = !answer.empty() && (answer.front() == 'P' || answer.front() == 'p');
+  return pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  bool same = std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
+  return !ec && same;
+}
