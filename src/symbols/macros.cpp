@@ -1,9 +1,157 @@
-// STUB
+// Text macros: the body of a definition is read straight from the source in
+// pass 1 and kept as text; an invocation queues a copy with the formals
+// replaced by the actuals, in front of whatever input is still pending.
 #include "symbols/macros.h"
+
+#include <vector>
+
 #include "common/context.h"
-void DefineMacro(AsmContext&, const Str255&, const Str255&) {}
-void SkipMacroDefinition(AsmContext&, const Str255&) {}
-void ExpandMacro(AsmContext&, const MacroDefinition&, const Str255&) {}
-QueuedLine TakeQueuedLine(AsmContext& ctx) { QueuedLine l = ctx.expansionQueue.front(); ctx.expansionQueue.pop_front(); return l; }
-Str255 NextListElement(Str255&) { return {}; }
-void SubstituteParameter(Str255&, const Str255&, const Str255&) {}
+#include "pass/error_report.h"
+#include "pass/split_line.h"
+#include "symbols/symbol_memory.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// Fields of one body line as the definition reader sees them: "&" kept, the
+// second operand joined onto the first.
+SourceFields SplitBodyLine(Str255& line) {
+  SourceFields fields = SplitLine(line, '&');
+  if (!fields.operand2.empty()) fields.operand1 = fields.operand1 + "," + fields.operand2;
+  return fields;
+}
+
+// Nesting of definitions: a MACRO line opens one level, an ENDM closes one.
+int LevelChange(const SourceFields& fields) {
+  if (fields.operation == "MACRO") return 1;
+  if (fields.operation == "ENDM") return -1;
+  return 0;
+}
+
+// A line of 255 characters holds at most 255 occurrences of a formal or marks
+// of a parameter, so no sound substitution needs more rounds than this. The
+// bound only matters for a formal or an actual that itself holds the mark
+// character, whose replacement would otherwise never come to an end.
+constexpr int kMaxSubstitutionRounds = Str255::kMax + 1;
+
+}  // namespace
+
+void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
+  if (name.empty()) {
+    ReportError(ctx, ecMacroError, "");
+    return;
+  }
+  ChargeMemory(ctx, kMacroDefinitionBytes);
+  ctx.macroDefinitions.push_back(std::make_unique<MacroDefinition>());
+  MacroDefinition* definition = ctx.macroDefinitions.back().get();
+  definition->formals = formals;
+  definition->nextLetter = 'A';
+
+  int level = 1;
+  while (level != 0 && !ctx.source.AtEnd()) {
+    Str255 line;
+    ctx.source.ReadLine(line);
+    SourceFields fields = SplitBodyLine(line);
+    int change = LevelChange(fields);
+    if (change > 0) ReportError(ctx, ecDifferentMacros, fields.label);
+    level += change;
+    // Only lines of the macro's own level are kept: the lines of a nested
+    // definition are dropped, but its ENDM (back at level 1) is stored.
+    if (level == 1) {
+      ChargeMemory(ctx, kMacroLineBytes);
+      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1);
+    }
+  }
+  if (level != 0) ReportError(ctx, ecMacroWithoutEndm, "");
+  InsertSymbolCharged(ctx, name, symMacro, 0, definition);
+}
+
+void SkipMacroDefinition(AsmContext& ctx, const Str255& name) {
+  // Pass 2 hands out the same letters as pass 1, so the same labels are made.
+  SymbolNode* node = FindSymbol(ctx.symbols, name);
+  if (node != nullptr && node->kind == symMacro && node->macro != nullptr) node->macro->nextLetter = 'A';
+
+  int level = 1;
+  while (level != 0 && !ctx.source.AtEnd()) {
+    Str255 line;
+    ctx.source.ReadLine(line);
+    level += LevelChange(SplitBodyLine(line));
+  }
+}
+
+void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str255& actuals) {
+  // A macro that invokes itself without end nests deeper with every round;
+  // the depth bound ends it as the exhausted heap would.
+  std::uint32_t depth = ctx.lineDepth + 1;
+  if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
+  if (definition.body.empty()) return;
+  ChargeMemory(ctx, definition.body.size() * kQueuedLineBytes);
+
+  std::vector<Str255> copies = definition.body;
+  Str255 formalList = definition.formals;
+  Str255 actualList = actuals;
+  Str255 formal = NextListElement(formalList);
+  Str255 actual = NextListElement(actualList);
+  // Pairs go one at a time over all lines, so text put in for an earlier
+  // actual is searched again for the later formals; the first empty actual
+  // ends the substitution.
+  while (!actual.empty()) {
+    for (Str255& line : copies) SubstituteParameter(line, formal, actual);
+    formal = NextListElement(formalList);
+    actual = NextListElement(actualList);
+  }
+
+  ExpansionQueue& queue = ctx.expansionQueue;
+  auto at = queue.begin();
+  for (const Str255& line : copies) {
+    at = queue.insert(at, QueuedLine{line, depth});
+    ++at;
+  }
+}
+
+QueuedLine TakeQueuedLine(AsmContext& ctx) {
+  QueuedLine line = ctx.expansionQueue.front();
+  ctx.expansionQueue.pop_front();
+  ReleaseMemory(ctx, kQueuedLineBytes);
+  return line;
+}
+
+void DropQueuedLines(AsmContext& ctx) {
+  ReleaseMemory(ctx, ctx.expansionQueue.size() * kQueuedLineBytes);
+  ctx.expansionQueue.clear();
+}
+
+Str255 NextListElement(Str255& list) {
+  if (list.empty()) return {};
+  list += ',';
+  std::size_t comma = FindOutsideQuotes(",", list);
+  // No comma outside quotes (a full list, or one ending in an open string):
+  // the element is empty and the list stays as it is.
+  Str255 element;
+  if (comma != 0) {
+    element = list.substr(0, comma - 1);
+    list.erase(0, comma);
+  }
+  TrimLeading(element);
+  TrimTrailing(element);
+  return element;
+}
+
+void SubstituteParameter(Str255& line, const Str255& formal, const Str255& actual) {
+  // Two phases: every occurrence first becomes a mark, then every mark
+  // becomes the actual, so an actual that contains its own formal is put in
+  // once and never searched again for it.
+  const std::string_view mark(&ParameterMark, 1);
+  for (int round = 0; round < kMaxSubstitutionRounds; ++round) {
+    std::size_t at = FindOutsideQuotes(formal, line);
+    if (at == 0) break;
+    line.insert(at - 1, mark);
+    line.erase(at, formal.size());
+  }
+  for (int round = 0; round < kMaxSubstitutionRounds; ++round) {
+    std::size_t at = FindOutsideQuotes(mark, line);
+    if (at == 0) break;
+    line.insert(at - 1, actual);
+    line.erase(at - 1 + actual.size(), 1);
+  }
+}

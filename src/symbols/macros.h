@@ -38,6 +38,9 @@ void SkipMacroDefinition(AsmContext& ctx, const Str255& name);
 void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str255& actuals);
 // Removes the front line of the queue (which must not be empty).
 QueuedLine TakeQueuedLine(AsmContext& ctx);
+// Empties the queue (lines still pending when a pass starts are dropped) and
+// gives their memory back to the run's budget.
+void DropQueuedLines(AsmContext& ctx);
 // Takes the next comma-separated element off the front of the list.
 Str255 NextListElement(Str255& list);
 // Replaces every occurrence of formal outside quotes by actual.
