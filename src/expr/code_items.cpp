@@ -1,6 +1,174 @@
-// STUB
+// Item strings: how many bytes of code they stand for, and their final text in
+// pass 2. Byte literals that the assembler generated carry kGeneratedByteMark
+// in place of their first character; only those are ready literals, so a word
+// operand the user wrote in the shape of a byte literal (0ABCH in Modula-2)
+// is still counted and rendered as a word.
 #include "expr/code_items.h"
+
+#include <cstddef>
+
 #include "common/context.h"
-std::uint8_t CountItemBytes(const AsmContext&, std::string_view) { return 0; }
-std::uint8_t CountRenderedBytes(TargetLanguage, std::string_view) { return 0; }
-Str255 RenderItems(AsmContext&, std::int32_t, const Str255& items) { return items; }
+#include "expr/evaluator.h"
+#include "expr/hex_forms.h"
+#include "pass/error_report.h"
+#include "pass/split_line.h"
+
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+char SeparatorOf(TargetLanguage language) { return language == TargetLanguage::Pascal ? '/' : ','; }
+
+// Skips past the next separator outside character constants; an item string
+// whose separator is missing (or lies in an unclosed constant) ends here.
+std::string_view RestAfterItem(std::string_view rest, char separator) {
+  std::size_t p = FindOutsideQuotes(std::string_view(&separator, 1), rest);
+  return p == 0 ? std::string_view{} : rest.substr(p);
+}
+
+// A 32-bit distance between addresses, wrapping like all other arithmetic.
+std::int32_t Distance(std::int32_t target, std::uint32_t from) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - from);
+}
+
+}  // namespace
+
+std::uint8_t CountItemBytes(const AsmContext& ctx, std::string_view items) {
+  const char separator = ItemSeparator(ctx);
+  std::uint8_t count = 0;
+  for (std::string_view rest = items; !rest.empty(); rest = RestAfterItem(rest, separator)) {
+    const char first = rest[0];
+    count = static_cast<std::uint8_t>(count + (first == kGeneratedByteMark || first == '<' || first == '~' ? 1 : 2));
+  }
+  return count;
+}
+
+std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items) {
+  const char separator = SeparatorOf(language);
+  std::uint8_t count = 0;
+  for (std::string_view rest = items; !rest.empty(); rest = RestAfterItem(rest, separator)) {
+    // Judged by the start of the remaining text: a short item lets the test
+    // read on into the separator and the next item.
+    bool oneByte = rest[0] == '<' || rest[0] == '~';
+    if (language == TargetLanguage::Pascal) {
+      oneByte = oneByte || (rest.size() >= 2 && rest[0] == '$' && IsHexDigit(rest[1]));
+    } else {
+      oneByte = oneByte || (rest.size() >= 5 && rest[0] == '0' && IsHexDigit(rest[1]) && rest[4] == 'H');
+    }
+    count = static_cast<std::uint8_t>(count + (oneByte ? 1 : 2));
+  }
+  return count;
+}
+
+Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
+  const TargetLanguage language = ctx.language;
+  const char separator = ItemSeparator(ctx);
+  const std::string_view separatorText(&separator, 1);
+
+  // The pass driver has already moved the location counter past the
+  // statement; that is the end the rendered items must reach. Meanwhile "$"
+  // in any item means the statement's first byte.
+  const std::int32_t expectedEnd = ctx.locationCounter;
+  ctx.locationCounter = address;
+  auto itemAddress = static_cast<std::uint32_t>(address);
+
+  Str255 rest = items;
+  rest.push_back(separator);
+
+  // The output continues the items already in the inline-code file.
+  Str255 out;
+  if (ctx.firstItemPending) {
+    ctx.firstItemPending = false;
+  } else {
+    out.push_back(separator);
+  }
+
+  std::string_view remaining = rest.view();
+  while (!remaining.empty()) {
+    std::string_view item;
+    std::size_t p = FindOutsideQuotes(separatorText, remaining);
+    if (p == 0) {
+      item = remaining;
+      remaining = {};
+    } else {
+      item = remaining.substr(0, p - 1);
+      remaining.remove_prefix(p);
+    }
+
+    const char mark = item.empty() ? '\0' : item[0];
+    if (mark == kGeneratedByteMark) {
+      out.push_back(language == TargetLanguage::Pascal ? '$' : '0');
+      out.append(item.substr(1));
+      itemAddress += 1;
+    } else if (mark == '~') {
+      // Short relative: the distance from the end of this byte.
+      std::string_view e = item.substr(1);
+      EvalResult r = EvaluateExpression(ctx, e);
+      itemAddress += 1;
+      std::int32_t d = Distance(r.value, itemAddress);
+      ReportError(ctx, r.status, e);
+      if (d < -128 || d > 127 || r.status != EvalRelocatable) {
+        ReportError(ctx, ecRangecheckError, e);
+      } else {
+        out.append(ByteItem(language, d));
+      }
+    } else if (mark == '`') {
+      // Near relative: the distance from the end of these two bytes. A host
+      // routine and a fixed address stay symbolic, relative to the host
+      // compiler's "*".
+      std::string_view e = item.substr(1);
+      EvalResult r = EvaluateExpression(ctx, e);
+      itemAddress += 2;
+      ReportError(ctx, r.status, e);
+      if (r.status == EvalExternal) {
+        out.append(e);
+        out.append("-*-2");
+      } else if (r.status & EvalRelocatable) {
+        std::int32_t d = Distance(r.value, itemAddress);
+        out.append(ByteItem(language, d));
+        out.push_back(separator);
+        out.append(ByteItem(language, d >> 8));
+      } else {
+        out.append(WordItem(language, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.value) - 2)));
+        out.append("-*");
+      }
+    } else if (mark == '<') {
+      // Byte expression. A name of the host program is handed on with its
+      // mark, one byte for the host compiler to resolve, as is an expression
+      // with an error.
+      std::string_view e = item.substr(1);
+      EvalResult r = EvaluateExpression(ctx, e);
+      itemAddress += 1;
+      if (ReportError(ctx, r.status, e) || r.status == EvalExternal) {
+        out.push_back('<');
+        out.append(e);
+      } else {
+        out.append(ByteItem(language, r.value));
+      }
+    } else {
+      // Word expression, low byte first; an address of the assembled code is
+      // written as its distance from the item, after "*".
+      EvalResult r = EvaluateExpression(ctx, item);
+      if (r.status != EvalExternal) ReportError(ctx, r.status, item);
+      if (r.status == EvalRelocatable) {
+        out.push_back('*');
+        out.append(WordItem(language, Distance(r.value, itemAddress)));
+      } else if (r.status == 0) {
+        out.append(ByteItem(language, r.value));
+        out.push_back(separator);
+        out.append(ByteItem(language, r.value >> 8));
+      } else if (r.status == EvalExternal) {
+        out.append(item);
+      } else {
+        out.append("????");
+      }
+      itemAddress += 2;
+    }
+
+    if (!remaining.empty()) out.push_back(separator);
+  }
+
+  ctx.locationCounter = expectedEnd;
+  if (itemAddress != static_cast<std::uint32_t>(expectedEnd)) ReportError(ctx, ecConversionError, "");
+  return out;
+}
