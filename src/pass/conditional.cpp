@@ -1,8 +1,54 @@
-// STUB
+// Conditional assembly. The driver asks before every statement whether it is
+// assembled and hands every IF, ELSE and ENDIF here, active or not. Blocks
+// opened while assembly is off are only counted, so their ELSE and ENDIF can
+// be matched without evaluating anything. The counters are 32-bit and the
+// flags a growing vector, so blocks nest to any depth.
 #include "pass/conditional.h"
+
 #include "common/context.h"
-bool IsActive(const ConditionalState& s) { return s.levelFlags[s.activeLevel]; }
-bool HandleIf(AsmContext&, const Str255&, bool) { return false; }
-bool HandleElse(AsmContext&) { return false; }
-bool HandleEndIf(AsmContext&) { return false; }
-void CheckConditionalsClosed(AsmContext&) {}
+#include "expr/evaluator.h"
+#include "pass/error_report.h"
+
+bool IsActive(const ConditionalState& state) {
+  return state.activeLevel < state.levelFlags.size() && state.levelFlags[state.activeLevel];
+}
+
+bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
+  ConditionalState& s = ctx.conditional;
+  ++s.ifDepth;
+  if (active) {
+    EvalResult r = EvaluateExpression(ctx, operand1);
+    ++s.activeLevel;
+    if (s.levelFlags.size() <= s.activeLevel) s.levelFlags.resize(s.activeLevel + 1);
+    // The block follows whatever value the evaluator delivered, error or not.
+    s.levelFlags[s.activeLevel] = r.value != 0;
+    ReportError(ctx, r.status, operand1);
+  }
+  return false;
+}
+
+bool HandleElse(AsmContext& ctx) {
+  ConditionalState& s = ctx.conditional;
+  if (s.ifDepth == 0) {
+    ReportError(ctx, ecElseWithoutIf, "");
+    return true;
+  }
+  // Only a block opened while active has a flag of its own to invert.
+  if (s.activeLevel == s.ifDepth && s.activeLevel > 0) s.levelFlags[s.activeLevel] = !s.levelFlags[s.activeLevel];
+  return false;
+}
+
+bool HandleEndIf(AsmContext& ctx) {
+  ConditionalState& s = ctx.conditional;
+  if (s.ifDepth == 0) {
+    ReportError(ctx, ecEndifWithoutIf, "");
+    return true;
+  }
+  --s.ifDepth;
+  if (s.activeLevel > 0 && s.ifDepth == s.activeLevel - 1) --s.activeLevel;
+  return false;
+}
+
+void CheckConditionalsClosed(AsmContext& ctx) {
+  if (ctx.conditional.ifDepth > 0) ReportError(ctx, ecIfWithoutEndif, "");
+}

@@ -1,5 +1,292 @@
-// STUB
+// The pass driver: one run over the source, statement by statement. Both
+// passes run the same statements through the same code; pass 1 collects the
+// symbols, pass 2 checks them against pass 1 and writes the inline-code file
+// and the statement lines of the listing.
 #include "pass/run_pass.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "common/context.h"
-StatementKind ClassifyOperation(std::string_view) { return skInstruction; }
-void RunPass(AsmContext&, int) {}
+#include "encoder/encoder.h"
+#include "expr/code_items.h"
+#include "expr/evaluator.h"
+#include "expr/hex_forms.h"
+#include "pass/conditional.h"
+#include "pass/error_report.h"
+#include "pass/inline_output.h"
+#include "pass/listing.h"
+#include "pass/statement.h"
+#include "symbols/data_definitions.h"
+#include "symbols/macros.h"
+#include "symbols/symbol_memory.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+struct KeywordEntry {
+  std::string_view keyword;
+  StatementKind kind;
+};
+
+constexpr std::array<KeywordEntry, 17> kKeywordTable = {{
+    {"ORG", skOrg},
+    {"DS", skReserve},
+    {"DEFS", skReserve},
+    {"DL", skDefineLabel},
+    {"DEFL", skDefineLabel},
+    {"DB", skDefineBytes},
+    {"DEFB", skDefineBytes},
+    {"DW", skDefineWords},
+    {"DEFW", skDefineWords},
+    {"EXT", skExternal},
+    {"EQU", skEquate},
+    {"SET", skSet},
+    {"IF", skIf},
+    {"ELSE", skElse},
+    {"ENDIF", skEndIf},
+    {"END", skEnd},
+    {"MACRO", skMacro},
+}};
+
+// These kinds name the symbol in their label field themselves.
+bool DefinesOwnLabel(StatementKind kind) {
+  return kind == skDefineLabel || kind == skExternal || kind == skEquate || kind == skSet || kind == skMacro;
+}
+
+Str255 ParenthesizedHex(std::int32_t value) { return "(" + HexWord(value) + ")"; }
+
+// Operand2 becomes part of Operand1, as a macro's actuals and in the text of
+// an Opcode-Error; the listing then shows the joined text.
+void JoinOperands(SourceFields& f) {
+  if (f.operand2.empty()) return;
+  f.operand1 += ',';
+  f.operand1 += f.operand2;
+  f.operand2.clear();
+}
+
+void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
+  SymbolNode* node = FindSymbol(ctx.symbols, label);
+  if (ctx.passNumber == 1) {
+    if (node != nullptr) {
+      ReportError(ctx, ecLabelDoubleDefined, label);
+    } else {
+      InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
+    }
+  } else if (node != nullptr && node->value != ctx.locationCounter) {
+    ReportError(ctx, ecPhaseError, label);
+  }
+}
+
+void HandleOrg(AsmContext& ctx, const Statement& st) {
+  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  // An external or undefined origin cannot place the code.
+  if (StatusRecords(r.status)) {
+    ReportError(ctx, ecLabelNotDefined, st.fields.operand1);
+    return;
+  }
+  ctx.locationCounter = r.value;
+  if (ctx.passNumber == 2) WriteOriginMark(ctx, r.value);
+}
+
+void HandleReserve(AsmContext& ctx, Statement& st) {
+  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  if (ReportError(ctx, r.status, st.fields.operand1)) return;
+  ctx.locationCounter += r.value;
+  st.reserveCount = r.value;
+  if (r.value > 0) st.valueText = Str255("(" + std::to_string(r.value) + " Bytes res.)");
+}
+
+// DL and SET: a name that may be redefined at will. Pass 1 defines it whatever
+// the expression gives (forward references are normal there); pass 2 reports
+// the error and then leaves the name alone.
+void HandleRedefinable(AsmContext& ctx, Statement& st, bool isLabelDefinition) {
+  if (st.fields.label.empty()) return;
+  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  st.valueText = ParenthesizedHex(r.value);
+  bool reported = ctx.passNumber == 2 && ReportError(ctx, r.status, st.fields.operand1);
+  if (reported) return;
+  // A DL name would be a label only for a negative status, which the
+  // evaluator never gives: it is a constant like a SET name.
+  SymbolKind kind = isLabelDefinition && static_cast<std::int32_t>(r.status) < 0 ? symLabel : symConstant;
+  InsertSymbolCharged(ctx, st.fields.label, kind, r.value);
+}
+
+void HandleEquate(AsmContext& ctx, Statement& st) {
+  const Str255& label = st.fields.label;
+  if (label.empty()) return;
+  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  st.valueText = ParenthesizedHex(r.value);
+  if (ReportError(ctx, r.status, st.fields.operand1)) return;
+  SymbolNode* node = FindSymbol(ctx.symbols, label);
+  if (ctx.passNumber == 1) {
+    if (node == nullptr) {
+      InsertSymbolCharged(ctx, label, symConstant, r.value);
+    } else {
+      ReportError(ctx, ecVariableDoubleDefined, label);
+    }
+  } else if (node != nullptr && node->value != r.value) {
+    ReportError(ctx, ecPhaseError, label);
+  }
+}
+
+void HandleMacro(AsmContext& ctx, Statement& st) {
+  if (ctx.passNumber == 1) {
+    Str255 formals = st.fields.operand1;
+    if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
+    DefineMacro(ctx, st.fields.label, formals);
+  } else {
+    st.listThisLine = false;
+    SkipMacroDefinition(ctx, st.fields.label);
+  }
+}
+
+void HandleInstruction(AsmContext& ctx, Statement& st) {
+  SourceFields& f = st.fields;
+  if (f.operation.empty()) return;  // empty, comment-only or label-only line
+  SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
+  if (node != nullptr) {
+    if (node->kind != symMacro || node->macro == nullptr) {
+      ReportError(ctx, ecMacroError, f.operation);
+      return;
+    }
+    JoinOperands(f);
+    MacroDefinition& definition = *node->macro;
+    ExpandMacro(ctx, definition, f.operand1);
+    ctx.macroLetter = definition.nextLetter;
+    definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
+    return;
+  }
+  Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2);
+  std::uint8_t count = CountItemBytes(ctx, items);
+  ctx.locationCounter += count;
+  if (items.empty()) {
+    JoinOperands(f);
+    ReportError(ctx, ecOpcodeError, f.operation + " " + f.operand1);
+    return;
+  }
+  if (ctx.passNumber == 2) items = RenderItems(ctx, ctx.locationCounter - count, items);
+  st.items = items;
+}
+
+void HandleByKind(AsmContext& ctx, Statement& st) {
+  SourceFields& f = st.fields;
+  switch (st.kind) {
+    case skOrg:
+      HandleOrg(ctx, st);
+      break;
+    case skReserve:
+      HandleReserve(ctx, st);
+      break;
+    case skDefineLabel:
+      HandleRedefinable(ctx, st, true);
+      break;
+    case skSet:
+      HandleRedefinable(ctx, st, false);
+      break;
+    case skDefineBytes:
+      // The comma is there also without Operand2: DB reads a list of one.
+      ctx.locationCounter += DefineBytes(ctx, f.operand1 + "," + f.operand2, st.dataBytes);
+      break;
+    case skDefineWords:
+      ctx.locationCounter += DefineWords(ctx, f.operand1 + "," + f.operand2, st.items);
+      break;
+    case skExternal:
+      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx, f.label, symExternal, 0);
+      break;
+    case skEquate:
+      HandleEquate(ctx, st);
+      break;
+    case skEnd:
+      ctx.endSeen = true;
+      break;
+    case skMacro:
+      HandleMacro(ctx, st);
+      break;
+    case skInstruction:
+      HandleInstruction(ctx, st);
+      break;
+    case skIf:
+    case skElse:
+    case skEndIf:
+      break;
+  }
+}
+
+// Takes the next statement line: a queued expansion line first, else the
+// next source line. False when both are exhausted.
+bool NextLine(AsmContext& ctx, Str255& line) {
+  if (!ctx.expansionQueue.empty()) {
+    QueuedLine queued = TakeQueuedLine(ctx);
+    line = queued.text;
+    ctx.lineDepth = queued.depth;
+    return true;
+  }
+  ctx.lineDepth = 0;
+  return ctx.source.ReadLine(line);
+}
+
+void AssembleStatement(AsmContext& ctx, Str255& line) {
+  Statement st;
+  st.startAddress = ctx.locationCounter;
+  st.fields = SplitLine(line, ctx.macroLetter);
+  st.kind = ClassifyOperation(st.fields.operation);
+  const bool active = IsActive(ctx.conditional);
+  // SET with two operands is no assignment (a macro named SET may take it).
+  if (st.kind == skSet && !st.fields.operand2.empty()) st.kind = skInstruction;
+
+  if (!st.fields.label.empty() && active && !DefinesOwnLabel(st.kind)) DefineStatementLabel(ctx, st.fields.label);
+
+  switch (st.kind) {
+    case skIf:
+      st.listThisLine = HandleIf(ctx, st.fields.operand1, active);
+      break;
+    case skElse:
+      st.listThisLine = HandleElse(ctx);
+      break;
+    case skEndIf:
+      st.listThisLine = HandleEndIf(ctx);
+      break;
+    default:
+      if (active) HandleByKind(ctx, st);
+      break;
+  }
+
+  if (ctx.passNumber == 2 && st.listThisLine && active) {
+    Str255 text = StatementText(st.fields);
+    WriteInlineStatement(ctx, st, text);
+    WriteListingStatement(ctx, st, text);
+  }
+}
+
+}  // namespace
+
+StatementKind ClassifyOperation(std::string_view operation) {
+  for (const KeywordEntry& entry : kKeywordTable) {
+    if (entry.keyword == operation) return entry.kind;
+  }
+  return skInstruction;
+}
+
+void RunPass(AsmContext& ctx, int passNumber) {
+  ctx.passNumber = passNumber;
+  ctx.locationCounter = 0;
+  ctx.macroLetter = 'A';
+  DropQueuedLines(ctx);
+  ctx.endSeen = false;
+  ctx.conditional.Reset();
+  ctx.firstItemPending = true;
+  ctx.lineDepth = 0;
+  ctx.source.Rewind();
+
+  ctx.console.WriteLine("PASS " + std::to_string(passNumber));
+  if (passNumber == 2) WriteInlineOpening(ctx);
+
+  Str255 line;
+  while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
+
+  CheckConditionalsClosed(ctx);
+  if (passNumber == 2) WriteInlineClosing(ctx);
+  WriteErrorTotal(ctx);
+}

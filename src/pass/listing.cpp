@@ -1,0 +1,115 @@
+// The statement lines of the listing in pass 2 and the error totals. A line
+// is the address, a code column of 24 characters and the rebuilt statement;
+// code that does not fit goes on continuation lines with their own address.
+#include "pass/listing.h"
+
+#include <string>
+
+#include "common/context.h"
+#include "expr/code_items.h"
+#include "expr/hex_forms.h"
+#include "pass/statement.h"
+
+namespace {
+
+constexpr std::size_t kLabelShown = 8;
+constexpr std::size_t kLabelField = 10;
+constexpr std::size_t kCodeColumn = 24;
+constexpr std::size_t kTextShown = 47;
+constexpr std::size_t kBytesPerLine = 6;
+constexpr std::size_t kByteItemWidth = 4;  // a Pascal byte item with its separator
+constexpr std::string_view kBlanks = "                        ";  // one code column
+
+void WriteAddressPrefix(AsmContext& ctx, std::int32_t address) {
+  ctx.prn.Write("*");
+  ctx.prn.Write(HexWord(address));
+  ctx.prn.Write(" ");
+}
+
+void WriteBlanks(AsmContext& ctx, std::size_t n) {
+  while (n > 0) {
+    std::size_t k = n < kBlanks.size() ? n : kBlanks.size();
+    ctx.prn.Write(kBlanks.substr(0, k));
+    n -= k;
+  }
+}
+
+// DB bytes, six to a line; the padding counts free places, not characters, so
+// lines with wider (Modula-2) items run past the column.
+void WriteDataBytes(AsmContext& ctx, const Statement& st) {
+  const char separator[] = {ItemSeparator(ctx), '\0'};
+  const std::size_t count = st.dataBytes.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 || !st.dataStartsFile) ctx.prn.Write(separator);
+    ctx.prn.Write(ByteItem(ctx.language, static_cast<unsigned char>(st.dataBytes[i])));
+    if ((i + 1) % kBytesPerLine == 0) {
+      ctx.prn.WriteLine();
+      WriteAddressPrefix(ctx, st.startAddress + static_cast<std::int32_t>(i + 1));
+    }
+  }
+  WriteBlanks(ctx, (kBytesPerLine - count % kBytesPerLine) * kByteItemWidth);
+}
+
+// Other code text is cut before a separator; each continuation line shows
+// the address of the first byte it holds, counted back from the end of the
+// statement.
+void WriteCodeText(AsmContext& ctx, Str255 code) {
+  const char separator = ItemSeparator(ctx);
+  while (code.size() > kCodeColumn) {
+    std::size_t cut = 0;
+    for (std::size_t i = kCodeColumn; i >= 1; --i) {
+      if (code[i] == separator) {
+        cut = i;
+        break;
+      }
+    }
+    if (cut == 0) cut = code.size();
+    ctx.prn.WriteLine(code.view().substr(0, cut));
+    code.erase(0, cut);
+    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(ctx.language, code.view().substr(1));
+    WriteAddressPrefix(ctx, ctx.locationCounter - restBytes);
+  }
+  ctx.prn.Write(code);
+  WriteBlanks(ctx, kCodeColumn - code.size());
+}
+
+}  // namespace
+
+Str255 StatementText(const SourceFields& fields) {
+  Str255 text;
+  if (fields.label.empty()) {
+    text = "          ";
+  } else {
+    // The gap is measured from the full label, so a long label that is cut
+    // still moves the operation word to the right.
+    text = fields.label.view().substr(0, kLabelShown);
+    for (std::size_t n = fields.label.size(); n < kLabelField; ++n) text += ' ';
+  }
+  text += fields.operation;
+  text += ' ';
+  text += fields.operand1;
+  if (!fields.operand2.empty()) {
+    text += ',';
+    text += fields.operand2;
+  }
+  if (!fields.comment.empty()) {
+    text += " ;";
+    text += fields.comment;
+  }
+  return text;
+}
+
+void WriteListingStatement(AsmContext& ctx, const Statement& st, const Str255& statementText) {
+  WriteAddressPrefix(ctx, st.startAddress);
+  if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
+    WriteDataBytes(ctx, st);
+  } else {
+    WriteCodeText(ctx, st.items.empty() ? st.valueText : st.items);
+  }
+  ctx.prn.Write(" ");
+  ctx.prn.WriteLine(statementText.view().substr(0, kTextShown));
+}
+
+void WriteErrorTotal(AsmContext& ctx) {
+  ctx.prn.WriteLine(std::to_string(ctx.errorCount) + " Errors occurred.");
+}
