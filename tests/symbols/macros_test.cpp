@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/context.h"
+#include "pass/assemble.h"
 #include "pass/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbols_test_support.h"
@@ -173,30 +174,18 @@ TEST(Macros, PassTwoSkipsTheDefinitionAndRestartsTheLetters) {
   EXPECT_EQ(unnamed.NextSourceLine(), "NEXT");
 }
 
-// A macro that invokes itself without end must end the run as exhausted
-// memory does, and soon, whatever the shape of the recursion.
-TEST(Macros, RunawayRecursionEndsAsOutOfMemory) {
-  struct Recursion {
-    const char* source;
-    const char* firstCall;
-  };
-  const Recursion cases[] = {
-      {"R MACRO\n R\n ENDM\n", " R"},                                 // self
-      {"T MACRO N\n MOV AX,N\n NOP\n T N\n ENDM\n", " T 1"},           // tail
-      {"A MACRO\n NOP\n B\n ENDM\nB MACRO\n A\n NOP\n ENDM\n", " A"},  // mutual
-      {"D MACRO\n D\n D\n ENDM\n", " D"},                             // growing queue
-  };
-  for (const Recursion& c : cases) {
-    TestRun run(c.source);
-    DefineAll(run);
-    try {
-      RunQueue(run.ctx, c.firstCall);
-      ADD_FAILURE() << "no failure for " << c.source;
-    } catch (const RuntimeFailure& failure) {
-      EXPECT_EQ(failure.code, rtOutOfMemory) << c.source;
-    }
-    EXPECT_LE(run.ctx.memoryUsed, run.ctx.memoryLimit);
+// Each invocation of this macro queues two more, so its queue grows while it
+// nests; the depth bound ends it before the memory budget does.
+TEST(Macros, BranchingRecursionEndsAtTheDepthBound) {
+  TestRun run("D MACRO\n D\n D\n ENDM\n");
+  DefineAll(run);
+  try {
+    RunQueue(run.ctx, " D");
+    ADD_FAILURE() << "the recursion did not end";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.code, rtOutOfMemory);
   }
+  EXPECT_EQ(run.ctx.expansionQueue.size(), run.ctx.maxMacroDepth);
 }
 
 TEST(Macros, QueuedLinesAreChargedAndReleased) {
@@ -215,4 +204,17 @@ TEST(Macros, QueuedLinesAreChargedAndReleased) {
   // A wide expansion that would pass the budget ends the run before it is queued.
   run.ctx.memoryLimit = run.ctx.memoryUsed + 2 * kQueuedLineBytes;
   EXPECT_THROW(ExpandMacro(run.ctx, *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
+}
+
+TEST(Macros, RunawayRecursionEndsTheWholeRunWithError203) {
+  const char* sources[] = {
+      "R MACRO\n R\n ENDM\n R\n NOP\n",
+      "T MACRO N\n MOV AX,N\n T N\n ENDM\n T 1\n",
+      "A MACRO\n B\n NOP\n ENDM\nB MACRO\n NOP\n A\n ENDM\n A\n",
+  };
+  for (const char* source : sources) {
+    AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, false);
+    EXPECT_EQ(out.runtimeError, rtOutOfMemory) << source;
+    EXPECT_EQ(out.console, "PASS 1\n") << source;
+  }
 }
