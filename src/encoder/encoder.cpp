@@ -1,4 +1,145 @@
-// STUB
+// The entry of the instruction encoder: the prefixes LOCK and REP, the order
+// in which an operation word is tried against the instruction families, the
+// instructions that come straight from tables (no-operand and string
+// instructions), and the segment override and LOCK bytes put in front.
 #include "encoder/encoder.h"
+
+#include <cstdint>
+#include <string_view>
+
 #include "common/context.h"
-Str255 EncodeInstruction(AsmContext&, const Str255&, const Str255&, const Str255&) { return {}; }
+#include "encoder/encoder_state.h"
+#include "pass/split_line.h"
+
+namespace {
+
+struct OpcodeEntry {
+  std::string_view mnemonic;
+  std::uint8_t opcode;
+};
+
+// Searched from the first row to the last.
+constexpr OpcodeEntry NoOperandTable[] = {
+    {"XLAT", 0xD7}, {"LAHF", 0x9F}, {"SAHF", 0x9E}, {"PUSHF", 0x9C}, {"POPF", 0x9D},
+    {"AAA", 0x37},  {"DAA", 0x27},  {"AAS", 0x3F},  {"DAS", 0x2F},   {"CBW", 0x98},
+    {"CWD", 0x99},  {"RET", 0xC3},  {"RETF", 0xCB}, {"INTO", 0xCE},  {"IRET", 0xCF},
+    {"CLC", 0xF8},  {"CMC", 0xF5},  {"STC", 0xF9},  {"CLD", 0xFC},   {"STD", 0xFD},
+    {"CLI", 0xFA},  {"STI", 0xFB},  {"HLT", 0xF4},  {"WAIT", 0x9B},  {"NOP", 0x90},
+};
+
+// The opcode of the byte form; the word form is the next one.
+constexpr OpcodeEntry StringInstructionTable[] = {
+    {"MOVS", 0xA4}, {"CMPS", 0xA6}, {"SCAS", 0xAE}, {"LODS", 0xAC}, {"STOS", 0xAA},
+};
+
+constexpr OpcodeEntry RepeatPrefixTable[] = {
+    {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2},
+};
+
+// AAM and AAD carry the base 10 as a second byte.
+constexpr OpcodeEntry AsciiAdjustTable[] = {{"AAM", 0xD4}, {"AAD", 0xD5}};
+
+template <std::size_t N>
+const OpcodeEntry* FindOpcode(const OpcodeEntry (&table)[N], const Str255& mnemonic) {
+  for (const OpcodeEntry& e : table)
+    if (mnemonic == e.mnemonic) return &e;
+  return nullptr;
+}
+
+constexpr std::uint8_t kLockPrefix = 0xF0;
+
+void EncodeNoOperand(EncoderState& st) {
+  if (const OpcodeEntry* e = FindOpcode(NoOperandTable, st.mnemonic)) {
+    st.result = ByteText(st, e->opcode);
+  } else if (const OpcodeEntry* a = FindOpcode(AsciiAdjustTable, st.mnemonic)) {
+    st.result = ByteText(st, a->opcode);
+    AppendByte(st, 0x0A);
+  } else {
+    // MOVSB, STOSW and the like arrive here with their size in the name.
+    EncodeStringInstruction(st);
+  }
+}
+
+void PutPrefix(EncoderState& st, int prefix) {
+  st.result.insert(0, (ByteText(st, prefix) + ItemSeparator(st.ctx)).view());
+}
+
+}  // namespace
+
+void TakeMnemonicFromOperand(EncoderState& st) {
+  if (FindOutsideQuotes(" ", st.operand1) == 0) {
+    st.mnemonic = st.operand1;
+    st.operand1.clear();
+    return;
+  }
+  st.mnemonic = st.operand1.substr(0, FindOutsideQuotes(" ", st.operand1) - 1);
+  DropFirstWord(st.operand1);
+}
+
+void EncodeStringInstruction(EncoderState& st) {
+  if (!st.operand2.empty()) st.failed = true;
+  if (st.mnemonic.size() > 4) {
+    st.operand1 = st.mnemonic.substr(4);
+    st.mnemonic.truncate(4);
+  }
+  if (st.operand1 == "B" || st.operand1 == "BYTE")
+    st.size = MergeSize(st, st.size, osByte);
+  else if (st.operand1 == "W" || st.operand1 == "WORD")
+    st.size = MergeSize(st, st.size, osWord);
+  const OpcodeEntry* e = FindOpcode(StringInstructionTable, st.mnemonic);
+  if (e == nullptr) {
+    st.failed = true;
+    return;
+  }
+  // After a repeat prefix the result already ends with a separator.
+  st.result += ByteText(st, e->opcode + WidthBit(st, st.size));
+}
+
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
+                         const Str255& operand2) {
+  EncoderState st{ctx, operation, operand1, operand2};
+  bool mayOverride = false;
+
+  if (st.mnemonic == "LOCK") {
+    st.lockPrefix = true;
+    TakeMnemonicFromOperand(st);
+  }
+
+  if (st.operand1.empty() && st.operand2.empty()) {
+    EncodeNoOperand(st);
+  } else if (const OpcodeEntry* rep = FindOpcode(RepeatPrefixTable, st.mnemonic)) {
+    TakeMnemonicFromOperand(st);
+    st.result = ByteText(st, rep->opcode) + ItemSeparator(ctx);
+    EncodeStringInstruction(st);
+  } else if (st.mnemonic == "JMP") {
+    if (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")) {
+      EncodeShortJump(st);
+    } else {
+      EncodeJumpOrCall(st, jkJmp);
+      mayOverride = true;
+    }
+  } else if (st.mnemonic == "CALL") {
+    EncodeJumpOrCall(st, jkCall);
+    mayOverride = true;
+  } else {
+    ApplyPtrKeyword(st, st.operand1);
+    ApplyPtrKeyword(st, st.operand2);
+    ApplySizeWord(st);
+    if (IsShiftShape(st.mnemonic)) {
+      EncodeShiftGroup(st);
+      mayOverride = true;
+    } else if (!st.operand2.empty()) {
+      mayOverride = EncodeTwoOperandGroup(st);
+    } else {
+      mayOverride = EncodeOneOperandGroup(st);
+    }
+  }
+
+  // LOCK stands before the segment override, which stands before the
+  // instruction.
+  if (mayOverride && st.segmentOverride != kNoSegmentOverride && !st.result.empty())
+    PutPrefix(st, 0x26 + 8 * st.segmentOverride);
+  if (st.lockPrefix && !st.result.empty()) PutPrefix(st, kLockPrefix);
+  if (st.failed) st.result.clear();
+  return st.result;
+}

@@ -1,0 +1,145 @@
+// The one-operand instructions (INC, DEC, PUSH, POP, the F6 group, RET and
+// RETF with a stack adjustment, INT, XLAT and the string instructions with a
+// memory operand) and the shifts and rotates, which take an optional count.
+#include <cstdint>
+#include <string_view>
+
+#include "common/context.h"
+#include "encoder/encoder_state.h"
+
+namespace {
+
+struct GroupEntry {
+  std::string_view mnemonic;
+  std::uint8_t group;
+};
+
+// The ModR/M reg field of opcodes D0 to D3; SAL is SHL.
+constexpr GroupEntry ShiftGroupTable[] = {
+    {"ROL", 0}, {"ROR", 1}, {"RCL", 2}, {"RCR", 3}, {"SHL", 4}, {"SAL", 4}, {"SHR", 5}, {"SAR", 7},
+};
+
+// The ModR/M reg field under opcode F6 or F7.
+constexpr GroupEntry UnaryGroupTable[] = {
+    {"NOT", 2}, {"NEG", 3}, {"MUL", 4}, {"IMUL", 5}, {"DIV", 6}, {"IDIV", 7},
+};
+
+struct StackEntry {
+  std::string_view mnemonic;
+  std::uint8_t segmentBase;   // + 8 x segment register
+  std::uint8_t registerBase;  // + register
+  std::uint8_t memoryOpcode;
+  std::uint8_t memoryField;
+};
+constexpr StackEntry StackTable[] = {
+    {"PUSH", 0x06, 0x50, 0xFF, 6},
+    {"POP", 0x07, 0x58, 0x8F, 0},
+};
+
+struct OpcodeEntry {
+  std::string_view mnemonic;
+  std::uint8_t opcode;
+};
+// With a stack adjustment; without one they come from the no-operand table.
+constexpr OpcodeEntry ReturnTable[] = {{"RET", 0xC2}, {"RETF", 0xCA}};
+
+template <std::size_t N, typename Entry>
+const Entry* FindEntry(const Entry (&table)[N], const Str255& mnemonic) {
+  for (const Entry& e : table)
+    if (mnemonic == e.mnemonic) return &e;
+  return nullptr;
+}
+
+// A target, count or interrupt number must be a plain expression.
+bool IsPlainImmediate(const EncoderState& st) { return st.desc1.kind == okImmediate && st.size == osUnknown; }
+
+void EncodeStack(EncoderState& st, const StackEntry& e) {
+  if (st.size == osByte) return;
+  if (st.desc1.kind == okSegmentRegister) {
+    st.result = ByteText(st, e.segmentBase + 8 * st.desc1.code);
+  } else if (st.desc1.kind == okRegister) {
+    st.result = ByteText(st, e.registerBase + st.desc1.code);
+  } else {
+    st.result = ByteText(st, e.memoryOpcode);
+    AppendModRM(st, e.memoryField, st.operand1, st.desc1);
+  }
+}
+
+void EncodeInt(EncoderState& st) {
+  if (!IsPlainImmediate(st)) return;
+  // Only a constant 3 takes the one-byte breakpoint form; INT THREE stays
+  // two bytes whatever THREE is.
+  if (IsConstant(st, st.operand1) && st.constantValue == 3) {
+    st.result = ByteText(st, 0xCC);
+  } else {
+    st.result = ByteText(st, 0xCD);
+    AppendItem(st, "<" + st.operand1);
+  }
+}
+
+}  // namespace
+
+bool IsShiftShape(const Str255& mnemonic) {
+  return mnemonic.size() == 3 && (mnemonic[0] == 'R' || mnemonic[0] == 'S') &&
+         (mnemonic[2] == 'L' || mnemonic[2] == 'R');
+}
+
+void EncodeShiftGroup(EncoderState& st) {
+  ClassifyOperand(st, st.operand1, st.desc1);
+  st.size = MergeSize(st, st.size, st.desc1.size);
+  if (const GroupEntry* e = FindEntry(ShiftGroupTable, st.mnemonic)) EncodeShift(st, e->group);
+}
+
+void EncodeShift(EncoderState& st, int group) {
+  st.result = ByteText(st, 0xD0 + ShiftCountOpcode(st));
+  AppendModRM(st, group, st.operand1, st.desc1);
+}
+
+int ShiftCountOpcode(EncoderState& st) {
+  // The count is read as text: only 1 written alone, CL, or no count.
+  if (st.operand2.empty() || st.operand2 == "1") return WidthBit(st, st.size);
+  if (st.operand2 == "CL") return WidthBit(st, st.size) + 2;
+  st.failed = true;
+  return 0;
+}
+
+void EncodeIncDec(EncoderState& st, int n) {
+  if (st.desc1.kind == okRegister && st.size == osWord) {
+    st.result = ByteText(st, 0x40 + 8 * n + st.desc1.code);
+  } else {
+    st.result = ByteText(st, 0xFE + WidthBit(st, st.size));
+    AppendModRM(st, n, st.operand1, st.desc1);
+  }
+}
+
+bool EncodeOneOperandGroup(EncoderState& st) {
+  ClassifyOperand(st, st.operand1, st.desc1);
+  st.size = MergeSize(st, st.size, st.desc1.size);
+  const Str255& m = st.mnemonic;
+
+  if ((m.size() > 1 && m[0] == 'J') || m.starts_with("LOOP")) {
+    EncodeRelativeBranch(st);
+    return false;
+  }
+  if (m == "INC" || m == "DEC") {
+    EncodeIncDec(st, m == "INC" ? 0 : 1);
+  } else if (const StackEntry* s = FindEntry(StackTable, m)) {
+    EncodeStack(st, *s);
+  } else if (const GroupEntry* u = FindEntry(UnaryGroupTable, m)) {
+    st.result = ByteText(st, 0xF6 + WidthBit(st, st.size));
+    AppendModRM(st, u->group, st.operand1, st.desc1);
+  } else if (const OpcodeEntry* r = FindEntry(ReturnTable, m)) {
+    if (IsPlainImmediate(st)) {
+      st.result = ByteText(st, r->opcode);
+      AppendItem(st, st.operand1);
+    }
+  } else if (m == "INT") {
+    EncodeInt(st);
+  } else if (m == "XLAT") {
+    // The table operand only documents the segment; BX addresses it.
+    if (st.desc1.kind == okDirectMemory && st.size != osWord) st.result = ByteText(st, 0xD7);
+  } else if (st.desc1.kind == okImmediate || st.desc1.kind == okDirectMemory) {
+    EncodeStringInstruction(st);
+  }
+  return true;
+}

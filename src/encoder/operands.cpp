@@ -1,0 +1,278 @@
+// Reading the operands of an instruction: PTR keywords and size words,
+// registers, segment prefixes, memory in brackets, direct addresses and
+// immediates, and writing a register or memory operand as a ModR/M byte with
+// its displacement. Only the operand texts decide; a symbol's value never
+// chooses a form, so a statement has the same length in both passes.
+#include <string>
+
+#include "common/context.h"
+#include "encoder/encoder_state.h"
+#include "expr/evaluator.h"
+#include "expr/hex_forms.h"
+#include "pass/split_line.h"
+
+namespace {
+
+// The r/m forms inside brackets, the pairs first so that BX+SI is not read
+// as BX with the displacement +SI.
+struct IndexForm {
+  std::string_view text;
+  std::uint8_t rm;
+};
+constexpr IndexForm IndexFormTable[] = {
+    {"BX+SI", 0}, {"BX+DI", 1}, {"BP+SI", 2}, {"BP+DI", 3},
+    {"SI", 4},    {"DI", 5},    {"BP", 6},    {"BX", 7},
+};
+
+constexpr std::size_t kIndexTextLimit = 20;
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A register name inside brackets counts only as a whole word, so that a
+// displacement name such as SIZE or BUFFER is never cut into a register and
+// the rest of the name.
+bool BeginsWithRegisterWord(std::string_view text, std::string_view name) {
+  return text.substr(0, name.size()) == name && (text.size() == name.size() || !IsNameChar(text[name.size()]));
+}
+
+// ES 0, CS 1, SS 2, DS 3; -1 for any other pair of letters.
+int SegmentRegisterNumber(char first, char second) {
+  if (second != 'S') return -1;
+  switch (first) {
+    case 'E': return 0;
+    case 'C': return 1;
+    case 'S': return 2;
+    case 'D': return 3;
+    default: return -1;
+  }
+}
+
+// A, C, D, B in register-number order.
+int RegisterLetterNumber(char c) {
+  switch (c) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'D': return 2;
+    case 'B': return 3;
+    default: return -1;
+  }
+}
+
+OperandDescriptor ClassifyTwoLetters(char first, char second) {
+  int letter = RegisterLetterNumber(first);
+  if (letter >= 0 && second == 'X') return {okRegister, osWord, static_cast<std::uint8_t>(letter)};
+  if (letter >= 0 && (second == 'H' || second == 'L'))
+    return {okRegister, osByte, static_cast<std::uint8_t>(letter + (second == 'H' ? 4 : 0))};
+  int seg = SegmentRegisterNumber(first, second);
+  if (seg >= 0) return {okSegmentRegister, osWord, static_cast<std::uint8_t>(seg)};
+  constexpr std::string_view kPointerRegisters[] = {"SP", "BP", "SI", "DI"};
+  for (std::uint8_t i = 0; i < 4; ++i)
+    if (kPointerRegisters[i][0] == first && kPointerRegisters[i][1] == second)
+      return {okRegister, osWord, static_cast<std::uint8_t>(4 + i)};
+  return {okImmediate, osUnknown, 0};
+}
+
+// Deletes n characters at the 1-based position pos.
+void DeleteAt(Str255& text, std::size_t pos, std::size_t n) { text.erase(pos - 1, n); }
+
+void SupplyDefaultSegment(Str255& text) {
+  if (FindOutsideQuotes("[", text) == 0 && FindOutsideQuotes(":", text) == 0) text.insert(0, "DS:");
+}
+
+// Hides the symbol table from the evaluator for as long as it lives.
+struct HiddenSymbols {
+  AsmContext& ctx;
+  bool saved;
+  explicit HiddenSymbols(AsmContext& c) : ctx(c), saved(c.symbolsHidden) { ctx.symbolsHidden = true; }
+  ~HiddenSymbols() { ctx.symbolsHidden = saved; }
+  HiddenSymbols(const HiddenSymbols&) = delete;
+  HiddenSymbols& operator=(const HiddenSymbols&) = delete;
+};
+
+}  // namespace
+
+Str255 ByteText(const EncoderState& st, int value) { return GeneratedByteItem(st.ctx.language, value); }
+
+void AppendByte(EncoderState& st, int value) {
+  st.result += ItemSeparator(st.ctx);
+  st.result += ByteText(st, value);
+}
+
+void AppendItem(EncoderState& st, std::string_view item) {
+  st.result += ItemSeparator(st.ctx);
+  st.result += item;
+}
+
+Str255 ImmediateItem(const EncoderState& st, const Str255& text) {
+  return st.size == osByte ? "<" + text : text;
+}
+
+void DropFirstWord(Str255& text) {
+  std::size_t p = FindOutsideQuotes(" ", text);
+  if (p == 0) {
+    text.clear();
+    return;
+  }
+  text.erase(0, p);
+  TrimLeading(text);
+}
+
+OperandSize MergeSize(EncoderState& st, OperandSize current, OperandSize next) {
+  if (current == osUnknown) return next;
+  if (next == osUnknown || next == current) return current;
+  st.failed = true;
+  return osUnknown;
+}
+
+std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
+  if (size == osWord) return 1;
+  if (size != osByte) st.failed = true;
+  return 0;
+}
+
+void ApplyPtrKeyword(EncoderState& st, Str255& text) {
+  if (std::size_t ptr = FindOutsideQuotes(" PTR ", text); ptr != 0) {
+    if (FindOutsideQuotes("BYTE ", text) != 0) {
+      DeleteAt(text, ptr, 4);
+      DeleteAt(text, FindOutsideQuotes("BYTE ", text), 4);
+      SupplyDefaultSegment(text);
+      // LEA computes an address, so BYTE PTR on its operand says nothing
+      // about the width of the register it loads.
+      if (!(st.mnemonic == "LEA")) st.size = MergeSize(st, st.size, osByte);
+    } else if (FindOutsideQuotes("WORD ", text) != 0) {
+      DeleteAt(text, ptr, 4);
+      if (std::size_t dword = FindOutsideQuotes("DWORD ", text); dword != 0)
+        DeleteAt(text, dword, 5);
+      else
+        DeleteAt(text, FindOutsideQuotes("WORD ", text), 4);
+      SupplyDefaultSegment(text);
+      st.size = MergeSize(st, st.size, osWord);
+    }
+  }
+  TrimLeading(text);
+}
+
+void ApplySizeWord(EncoderState& st) {
+  Str255& text = st.operand1;
+  if (text.starts_with("B ") || text.starts_with("BYTE ")) {
+    DropFirstWord(text);
+    st.size = MergeSize(st, st.size, osByte);
+  } else if (text.starts_with("W ") || text.starts_with("WORD ")) {
+    DropFirstWord(text);
+    st.size = MergeSize(st, st.size, osWord);
+  }
+}
+
+Str255 NormaliseIndexText(std::string_view inner) {
+  Str255 t(inner.substr(0, kIndexTextLimit));
+  for (std::size_t p; (p = FindOutsideQuotes(" ", t)) != 0;) t.erase(p - 1, 1);
+  if (t.size() > 4) {
+    if (t[2] == ']' && t[3] == '[') {
+      t.erase(2, 2);
+      t.insert(2, "+");
+    }
+    // Index written before base (SI+BX, DI+BP+6): put the base first. Only
+    // a whole base register name moves, never the start of a longer name.
+    std::string_view v = t.view();
+    if (v.size() >= 5 && v.substr(1, 3) == "I+B" &&
+        (BeginsWithRegisterWord(v.substr(3), "BX") || BeginsWithRegisterWord(v.substr(3), "BP")))
+      t = Str255(v.substr(3, 2)) + "+" + v.substr(0, 2) + v.substr(5);
+  }
+  return t;
+}
+
+void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
+  desc = {okImmediate, osUnknown, 0};
+  if (text.size() < 2) return;
+  if (text.size() == 2) {
+    desc = ClassifyTwoLetters(text[0], text[1]);
+    return;
+  }
+
+  bool override = false;
+  bool brackets = false;
+  if (int seg = SegmentRegisterNumber(text[0], text[1]); seg >= 0 && text[2] == ':') {
+    st.segmentOverride = static_cast<std::uint8_t>(seg);
+    override = true;
+    text.erase(0, 3);
+    TrimLeading(text);
+  }
+
+  std::size_t open = FindOutsideQuotes("[", text);
+  if (!text.empty() && text.back() == ']' && open != 0) {
+    brackets = true;
+    Str255 t = NormaliseIndexText(text.view().substr(open, text.size() - 1 - open));
+    text.truncate(open - 1);
+    const IndexForm* form = nullptr;
+    for (const IndexForm& f : IndexFormTable) {
+      if (BeginsWithRegisterWord(t, f.text)) {
+        form = &f;
+        break;
+      }
+    }
+    std::size_t registerLength = 5;
+    if (form == nullptr) {
+      st.failed = true;
+    } else {
+      desc.code = form->rm;
+      registerLength = form->text.size();
+    }
+    text += t.view().substr(registerLength < t.size() ? registerLength : t.size());
+    TrimLeading(text);
+    if (text.starts_with("+")) text.erase(0, 1);
+  }
+
+  if (override) {
+    // A prefix that the processor would imply is never written.
+    std::uint8_t defaultSegment = (desc.code == 2 || desc.code == 3 || desc.code == 6) ? 2 : 3;
+    if (st.segmentOverride == defaultSegment) st.segmentOverride = kNoSegmentOverride;
+  }
+  desc.kind = brackets ? okIndexedMemory : override ? okDirectMemory : okImmediate;
+  desc.size = osUnknown;
+}
+
+bool IsConstant(EncoderState& st, std::string_view text) {
+  EvalResult r;
+  {
+    HiddenSymbols hidden(st.ctx);
+    r = EvaluateExpression(st.ctx, text);
+  }
+  st.constantValue = r.value;
+  return r.status == 0;
+}
+
+void AppendModRM(EncoderState& st, int regField, const Str255& text, const OperandDescriptor& desc) {
+  int reg = regField * 8;
+  int rm = desc.code;
+  switch (desc.kind) {
+    case okRegister:
+      AppendByte(st, 0xC0 + reg + rm);
+      break;
+    case okIndexedMemory:
+      if (text.empty() && rm == 6) {
+        // [BP] has no form without displacement: mod 00 with r/m 6 is the
+        // direct address.
+        AppendByte(st, 0x46 + reg);
+        AppendByte(st, 0);
+      } else if (text.empty()) {
+        AppendByte(st, reg + rm);
+      } else if (IsConstant(st, text) && st.constantValue >= -128 && st.constantValue <= 127) {
+        AppendByte(st, 0x40 + reg + rm);
+        AppendByte(st, st.constantValue);
+      } else {
+        AppendByte(st, 0x80 + reg + rm);
+        AppendItem(st, text);
+      }
+      break;
+    case okDirectMemory:
+      AppendByte(st, 0x06 + reg);
+      AppendItem(st, text);
+      break;
+    case okSegmentRegister:
+    case okImmediate:
+      st.failed = true;
+      break;
+  }
+}
