@@ -12,6 +12,15 @@ constexpr char kQuote = '\'';
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
 
+// Whether a string is still open after the last character.
+bool EndsInString(const Str255& text) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kQuote) inString = !inString;
+  }
+  return inString;
+}
+
 bool InLabelStartSet(char c) { return c == '&' || (c >= 'A' && c <= 'Z'); }
 
 // Replaces the tab at 0-based index pos by a blank the way the splitter has
@@ -128,9 +137,10 @@ SourceFields SplitLine(Str255& line, char macroLetter) {
     TrimLeading(line);
     labelEnd = FindOutsideQuotes(":", line);
   } else if (!line.empty() && InLabelStartSet(line[0])) {
-    Str255 padded = line;
-    padded.push_back(kBlank);  // in a full line there is no room for it
-    labelEnd = FindOutsideQuotes(" ", padded);
+    // The label ends at the first blank outside strings of the line with a
+    // blank appended; in a full line there is no room for that blank.
+    labelEnd = FindOutsideQuotes(" ", line);
+    if (labelEnd == 0 && line.size() < Str255::kMax && !EndsInString(line)) labelEnd = line.size() + 1;
   }
   if (labelEnd != 0) {
     fields.label = line.view().substr(0, labelEnd - 1);
