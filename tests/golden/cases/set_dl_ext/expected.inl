@@ -1,0 +1,3 @@
+CODE (
+);
+5 Errors occurred.
