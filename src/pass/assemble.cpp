@@ -3,14 +3,42 @@
 #include "pass/assemble.h"
 
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 #include "common/context.h"
 #include "pass/run_pass.h"
 #include "symbols/symbol_listing.h"
 
 namespace {
+
 constexpr std::string_view kMakersNotice = " (C) ZARVO developers";
+
+// A run in memory writes to text of bounded size, as a run on a disk writes
+// to a disk of bounded size: a source that reserves billions of bytes ends
+// with a write failure instead of exhausting the machine.
+constexpr std::size_t kInMemoryOutputLimit = std::size_t{64} << 20;
+
+// The standard stream interface needs a buffer type; this one only refuses
+// text beyond the limit, which the stream reports as a write failure.
+struct BoundedTextBuffer : std::streambuf {
+  std::string text;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::size_t room = kInMemoryOutputLimit - text.size();
+    std::size_t take = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
+    text.append(s, take);
+    return static_cast<std::streamsize>(take);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+};
+
 }  // namespace
 
 void AssembleSource(AsmContext& ctx) {
@@ -32,9 +60,12 @@ void AssembleSource(AsmContext& ctx) {
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
   std::istringstream in{std::string(source)};
-  std::ostringstream console;
-  std::ostringstream inl;
-  std::ostringstream prn;
+  BoundedTextBuffer consoleText;
+  BoundedTextBuffer inlText;
+  BoundedTextBuffer prnText;
+  std::ostream console(&consoleText);
+  std::ostream inl(&inlText);
+  std::ostream prn(&prnText);
   AssemblyOutput output;
   {
     AsmContext ctx;
@@ -58,8 +89,8 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
     }
     output.errorCount = ctx.errorCount;
   }
-  output.console = console.str();
-  output.inl = inl.str();
-  output.prn = prn.str();
+  output.console = std::move(consoleText.text);
+  output.inl = std::move(inlText.text);
+  output.prn = std::move(prnText.text);
   return output;
 }

@@ -22,14 +22,25 @@ constexpr std::int32_t kItemsPerLine = 19;
 template <typename ByteAt>
 bool WriteByteItems(AsmContext& ctx, std::int32_t count, ByteAt byteAt) {
   const bool startsFile = ctx.firstItemPending;
-  const char separator[] = {ItemSeparator(ctx), '\0'};
+  // Separator and item side by side, so that one write puts out both.
+  char piece[16];
+  piece[0] = ItemSeparator(ctx);
+  int lastByte = -1;
+  std::size_t itemLength = 0;
   for (std::int32_t i = 0; i < count; ++i) {
+    int byte = byteAt(i);
+    if (byte != lastByte) {
+      Str255 item = ByteItem(ctx.language, byte);
+      itemLength = item.size() < sizeof piece - 1 ? item.size() : sizeof piece - 1;
+      item.view().copy(piece + 1, itemLength);
+      lastByte = byte;
+    }
+    std::string_view text(piece, itemLength + 1);
     if (ctx.firstItemPending) {
       ctx.firstItemPending = false;
-    } else {
-      ctx.inl.Write(separator);
+      text.remove_prefix(1);
     }
-    ctx.inl.Write(ByteItem(ctx.language, byteAt(i)));
+    ctx.inl.Write(text);
     if ((i + 1) % kItemsPerLine == 0) ctx.inl.WriteLine();
   }
   if (count % kItemsPerLine != 0) ctx.inl.WriteLine();

@@ -144,3 +144,9 @@ TEST(PassDriver, LinesAfterEndAreNotRead) {
   EXPECT_EQ(CountOf(out.prn, "FOO"), 0u);
   EXPECT_NE(out.prn.find("*0001" + std::string(36, ' ') + "END \r\n"), std::string::npos) << out.prn;
 }
+
+TEST(AssembleText, OutputInMemoryIsBoundedLikeADisk) {
+  AssemblyOutput out = AssembleText(" DS 7FFFFFFFH\n", TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.runtimeError, 101);
+  EXPECT_EQ(out.inl.substr(0, 12), "INLINE(\r\n$00");
+}
