@@ -1,5 +1,6 @@
 // Conditional assembly: IF, ELSE and ENDIF choose the statements that are
-// assembled. Blocks nest to any depth.
+// assembled. Blocks nest to any depth: the counters are 32-bit and the flags
+// grow with the nesting, so no depth a source can reach overflows them.
 #pragma once
 
 #include <cstdint>
