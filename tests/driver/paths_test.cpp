@@ -15,11 +15,8 @@
 namespace {
 
 std::string Untokened(const std::string& text, const TempDir& dir) {
-  std::string result = text;
-  for (std::size_t at; (at = result.find("W/")) != std::string::npos;) {
-    result.replace(at, 1, dir.path.string());
-  }
-  return result;
+  std::string_view view(text);
+  return view.substr(0, 2) == "W/" ? dir.path.string() + text.substr(1) : text;
 }
 
 TEST(DerivePaths, NamesBesideTheSource) {
