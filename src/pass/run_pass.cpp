@@ -95,7 +95,11 @@ void HandleReserve(AsmContext& ctx, Statement& st) {
   if (ReportError(ctx, r.status, st.fields.operand1)) return;
   ctx.locationCounter += r.value;
   st.reserveCount = r.value;
-  if (r.value > 0) st.valueText = Str255("(" + std::to_string(r.value) + " Bytes res.)");
+  if (r.value > 0) {
+    st.valueText = "(";
+    st.valueText += std::to_string(r.value);
+    st.valueText += " Bytes res.)";
+  }
 }
 
 // DL and SET: a name that may be redefined at will. Pass 1 defines it whatever
@@ -280,7 +284,9 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.lineDepth = 0;
   ctx.source.Rewind();
 
-  ctx.console.WriteLine("PASS " + std::to_string(passNumber));
+  std::string heading = "PASS ";
+  heading += std::to_string(passNumber);
+  ctx.console.WriteLine(heading);
   if (passNumber == 2) WriteInlineOpening(ctx);
 
   Str255 line;
