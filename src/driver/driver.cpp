@@ -62,14 +62,7 @@ int KeyAnswer(const DriverIo& io) {
   return key == kNoKey ? key : std::toupper(key);
 }
 
-// Asks for the comment option; the console line is left open after " NO".
-bool AskCommentOption(AsmContext& ctx, const DriverIo& io) {
-  ctx.console.Write("Sourcecode as comment: (Y/N)?");
-  ctx.console.Flush();
-  bool on = KeyAnswer(io) == 'Y';
-  return on;
-}
-
+// " YES" ends its line and adds an empty one; " NO" leaves just one line end.
 void ShowCommentOption(AsmContext& ctx, bool on) {
   if (on) {
     ctx.console.WriteLine(" YES");
@@ -119,9 +112,10 @@ int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const Driv
     }
     paths = DerivePaths(name, io.workingDir);
     ShowPathReport(ctx, paths);
-    bool comments = AskCommentOption(ctx, io);
-    ctx.sourceAsComment = comments;
-    ShowCommentOption(ctx, comments);
+    ctx.console.Write("Sourcecode as comment: (Y/N)?");
+    ctx.console.Flush();
+    ctx.sourceAsComment = KeyAnswer(io) == 'Y';
+    ShowCommentOption(ctx, ctx.sourceAsComment);
     ctx.console.Write("Pascal or Modula Sourcecode: (P/M)?");
     ctx.console.Flush();
     bool pascal = KeyAnswer(io) == 'P';
