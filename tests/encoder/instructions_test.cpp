@@ -12,9 +12,14 @@
 #include "common/context.h"
 #include "encoder/encoder.h"
 #include "encoder/encoder_state.h"
+#include "encoder/encoder_test_support.h"
 #include "symbols/symbol_table.h"
 
 namespace {
+
+using encoder_test::Encode;
+using encoder_test::SplitOutsideQuotes;
+using encoder_test::Trim;
 
 struct Case {
   std::string where;
@@ -22,27 +27,6 @@ struct Case {
   std::string pascal;  // "error" for an empty result
   std::string modula;  // empty: derived from pascal
 };
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// Splits at every occurrence of sep that lies outside single quotes.
-std::vector<std::string> SplitOutsideQuotes(const std::string& s, char sep, std::size_t maxParts = 99) {
-  std::vector<std::string> parts(1);
-  bool quoted = false;
-  for (char c : s) {
-    if (c == '\'') quoted = !quoted;
-    if (c == sep && !quoted && parts.size() < maxParts) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += c;
-  }
-  return parts;
-}
 
 std::vector<Case> ReadCases() {
   std::vector<Case> cases;
@@ -76,33 +60,6 @@ std::string ModulaFromPascal(const std::string& pascal) {
   return out;
 }
 
-// Items as the user sees them: the generated-byte mark at the start of an
-// item becomes the literal's first character again.
-std::string Shown(const Str255& items, TargetLanguage language) {
-  char sep = language == TargetLanguage::Pascal ? '/' : ',';
-  char first = language == TargetLanguage::Pascal ? '$' : '0';
-  std::string out;
-  bool quoted = false;
-  bool itemStart = true;
-  for (char c : items.view()) {
-    if (itemStart && c == kGeneratedByteMark) c = first;
-    itemStart = false;
-    if (c == '\'') quoted = !quoted;
-    if (c == sep && !quoted) itemStart = true;
-    out += c;
-  }
-  return out.empty() ? "error" : out;
-}
-
-Str255 Encode(AsmContext& ctx, const std::string& statement) {
-  std::size_t blank = statement.find(' ');
-  std::string operation = statement.substr(0, blank);
-  std::string operands = blank == std::string::npos ? "" : Trim(statement.substr(blank));
-  auto parts = SplitOutsideQuotes(operands, ',', 2);
-  return EncodeInstruction(ctx, Str255(operation), Str255(Trim(parts[0])),
-                           Str255(parts.size() > 1 ? Trim(parts[1]) : ""));
-}
-
 // A label TABLE at 2, constants COUNT = 1 and THREE = 3, and an external
 // name: all small values that must never select a short form.
 void DefineSymbols(AsmContext& ctx) {
@@ -125,7 +82,8 @@ TEST(EncodeInstruction, ReferenceTables) {
     for (const Case& c : cases) {
       std::string expected = c.pascal;
       if (language == TargetLanguage::Modula2) expected = c.modula.empty() ? ModulaFromPascal(c.pascal) : c.modula;
-      EXPECT_EQ(Shown(Encode(ctx, c.statement), language), expected)
+      std::string shown = encoder_test::Shown(Encode(ctx, c.statement), language);
+      EXPECT_EQ(shown.empty() ? "error" : shown, expected)
           << c.where << ": " << c.statement << (language == TargetLanguage::Pascal ? " (Pascal)" : " (Modula-2)");
       EXPECT_FALSE(ctx.symbolsHidden) << c.where << ": symbol table left hidden";
     }
