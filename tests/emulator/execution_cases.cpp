@@ -145,6 +145,17 @@ bool ReadDirective(const std::string& keyword, const std::string& rest, Executio
     }
     return true;
   }
+  if (keyword == "frame") {
+    std::vector<std::uint16_t> words;
+    std::istringstream in(rest);
+    for (std::string word; in >> word;) {
+      auto value = ParseHex(word);
+      if (!value) return false;
+      words.push_back(*value);
+    }
+    c.frame = words;
+    return true;
+  }
   if (keyword == "set" || keyword == "expect") {
     auto pairs = ParseAssignments(rest);
     if (!pairs) return false;
@@ -174,6 +185,19 @@ bool ReadDirective(const std::string& keyword, const std::string& rest, Executio
     for (const auto& [name, count] : *pairs) {
       if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return false;
       c.calls[name] = std::stoi(count);
+    }
+    return true;
+  }
+  if (keyword == "keys") {
+    std::istringstream in(rest);
+    for (std::string token; in >> token;) {
+      if (token.size() >= 2 && token.front() == '\'' && token.back() == '\'') {
+        for (std::size_t i = 1; i + 1 < token.size(); ++i) c.keys.push_back(static_cast<std::uint8_t>(token[i]));
+        continue;
+      }
+      auto value = ParseHex(token);
+      if (!value || (token.size() != 2 && token.size() != 4)) return false;
+      c.keys.push_back(*value);
     }
     return true;
   }
@@ -250,6 +274,8 @@ MachineRun MachineRunOf(const ExecutionCase& c, std::uint16_t load, const std::v
   run.registers = c.initial;
   run.routines = c.routines;
   run.variables = c.variables;
+  run.frame = c.frame;
+  run.keys = c.keys;
   for (const MemoryExpectation& poke : c.pokes) run.memory.push_back({LinearOf(poke.place, c.initial), poke.bytes});
   return run;
 }

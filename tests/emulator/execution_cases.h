@@ -6,12 +6,16 @@
 //   lang P | M | PM             target languages to assemble for (default PM)
 //   routine NAME OFF BYTES      host routine at CS:OFF with its code (ends in RET)
 //   variable NAME OFF [BYTES]   host variable at DS:OFF with its first bytes
+//   frame [WORDS]               the code is the body of a near host procedure
+//                               whose parameter words (hex) are pushed first to last
 //   set REG=HEX ...             registers before the call: AX..DI, BP, DS, ES, FLAGS
 //   poke PLACE BYTES            memory before the call
 //   expect REG=HEX | FLAG=0/1   after the return; flags CF ZF SF OF DF
 //   check PLACE BYTES           memory after the return
 //   calls NAME=N                entries into a host routine (default: not checked)
 //   prints TEXT                 console output (\r \n \\ escapes); default none
+//   keys KEYS                   typed for INT 16H: 'text' (no blanks), two digits (a character)
+//                               or four digits (scan code and character)
 //   identical                   nasm must give the very same bytes
 //   source ... end              the routine in ZARVO source
 //   nasm ... end                the same routine in nasm syntax
@@ -50,6 +54,7 @@ struct ExecutionCase {
   bool identical = false;
   std::vector<HostRoutine> routines;
   std::vector<HostVariable> variables;
+  std::optional<std::vector<std::uint16_t>> frame;
   RegisterValues initial;
   RegisterValues expected;
   std::map<std::string, bool> flags;
@@ -57,6 +62,7 @@ struct ExecutionCase {
   std::vector<MemoryExpectation> checks;
   std::map<std::string, int> calls;
   std::optional<std::string> prints;
+  std::vector<std::uint16_t> keys;
   std::string source;
   std::string nasm;
 };

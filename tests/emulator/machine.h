@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,16 @@ using RegisterValues = std::map<std::string, std::uint16_t>;
 struct MachineRun {
   std::uint16_t load = 0;  // offset of the inline code in the host code segment
   std::vector<std::uint8_t> code;
+  // Absent: the code is called as a near routine and returns itself. Present:
+  // the code is the body of a near host procedure, between the compiler's
+  // PUSH BP / MOV BP,SP and MOV SP,BP / POP BP / RET 2n, called with these n
+  // parameter words pushed first to last.
+  std::optional<std::vector<std::uint16_t>> frame;
   RegisterValues registers;  // AX to DI, BP, DS, ES and FLAGS before the call
   std::vector<HostRoutine> routines;
   std::vector<HostVariable> variables;
   std::vector<MemoryBytes> memory;
+  std::vector<std::uint16_t> keys;  // typed for INT 16H: scan code high, character low
 };
 
 struct MachineOutcome {
