@@ -3,16 +3,31 @@
 #include "emulator/execution_cases.h"
 
 #include <cctype>
-#include <set>
+#include <string_view>
 #include <sstream>
 
 namespace {
 
-const std::set<std::string> kSettable = {"AX", "BX", "CX", "DX", "SI", "DI", "BP", "DS", "ES", "FLAGS"};
-const std::set<std::string> kReadable = {"AX", "BX", "CX", "DX", "SI", "DI", "BP",
-                                         "SP", "DS", "ES", "SS", "CS", "FLAGS"};
-const std::map<std::string, int> kFlagBits = {{"CF", 0}, {"ZF", 6}, {"SF", 7}, {"DF", 10}, {"OF", 11}};
-const std::set<std::string> kSegments = {"ES", "CS", "SS", "DS"};
+// CS, SS and SP belong to the host: the driver sets them.
+constexpr std::string_view kSettable[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP", "DS", "ES", "FLAGS"};
+constexpr std::string_view kReadable[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP",
+                                          "SP", "DS", "ES", "SS", "CS", "FLAGS"};
+constexpr std::string_view kSegments[] = {"ES", "CS", "SS", "DS"};
+
+template <std::size_t N>
+bool Contains(const std::string_view (&names)[N], std::string_view name) {
+  for (std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+bool IsFlag(std::string_view name) {
+  for (const FlagBit& flag : kFlagBits) {
+    if (name == flag.name) return true;
+  }
+  return false;
+}
 
 std::string Trim(const std::string& text) {
   std::size_t first = text.find_first_not_of(" \t");
@@ -81,7 +96,7 @@ std::optional<MemoryPlace> ParsePlace(const std::string& text, const ExecutionCa
     auto offset = ParseHex(text.substr(colon + 1));
     if (!offset) return std::nullopt;
     place.offset = *offset;
-    if (kSegments.count(segment)) {
+    if (Contains(kSegments, segment)) {
       place.segment = segment;
     } else if (auto value = ParseHex(segment)) {
       place.segmentValue = *value;
@@ -160,13 +175,13 @@ bool ReadDirective(const std::string& keyword, const std::string& rest, Executio
     auto pairs = ParseAssignments(rest);
     if (!pairs) return false;
     for (const auto& [name, valueText] : *pairs) {
-      if (keyword == "expect" && kFlagBits.count(name)) {
+      if (keyword == "expect" && IsFlag(name)) {
         if (valueText != "0" && valueText != "1") return false;
         c.flags[name] = valueText == "1";
         continue;
       }
       auto value = ParseHex(valueText);
-      if (!value || !(keyword == "set" ? kSettable : kReadable).count(name)) return false;
+      if (!value || !(keyword == "set" ? Contains(kSettable, name) : Contains(kReadable, name))) return false;
       (keyword == "set" ? c.initial : c.expected)[name] = *value;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "emulator/execution_cases.h"
@@ -22,6 +23,27 @@ namespace {
 bool UnderCi() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && *ci != '\0';
+}
+
+// A slip in the table must fail loudly rather than drop an expectation.
+TEST(CaseTable, ReportsEveryLineItCannotRead) {
+  const CaseTable table = ReadCaseTable(
+      "case one\n"
+      "expect AX=12G4\n"  // not a number
+      "set SP=0000\n"     // the host's register
+      "expect ZF=2\n"
+      "check NOWHERE 00\n"  // no such variable
+      "poke DS:0010\n"      // no bytes
+      "expects AX=0000\n"
+      "keys 'ab' 123\n"
+      "variable V 0300 01 2\n"  // a single digit
+      "variable W 0300 01 02\n"
+      "check W+2 01\n"
+      "source\n"
+      " NOP\n",  // the block is not closed
+      "table");
+  EXPECT_EQ(table.errors.size(), 9u) << testing::PrintToString(table.errors);
+  for (const std::string& error : table.errors) EXPECT_NE(error.find("table:"), std::string::npos) << error;
 }
 
 #if ZARVO_HAVE_UNICORN
@@ -73,11 +95,7 @@ std::string Differences(const ExecutionCase& c, const MachineOutcome& outcome) {
   for (const auto& [name, value] : c.expected) {
     if (reg(name) != value) diff += name + " is " + Hex4(reg(name)) + ", expected " + Hex4(value) + "\n";
   }
-  static constexpr struct {
-    const char* name;
-    int bit;
-  } kFlags[] = {{"CF", 0}, {"ZF", 6}, {"SF", 7}, {"DF", 10}, {"OF", 11}};
-  for (const auto& flag : kFlags) {
+  for (const FlagBit& flag : kFlagBits) {
     auto wanted = c.flags.find(flag.name);
     bool actual = (reg("FLAGS") >> flag.bit) & 1;
     if (wanted != c.flags.end() && wanted->second != actual) {

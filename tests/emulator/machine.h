@@ -34,6 +34,13 @@ struct MemoryBytes {
   std::vector<std::uint8_t> bytes;
 };
 
+// The flags a case can check, by their bit in FLAGS.
+struct FlagBit {
+  const char* name;
+  int bit;
+};
+constexpr FlagBit kFlagBits[] = {{"CF", 0}, {"ZF", 6}, {"SF", 7}, {"DF", 10}, {"OF", 11}};
+
 // Registers by name: AX BX CX DX SI DI BP SP CS DS ES SS FLAGS.
 using RegisterValues = std::map<std::string, std::uint16_t>;
 
