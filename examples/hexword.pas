@@ -1,0 +1,27 @@
+program HexDemo;
+{ HexWord writes a word as four hexadecimal digits, taken from a table
+  inside the code itself.
+  Its body is the INLINE statement that ZARVO makes from HEXWORD.SRC:
+      zarvo HEXWORD.SRC Y P
+  writes HEXWORD.INL beside the source; the compiler includes it below.
+  The address of the table is written relative to the compiler's
+  location counter (an item *$FFE5 and the like), so the code works
+  wherever the compiler places it. HexWord is near: @S at [BP+4],
+  Value at [BP+8]. }
+
+type
+  Hex4 = string[4];
+
+procedure HexWord(Value: Word; var S: Hex4);
+begin
+  {$I HEXWORD.INL}
+end;
+
+var
+  S: Hex4;
+
+begin
+  HexWord(255, S);   WriteLn('255    = $', S);   { 00FF }
+  HexWord($BEEF, S); WriteLn('$BEEF  = $', S);   { BEEF }
+  HexWord(0, S);     WriteLn('0      = $', S);   { 0000 }
+end.
