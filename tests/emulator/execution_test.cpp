@@ -221,8 +221,9 @@ TEST_P(RoutineRun, HasItsEffectAtTwoLoadAddresses) {
 INSTANTIATE_TEST_SUITE_P(Routines, RoutineRun, testing::ValuesIn(RoutineRuns()), RunName);
 
 // Every example source examples/NAME.src that has an expectation file
-// tests/emulator/examples/NAME.emu (the directives of the routine table,
-// without "case" and "source") is run the same way.
+// tests/emulator/examples/NAME.emu is run the same way. The file holds the
+// directives of the routine table without "source": one case, or several
+// after "case" lines, each run on the example's source.
 TEST(Examples, EveryExampleWithAnExpectationRuns) {
   const std::filesystem::path dir = std::filesystem::path(ZARVO_SOURCE_DIR) / "examples";
   const std::filesystem::path expectations = std::filesystem::path(ZARVO_EMULATOR_DATA_DIR) / ".." / "examples";
@@ -233,22 +234,23 @@ TEST(Examples, EveryExampleWithAnExpectationRuns) {
       const std::string name = source.stem().string();
       const std::filesystem::path expectation = expectations / (name + ".emu");
       if (source.extension() != ".src" || !std::filesystem::exists(expectation)) continue;
-      SCOPED_TRACE(source.string());
       CaseTable table = ReadCaseTable(ReadFile(expectation), expectation.filename().string(), name);
       EXPECT_EQ(table.errors, std::vector<std::string>{});
-      ASSERT_EQ(table.cases.size(), 1u);
-      ExecutionCase& c = table.cases.front();
-      c.source = ReadFile(source);
-      for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
-        if (language == TargetLanguage::Pascal ? !c.pascal : !c.modula2) continue;
-        SCOPED_TRACE(LanguageName(language));
-        const auto resolved = CheckAssembledRun(c, language);
-        if (!c.nasm.empty() && NasmAvailable()) CheckNasmRun(c, resolved);
+      for (ExecutionCase& c : table.cases) {
+        SCOPED_TRACE(source.string() + ", " + c.origin);
+        EXPECT_TRUE(c.source.empty()) << "the source is the example's own";
+        c.source = ReadFile(source);
+        for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+          if (language == TargetLanguage::Pascal ? !c.pascal : !c.modula2) continue;
+          SCOPED_TRACE(LanguageName(language));
+          const auto resolved = CheckAssembledRun(c, language);
+          if (!c.nasm.empty() && NasmAvailable()) CheckNasmRun(c, resolved);
+        }
+        ++ran;
       }
-      ++ran;
     }
   }
-  RecordProperty("examples_run", ran);
+  RecordProperty("example_runs", ran);
 }
 
 #else
