@@ -155,6 +155,27 @@ def build_zarvo():
     return os.path.join(build, "zarvo")
 
 
+def git_commit():
+    try:
+        out = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no", "src"],
+                               capture_output=True, text=True).stdout.strip()
+        return out.stdout.strip() + (" (src modified)" if dirty else "")
+    except OSError:
+        return "unknown"
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
 def fmt_rate(lines, seconds):
     return "{:,.0f}".format(lines / seconds) if seconds > 0 else "-"
 
@@ -171,6 +192,7 @@ def bench(args):
     selected = [w for w in WORKLOADS if not args.only or w[0] in args.only.split(",")]
     results = {}
     invalid = []
+    print("commit %s; %s" % (git_commit(), cpu_model()))
     print("ZARVO %s %s; peers: %s; %d runs, median; %s" % (
         zarvo, " ".join(options), ", ".join(t.name for t in tools[1:]) or "none", runs,
         "pinned to CPU %d" % cpu if cpu is not None else "not pinned"))
