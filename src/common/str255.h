@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,17 @@ class Str255 {
   static constexpr std::size_t kMax = 255;
   static constexpr std::size_t npos = std::string_view::npos;
 
-  Str255() = default;
+  Str255() {}
+  // Copies move only the characters in use: a Str255 is copied on every
+  // statement and item, and most texts are short.
+  Str255(const Str255& other) : length_(other.length_) {
+    std::memcpy(data_.data(), other.data_.data(), length_);
+  }
+  Str255& operator=(const Str255& other) {
+    length_ = other.length_;
+    std::memmove(data_.data(), other.data_.data(), length_);
+    return *this;
+  }
   Str255(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
   Str255(const char* text) : Str255(std::string_view(text)) {}  // NOLINT
 
@@ -90,7 +101,9 @@ class Str255 {
   friend Str255 operator+(Str255 a, const char* b) { return a.append(b); }
 
  private:
-  std::array<char, kMax> data_{};
+  // Only the first length_ characters are ever read; the rest stays
+  // uninitialised so that making a text costs nothing.
+  std::array<char, kMax> data_;
   std::uint8_t length_ = 0;
 };
 
