@@ -594,7 +594,8 @@ class Code:
         rng, w = self.rng, self.w
         op = rng.choice(("NOP", "CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI",
                          "CBW", "CWD", "LAHF", "SAHF", "PUSHF", "POPF", "AAA",
-                         "DAA", "AAS", "DAS", "AAM", "AAD", "XLAT", "WAIT"))
+                         "DAA", "AAS", "DAS", "AAM", "AAD", "XLAT", "WAIT", "HLT",
+                         "INTO", "IRET"))
         if op == "XLAT":
             w.stmt(op, nop="xlatb", gop="xlat")
         elif op == "WAIT":
