@@ -73,6 +73,7 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
   auto itemAddress = static_cast<std::uint32_t>(address);
 
   Str255 rest = items;
+  const bool separatorAppended = rest.size() < Str255::kMax;
   rest.push_back(separator);
 
   // The output continues the items already in the inline-code file.
@@ -88,7 +89,11 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
     std::string_view item;
     std::size_t p = FindOutsideQuotes(separatorText, remaining);
     if (p == 0) {
+      // The last item cannot be cut: its separator lies in a constant that
+      // is never closed (as after AF'). It reaches to the end, without the
+      // separator appended above.
       item = remaining;
+      if (separatorAppended) item.remove_suffix(1);
       remaining = {};
     } else {
       item = remaining.substr(0, p - 1);
