@@ -66,6 +66,12 @@ void JoinOperands(SourceFields& f) {
   f.operand2.clear();
 }
 
+// A macro's value is the reference to its definition, never a number, so it
+// differs from every address and every EQU value that pass 2 compares it with.
+bool ValueDiffers(const SymbolNode& node, std::int32_t value) {
+  return node.kind == symMacro || node.value != value;
+}
+
 void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
   SymbolNode* node = FindSymbol(ctx.symbols, label);
   if (ctx.passNumber == 1) {
@@ -74,7 +80,7 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
     } else {
       InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
     }
-  } else if (node != nullptr && node->value != ctx.locationCounter) {
+  } else if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) {
     ReportError(ctx, ecPhaseError, label);
   }
 }
@@ -130,7 +136,7 @@ void HandleEquate(AsmContext& ctx, Statement& st) {
     } else {
       ReportError(ctx, ecVariableDoubleDefined, label);
     }
-  } else if (node != nullptr && node->value != r.value) {
+  } else if (node != nullptr && ValueDiffers(*node, r.value)) {
     ReportError(ctx, ecPhaseError, label);
   }
 }

@@ -1,0 +1,4 @@
+INLINE(
+$90
+);
+4 Errors occurred.
