@@ -51,6 +51,12 @@ struct AsmContext {
   std::size_t memoryUsed = 0;
   std::size_t memoryLimit = std::size_t{512} << 20;
   std::uint32_t maxMacroDepth = 65535;
+  // Lines queued by all macro expansions of the run so far, and a bound on
+  // them (none unless a caller sets one). Every statement of a run comes from
+  // the source or from an expansion, so this bounds the work of a run whose
+  // macros multiply without end; past it the run ends with run-time error 203.
+  std::uint64_t expandedLines = 0;
+  std::uint64_t maxExpandedLines = UINT64_MAX;
 };
 
 // Accounts for memory that lives in the run (symbols, macro bodies, queued

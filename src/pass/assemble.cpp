@@ -24,10 +24,13 @@ constexpr std::size_t kInMemoryOutputLimit = std::size_t{64} << 20;
 // text beyond the limit, which the stream reports as a write failure.
 struct BoundedTextBuffer : std::streambuf {
   std::string text;
+  std::size_t limit;
+
+  explicit BoundedTextBuffer(std::size_t bound) : limit(bound) {}
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    std::size_t room = kInMemoryOutputLimit - text.size();
+    std::size_t room = text.size() < limit ? limit - text.size() : 0;
     std::size_t take = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
     text.append(s, take);
     return static_cast<std::streamsize>(take);
@@ -58,11 +61,21 @@ void AssembleSource(AsmContext& ctx) {
   ctx.console.Flush();
 }
 
+RunLimits DefaultRunLimits() {
+  const AsmContext fresh;
+  return RunLimits{fresh.memoryLimit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
+}
+
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
+  return AssembleText(source, language, sourceAsComment, DefaultRunLimits());
+}
+
+AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment,
+                            const RunLimits& limits) {
   std::istringstream in{std::string(source)};
-  BoundedTextBuffer consoleText;
-  BoundedTextBuffer inlText;
-  BoundedTextBuffer prnText;
+  BoundedTextBuffer consoleText(limits.outputLimit);
+  BoundedTextBuffer inlText(limits.outputLimit);
+  BoundedTextBuffer prnText(limits.outputLimit);
   std::ostream console(&consoleText);
   std::ostream inl(&inlText);
   std::ostream prn(&prnText);
@@ -71,6 +84,9 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
     AsmContext ctx;
     ctx.language = language;
     ctx.sourceAsComment = sourceAsComment;
+    ctx.memoryLimit = limits.memoryLimit;
+    ctx.maxMacroDepth = limits.maxMacroDepth;
+    ctx.maxExpandedLines = limits.maxExpandedLines;
     ctx.source.in = &in;
     ctx.console.out = &console;
     ctx.inl.out = &inl;

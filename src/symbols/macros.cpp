@@ -86,6 +86,8 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
   if (definition.body.empty()) return;
   ChargeMemory(ctx, definition.body.size() * kQueuedLineBytes);
+  ctx.expandedLines += definition.body.size();
+  if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
 
   std::vector<Str255> copies = definition.body;
   Str255 formalList = definition.formals;
@@ -137,21 +139,75 @@ Str255 NextListElement(Str255& list) {
   return element;
 }
 
+namespace {
+
+// One round of a substitution phase, repeated until the pattern is no longer
+// found: the first occurrence outside quotes gets the replacement put in
+// front of it (the line cut at 255), then the occurrence is deleted.
+void ReplaceByRounds(Str255& line, std::string_view pattern, std::string_view replacement) {
+  for (int round = 0; round < kMaxSubstitutionRounds; ++round) {
+    std::size_t at = FindOutsideQuotes(pattern, line);
+    if (at == 0) break;
+    line.insert(at - 1, replacement);
+    line.erase(at - 1 + replacement.size(), pattern.size());
+  }
+}
+
+// The same result in one sweep over the line. Every round searches again
+// from the start of the line, but when one of pattern and replacement is the
+// mark alone and the other does not hold it, no round can find an occurrence
+// before the end of the last replacement, so the sweep goes on from there.
+// A long body expanded many times (a runaway recursion) would otherwise take
+// minutes. The cut at 255 is made as in the rounds: the tail of the line
+// gives way to the replacement.
+void ReplaceInOneSweep(Str255& line, std::string_view pattern, std::string_view replacement) {
+  constexpr char kQuote = '\'';
+  const Str255 in = line;
+  const std::size_t n = pattern.size();
+  const bool plainSearch = pattern.find(kQuote) != std::string_view::npos;
+  Str255 out;
+  std::size_t r = 0;
+  std::size_t end = in.size();
+  bool inString = false;
+  while (r < end) {
+    if ((plainSearch || !inString) && r + n <= end && in.view().substr(r, n) == pattern) {
+      std::size_t room = Str255::kMax - out.size();
+      std::size_t take = replacement.size() < room ? replacement.size() : room;
+      std::size_t tail = end - r < room - take ? end - r : room - take;
+      end = r + tail;
+      r += n < end - r ? n : end - r;
+      for (char c : replacement.substr(0, take)) {
+        if (c == kQuote) inString = !inString;
+        out.push_back(c);
+      }
+      continue;
+    }
+    if (in[r] == kQuote) inString = !inString;
+    out.push_back(in[r]);
+    ++r;
+  }
+  line = out;
+}
+
+void ReplaceAll(Str255& line, std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty()) return;
+  const std::string_view mark(&ParameterMark, 1);
+  bool sweepHolds = (pattern == mark && replacement.find(ParameterMark) == std::string_view::npos) ||
+                    (replacement == mark && pattern.find(ParameterMark) == std::string_view::npos);
+  if (sweepHolds) {
+    ReplaceInOneSweep(line, pattern, replacement);
+  } else {
+    ReplaceByRounds(line, pattern, replacement);
+  }
+}
+
+}  // namespace
+
 void SubstituteParameter(Str255& line, const Str255& formal, const Str255& actual) {
   // Two phases: every occurrence first becomes a mark, then every mark
   // becomes the actual, so an actual that contains its own formal is put in
   // once and never searched again for it.
   const std::string_view mark(&ParameterMark, 1);
-  for (int round = 0; round < kMaxSubstitutionRounds; ++round) {
-    std::size_t at = FindOutsideQuotes(formal, line);
-    if (at == 0) break;
-    line.insert(at - 1, mark);
-    line.erase(at, formal.size());
-  }
-  for (int round = 0; round < kMaxSubstitutionRounds; ++round) {
-    std::size_t at = FindOutsideQuotes(mark, line);
-    if (at == 0) break;
-    line.insert(at - 1, actual);
-    line.erase(at - 1 + actual.size(), 1);
-  }
+  ReplaceAll(line, formal, mark);
+  ReplaceAll(line, mark, actual);
 }
