@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Rebuilds the seed corpus of the fuzz target from the project's own sources:
+the golden cases, the examples and the statements of the table-driven tests.
+Each seed is one option byte (bit 0: Pascal, bit 1: source as comment) and a
+source text. Run from the repository root; the seeds are committed."""
+import os
+import pathlib
+import re
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+OUT = ROOT / "fuzz" / "corpus"
+CHUNK = 60  # statements per seed: small seeds keep the fuzzer's inputs short
+
+
+def option_byte(options: str) -> int:
+    words = options.lower().split()
+    return (1 if "pascal" in words else 0) | (2 if "comments" in words else 0)
+
+
+def write(name: str, options: int, text: str) -> None:
+    (OUT / name).write_bytes(bytes([options]) + text.encode("latin-1"))
+
+
+def chunks(lines, size=CHUNK):
+    for i in range(0, len(lines), size):
+        yield i // size, lines[i:i + size]
+
+
+def table_rows(path, comment):
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.strip() and not line.startswith(comment):
+            yield line
+
+
+def main() -> None:
+    OUT.mkdir(parents=True, exist_ok=True)
+    for old in OUT.iterdir():
+        old.unlink()
+
+    golden = ROOT / "tests" / "golden" / "cases"
+    for case in sorted(golden.iterdir()):
+        options = option_byte((case / "options").read_text())
+        write(f"golden_{case.name}", options, (case / "source.src").read_text(encoding="latin-1"))
+
+    for example in sorted((ROOT / "examples").glob("*.src")):
+        write(f"example_{example.stem}", 3, example.read_text(encoding="latin-1"))
+
+    data = ROOT / "tests" / "data"
+    prelude = "TABLE EQU 2\nCOUNT EQU 1\nTHREE EQU 3\nVAR1 EXT\n"
+    statements = [row.split(" ; ")[0] for row in table_rows(data / "instructions.txt", "#")]
+    for n, part in chunks(statements):
+        write(f"instructions_{n:02}", n & 3, prelude + "".join(f"        {s}\n" for s in part) + "TABLE2:\n")
+
+    expressions = [row.rsplit("|", 2)[0].rstrip() for row in table_rows(data / "expressions.txt", "#")]
+    prelude = "L EQU 10H\nK EQU 5\nE EXT\nM MACRO\n ENDM\n ORG 4\n"
+    for n, part in chunks(expressions):
+        body = "".join(f"X{i} SET {e}\n DW {e}\n" for i, e in enumerate(part))
+        write(f"expressions_{n:02}", (n + 1) & 3, prelude + body)
+
+    data_lines = []
+    for row in table_rows(data / "data_definitions.txt", ";"):
+        fields = [f.strip() for f in row.split("|")]
+        if len(fields) >= 4:
+            data_lines.append(f" {fields[0]} {fields[3].rstrip(',')}")
+    write("data_definitions", 1, "".join(line + "\n" for line in data_lines))
+
+    macros = []
+    for n, row in enumerate(table_rows(data / "macro_substitution.txt", ";")):
+        fields = [f.strip() for f in row.split("|")]
+        if len(fields) >= 3:
+            macros.append(f"M{n} MACRO {fields[0]}\n {fields[2]}\nL&: JMP L&\n ENDM\n M{n} {fields[1]}\n")
+    write("macros", 2, "".join(macros))
+
+    split_lines = []
+    for row in table_rows(data / "split_line.txt", "#"):
+        fields = row.split("|")
+        if fields[0] == "split" and len(fields) > 1:
+            split_lines.append(fields[1].replace("{TAB}", "\t"))
+    write("split_lines", 3, "".join(line + "\n" for line in split_lines))
+
+    # Shapes that the tables do not show: conditionals, recursion, odd bytes.
+    write("nested_if", 0, "".join(" IF 1\n" for _ in range(30)) + " NOP\n" + " ENDIF\n" * 30)
+    write("recursive_macro", 1, "R MACRO N\n IF N\n DB N\n R N-1\n ENDIF\n ENDM\n R 5\n")
+    write("odd_bytes", 2, " DB 'a\x00b',1\x1a NOP\n\t\xff\x80: NOP ;\xe4\n")
+
+
+if __name__ == "__main__":
+    main()
