@@ -1,0 +1,151 @@
+// The samples of README.md are real output. Every row of the instruction
+// tables is assembled again, in the small source the README describes, and
+// must give the Pascal and Modula-2 items it shows, or the message it shows.
+// A code block marked <!-- source NAME --> is a sample source (equal to
+// examples/NAME.src where that exists); a block marked
+// <!-- output NAME LANGUAGE COMMENTS FILE --> shows lines of the .INL or .PRN
+// that source gives, consecutive and exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pass/assemble.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ReadReadme() { return ReadFile(fs::path(ZARVO_SOURCE_DIR) / "README.md"); }
+
+// The lines of the README section on instructions.
+std::vector<std::string> InstructionSection() {
+  std::istringstream readme(ReadReadme());
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("## ", 0) == 0) inside = line == "## Instructions";
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+// AGAIN labels the statement itself, NEXT and TABLE follow it; the last two
+// code lines of the inline-code file belong to them and are left out.
+const char* const kBefore = "COUNT   EQU 5\nPUTCH   EXT\nBUFFER  EXT\nAGAIN:  ";
+const char* const kAfter = "\nNEXT:   NOP\nTABLE:  DW 0\n";
+
+std::string StatementItems(const AssemblyOutput& out) {
+  std::istringstream inl(out.inl);
+  std::vector<std::string> code;
+  std::string line;
+  std::getline(inl, line);  // the opening
+  while (std::getline(inl, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == ");") break;
+    code.push_back(line);
+  }
+  std::string items;
+  for (std::size_t i = 0; i + 2 < code.size(); ++i) items += code[i];
+  return items;
+}
+
+TEST(ReadmeTables, InstructionRowsAreRealOutput) {
+  const std::regex encoded(R"(^\| `([^`]+)` \| `([^`]+)` \| `([^`]+)` \|$)");
+  const std::regex rejected(R"(^\| `([^`]+)` \| `((?:Opcode-Error|Rangecheck-error):[^`]*)` \|$)");
+  int rows = 0;
+  for (const std::string& line : InstructionSection()) {
+    std::smatch m;
+    if (std::regex_match(line, m, encoded)) {
+      ++rows;
+      std::string source = kBefore + m[1].str() + kAfter;
+      AssemblyOutput pascal = AssembleText(source, TargetLanguage::Pascal, false);
+      AssemblyOutput modula = AssembleText(source, TargetLanguage::Modula2, false);
+      EXPECT_EQ(pascal.errorCount, 0) << m[1] << "\n" << pascal.console;
+      EXPECT_EQ(StatementItems(pascal), m[2].str()) << m[1];
+      EXPECT_EQ(StatementItems(modula), m[3].str()) << m[1];
+    } else if (std::regex_match(line, m, rejected)) {
+      ++rows;
+      std::string source = kBefore + m[1].str() + kAfter;
+      AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, false);
+      EXPECT_NE(out.console.find(m[2].str() + "\n"), std::string::npos) << m[1] << "\n" << out.console;
+    }
+  }
+  EXPECT_GT(rows, 100) << "the instruction tables were not found in README.md";
+}
+
+struct MarkedBlock {
+  std::vector<std::string> words;  // the words of the mark after "<!--"
+  std::string text;                // the code block that follows, LF line ends
+};
+
+std::vector<MarkedBlock> MarkedBlocks() {
+  std::istringstream readme(ReadReadme());
+  std::vector<MarkedBlock> blocks;
+  std::vector<std::string> mark;
+  bool inBlock = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (inBlock) {
+      if (line == "```") {
+        inBlock = false;
+      } else {
+        blocks.back().text += line + "\n";
+      }
+    } else if (line.rfind("<!-- ", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      mark.clear();
+      for (std::string word; words >> word && word != "-->";) mark.push_back(word);
+    } else if (line == "```" && !mark.empty()) {
+      blocks.push_back({mark, {}});
+      mark.clear();
+      inBlock = true;
+    }
+  }
+  return blocks;
+}
+
+TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
+  const fs::path examples = fs::path(ZARVO_SOURCE_DIR) / "examples";
+  std::map<std::string, std::string> sources;
+  int outputs = 0;
+  for (const MarkedBlock& block : MarkedBlocks()) {
+    const std::vector<std::string>& w = block.words;
+    if (w.size() == 2 && w[0] == "source") {
+      sources[w[1]] = block.text;
+      fs::path file = examples / (w[1] + ".src");
+      if (fs::exists(file)) {
+        std::string text = ReadFile(file);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_EQ(block.text, text) << "the README copy of " << file;
+      }
+      continue;
+    }
+    ASSERT_TRUE(w.size() == 5 && w[0] == "output") << "unknown mark: " << (w.empty() ? "" : w[0]);
+    ++outputs;
+    std::string source = sources.count(w[1]) != 0 ? sources[w[1]] : ReadFile(examples / (w[1] + ".src"));
+    ASSERT_FALSE(source.empty()) << "no source for " << w[1];
+    TargetLanguage language = w[2] == "pascal" ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+    AssemblyOutput out = AssembleText(source, language, w[3] == "comments");
+    std::string actual = w[4] == "inl" ? out.inl : out.prn;
+    actual.erase(std::remove(actual.begin(), actual.end(), '\r'), actual.end());
+    EXPECT_NE(("\n" + actual).find("\n" + block.text), std::string::npos)
+        << "README sample of " << w[1] << " (" << w[2] << ", " << w[3] << ", " << w[4] << "):\n"
+        << block.text << "real output:\n" << actual;
+  }
+  EXPECT_GE(outputs, 10) << "the marked samples were not found in README.md";
+}
+
+}  // namespace
