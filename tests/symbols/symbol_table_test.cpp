@@ -1,0 +1,65 @@
+// Find and insert on the symbol table: every name found again with its own
+// node after the table has grown many times, in any insertion order.
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ManyNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("N" + std::to_string(i * 7919 % 100003));
+  // Names that differ only in length or in their last character.
+  for (std::string n = "A"; n.size() < 40; n += 'A') names.push_back(n);
+  names.push_back("AB");
+  names.push_back("AC");
+  names.push_back(std::string(255, 'Z'));
+  std::shuffle(names.begin(), names.end(), std::mt19937(7));
+  return names;
+}
+
+}  // namespace
+
+TEST(SymbolTable, FindsEveryNameAfterGrowing) {
+  SymbolTable table;
+  EXPECT_EQ(FindSymbol(table, "X"), nullptr);
+  const std::vector<std::string> names = ManyNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(InsertSymbol(table, names[i], symConstant, static_cast<std::int32_t>(i)));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const SymbolNode* node = FindSymbol(table, names[i]);
+    ASSERT_NE(node, nullptr) << names[i];
+    EXPECT_EQ(node->value, static_cast<std::int32_t>(i)) << names[i];
+  }
+  EXPECT_EQ(FindSymbol(table, "N"), nullptr);
+  EXPECT_EQ(FindSymbol(table, ""), nullptr);
+  EXPECT_EQ(FindSymbol(table, std::string(40, 'A')), nullptr);
+
+  // Overwriting keeps the node and creates nothing.
+  const SymbolNode* before = FindSymbol(table, "AB");
+  EXPECT_FALSE(InsertSymbol(table, "AB", symLabel, -5));
+  EXPECT_EQ(FindSymbol(table, "AB"), before);
+  EXPECT_EQ(before->kind, symLabel);
+  EXPECT_EQ(before->value, -5);
+  EXPECT_EQ(table.nodes.size(), names.size());
+}
+
+TEST(SymbolTable, ACopyFindsItsOwnNodes) {
+  SymbolTable table;
+  for (const std::string& name : ManyNames()) InsertSymbol(table, name, symLabel, 1);
+  SymbolTable copy = table;
+  InsertSymbol(copy, "AB", symConstant, 2);
+  EXPECT_EQ(FindSymbol(table, "AB")->value, 1);
+  EXPECT_EQ(FindSymbol(copy, "AB")->value, 2);
+  EXPECT_TRUE(InsertSymbol(copy, "NEW", symLabel, 3));
+  EXPECT_EQ(FindSymbol(table, "NEW"), nullptr);
+  table = copy;
+  EXPECT_EQ(FindSymbol(table, "NEW")->value, 3);
+  EXPECT_NE(FindSymbol(table, "NEW"), FindSymbol(copy, "NEW"));
+}
