@@ -1,14 +1,29 @@
 // Reading source lines and writing buffered output text.
 #include "common/text_io.h"
 
+#include <ios>
+
 #include "common/types.h"
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kFlushThreshold = 64 * 1024;
-}  // namespace
 
-bool LineSource::ReadLine(Str255& line) {
+// The source is read straight from its stream buffer, past the stream that
+// would catch what the buffer throws; a buffer that fails by throwing (as a
+// file buffer does on a failed read) is a read failure of the run.
+template <typename Read>
+auto ReadingSource(Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::ios_base::failure&) {
+    throw RuntimeFailure{rtReadError};
+  }
+}
+
+bool ReadLineFromBuffer(LineSource& source, Str255& line) {
+  std::istream* in = source.in;
+  bool& ended = source.ended;
   line.clear();
   if (ended || in == nullptr) return false;
   std::streambuf* buf = in->rdbuf();
@@ -39,9 +54,15 @@ bool LineSource::ReadLine(Str255& line) {
   }
 }
 
+}  // namespace
+
+bool LineSource::ReadLine(Str255& line) {
+  return ReadingSource([&] { return ReadLineFromBuffer(*this, line); });
+}
+
 bool LineSource::AtEnd() {
   if (ended || in == nullptr) return true;
-  int c = in->rdbuf()->sgetc();
+  int c = ReadingSource([&] { return in->rdbuf()->sgetc(); });
   if (c == std::char_traits<char>::eof()) {
     if (in->bad()) throw RuntimeFailure{rtReadError};
     return true;
