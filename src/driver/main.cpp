@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   // A closed console shows as a write failure, which ends the run through
   // the driver and removes the unfinished outputs.
   signal(SIGPIPE, SIG_IGN);
+  // So does an output that would grow past the file-size limit: the write
+  // fails instead of the signal ending the program with its outputs half
+  // written.
+  signal(SIGXFSZ, SIG_IGN);
   try {
     std::vector<std::string> params(argv + (argc > 0 ? 1 : 0), argv + argc);
     DriverIo io;

@@ -4,6 +4,9 @@
 // the exit code says which, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -108,6 +111,24 @@ TEST(HostileRun, OutputsAreCompleteOrThePreviousOnes) {
       EXPECT_TRUE(run.err.starts_with("Runtime error " + std::to_string(c.exitCode))) << c.title << ": " << run.err;
     }
   }
+}
+
+// A file-size limit set the ordinary way leaves the program its default
+// signal for it; the limit must still end the run as a write failure that
+// removes the unfinished outputs, not as a signal that leaves them behind.
+TEST(HostileRun, AFileSizeLimitIsAWriteFailureNotASignal) {
+  TempDir dir;
+  dir.Write("PROG.SRC", " DS 7FFFFFFFH\n");
+  dir.Write("PROG.INL", kOldInline);
+  std::set<std::string> before = dir.Names();
+  // ulimit -f counts blocks of 512 bytes: a limit of 1 MB.
+  std::string command = "cd '" + dir.path.string() + "' && ulimit -f 2048 && exec '" ZARVO_BINARY
+                        "' PROG Y P >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(dir.Names(), before);
+  EXPECT_EQ(dir.Read("PROG.INL"), kOldInline);
 }
 
 }  // namespace
