@@ -240,7 +240,7 @@ bool NextLine(AsmContext& ctx, Str255& line) {
 void AssembleStatement(AsmContext& ctx, Str255& line) {
   Statement st;
   st.startAddress = ctx.locationCounter;
-  st.fields = SplitLine(line, ctx.macroLetter);
+  SplitLine(line, ctx.macroLetter, st.fields);
   st.kind = ClassifyOperation(st.fields.operation);
   const bool active = IsActive(ctx.conditional);
   // SET with two operands is no assignment (a macro named SET may take it).

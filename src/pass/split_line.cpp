@@ -4,6 +4,8 @@
 // the heap.
 #include "pass/split_line.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -13,15 +15,21 @@ constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
 
 // Whether a string is still open after the last character.
-bool EndsInString(const Str255& text) {
+bool EndsInString(std::string_view text) {
   bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == kQuote) inString = !inString;
+  for (char c : text) {
+    if (c == kQuote) inString = !inString;
   }
   return inString;
 }
 
 bool InLabelStartSet(char c) { return c == '&' || (c >= 'A' && c <= 'Z'); }
+
+constexpr char MapSourceCharOf(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c == '/') return '\\';
+  return c;
+}
 
 // Replaces the tab at 0-based index pos by a blank the way the splitter has
 // always done it: a blank is inserted before the tab and the tab deleted. In
@@ -31,6 +39,60 @@ void ReplaceTab(Str255& line, std::size_t pos) {
   const bool full = line.size() == Str255::kMax;
   line[pos] = kBlank;
   if (full && pos + 1 < line.size()) line.truncate(line.size() - 1);
+}
+
+// Tabs outside strings become blanks, in a pass of their own: a full line
+// loses its last character with the first such tab, which can take a quote
+// and so change the strings of the rest of the scan.
+void ReplaceTabsOfFullLine(Str255& line) {
+  bool inString = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == kQuote) {
+      inString = !inString;
+    } else if (!inString && line[i] == kTab) {
+      ReplaceTab(line, i);
+    }
+  }
+}
+
+// The character scan of the splitter, outside strings and the comment: most
+// characters of a line are capitals, digits and operators, which stay as
+// they are and decide nothing, and lower-case letters and "/" are only
+// replaced (MapSourceChar). Only the others need a closer look: blank, tab,
+// colon, semicolon, quote and "&".
+struct ScanTables {
+  std::array<char, 256> folded{};
+  std::array<bool, 256> special{};
+};
+
+constexpr ScanTables MakeScanTables() {
+  ScanTables t;
+  for (int c = 0; c < 256; ++c) t.folded[c] = MapSourceCharOf(static_cast<char>(c));
+  for (char c : {kBlank, kTab, ':', ';', kQuote, '&'}) t.special[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr ScanTables kScanTables = MakeScanTables();
+
+// FindOutsideQuotes for a one-character pattern; a text known to hold no
+// quote is searched plainly.
+std::size_t FindCharOutsideQuotes(char pattern, std::string_view text, bool mayHoldQuote) {
+  if (!mayHoldQuote) {
+    const void* p = std::memchr(text.data(), pattern, text.size());
+    return p == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) + 1;
+  }
+  return FindOutsideQuotes(std::string_view(&pattern, 1), text);
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] == kBlank) ++n;
+  return text.substr(n);
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == kBlank) --n;
+  return text.substr(0, n);
 }
 
 }  // namespace
@@ -54,7 +116,9 @@ void TrimTrailing(Str255& text) {
 std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text) {
   const std::size_t n = pattern.size();
   if (n == 0 || n > text.size()) return 0;
-  if (pattern.find(kQuote) != std::string_view::npos) {
+  // Without a quote in the text (the usual case) or in the pattern the
+  // search is plain.
+  if (pattern.find(kQuote) != std::string_view::npos || text.find(kQuote) == std::string_view::npos) {
     std::size_t p = text.find(pattern);
     return p == std::string_view::npos ? 0 : p + 1;
   }
@@ -72,101 +136,143 @@ std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text) {
   return 0;
 }
 
-char MapSourceChar(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c == '/') return '\\';
-  return c;
-}
+char MapSourceChar(char c) { return MapSourceCharOf(c); }
 
 SourceFields SplitLine(Str255& line, char macroLetter) {
   SourceFields fields;
+  SplitLine(line, macroLetter, fields);
+  return fields;
+}
 
-  // Tabs outside strings become blanks; tabs inside strings are text.
-  {
-    bool inString = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == kQuote) {
-        inString = !inString;
-      } else if (!inString && line[i] == kTab) {
-        ReplaceTab(line, i);
-      }
-    }
+void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
+  // Tabs outside strings become blanks before anything else. Outside a full
+  // line that changes nothing but the tab itself, so it is done in the
+  // character scan, where tabStringOpen follows the strings as the tab
+  // replacement sees them (every quote counts, as in FindOutsideQuotes).
+  bool tabsDone = false;
+  if (line.size() == Str255::kMax) {
+    ReplaceTabsOfFullLine(line);
+    tabsDone = true;
   }
 
   // Normalise outside strings and comments, and find the label colon and the
   // comment. Quotes are tracked in the comment too, so an odd number of them
-  // there leaves a string open.
+  // there leaves a string open. The quote of the first "AF'" of the line (the
+  // alternate register pair of EX AF,AF') opens no string; the characters
+  // before a position are final when it is reached, so the first "AF'" is
+  // the first quote preceded by "AF".
+  bool tabStringOpen = false;
   bool inString = false;
   bool inComment = false;
   bool wordEnded = false;
+  bool alternatePairSeen = false;
+  bool quoteSeen = false;
   std::size_t colonPos = 0;    // 1-based
   std::size_t commentPos = 0;  // 1-based
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  const std::size_t length = line.size();
+  char* text = &line[0];
+
+  // Every quote, wherever it stands, may be the one of the first "AF'"; it
+  // opens a string of the scan unless it is that one. A quote of the source
+  // also toggles the strings of the tab replacement; one made from "&" by
+  // the macro letter does not, as the tab replacement saw the "&".
+  auto takeQuote = [&](std::size_t i, bool ofSource) {
+    quoteSeen = true;
+    if (ofSource) tabStringOpen = !tabStringOpen;
+    const bool alternatePair = !alternatePairSeen && i >= 2 && text[i - 1] == 'F' && text[i - 2] == 'A';
+    if (alternatePair) alternatePairSeen = true;
+    if (inString) {
+      inString = false;
+    } else if (!alternatePair) {
+      inString = true;
+    }
+  };
+
+  std::size_t i = 0;
+  while (i < length) {
     if (!inString && !inComment) {
-      char c = MapSourceChar(line[i]);
-      if (c == '&') c = macroLetter;
-      line[i] = c;
-      if (i > 0 && c == kBlank && line[i - 1] != kBlank) wordEnded = true;
+      while (i < length && !kScanTables.special[static_cast<unsigned char>(text[i])]) {
+        text[i] = kScanTables.folded[static_cast<unsigned char>(text[i])];
+        ++i;
+      }
+      if (i == length) break;
+      char c = text[i];
+      if (c == kQuote) {
+        takeQuote(i, true);
+        ++i;
+        continue;
+      }
+      if (c == kTab) {
+        if (!tabsDone && !tabStringOpen) c = kBlank;
+      } else if (c == '&') {
+        // The macro letter may be any character, a blank, a colon or a quote
+        // among them; it counts as what it is.
+        c = macroLetter;
+      }
+      text[i] = c;
+      if (i > 0 && c == kBlank && text[i - 1] != kBlank) wordEnded = true;
       if (c == ':' && colonPos == 0 && !wordEnded) colonPos = i + 1;
       if (c == ';' && commentPos == 0) {
         commentPos = i + 1;
         inComment = true;
       }
-    }
-    if (line[i] == kQuote) {
-      if (inString) {
-        inString = false;
-      } else {
-        // The quote of the first "AF'" of the line (the alternate register
-        // pair of EX AF,AF') opens no string.
-        bool alternatePair = i >= 2 && line[i - 1] == 'F' && line[i - 2] == 'A' &&
-                             line.view().find("AF'") == i - 2;
-        if (!alternatePair) inString = true;
+      if (c == kQuote) takeQuote(i, false);
+      ++i;
+    } else {
+      // In a string or the comment the text stays as written, but for tabs.
+      while (i < length && text[i] != kQuote && text[i] != kTab) ++i;
+      if (i == length) break;
+      if (text[i] == kQuote) {
+        takeQuote(i, true);
+      } else if (!tabsDone && !tabStringOpen) {
+        text[i] = kBlank;
       }
+      ++i;
     }
   }
   if (inString) line.push_back(kQuote);
 
+  std::string_view rest = line.view();
   if (commentPos != 0) {
-    fields.comment = line.view().substr(commentPos);
-    line.truncate(commentPos - 1);
+    fields.comment = rest.substr(commentPos);
+    rest = rest.substr(0, commentPos - 1);
+  } else {
+    fields.comment.clear();
   }
 
   std::size_t labelEnd = 0;  // 1-based position of the colon or blank ending the label
   if (colonPos != 0) {
-    TrimLeading(line);
-    labelEnd = FindOutsideQuotes(":", line);
-  } else if (!line.empty() && InLabelStartSet(line[0])) {
+    rest = WithoutLeadingBlanks(rest);
+    labelEnd = FindCharOutsideQuotes(':', rest, quoteSeen);
+  } else if (!rest.empty() && InLabelStartSet(rest[0])) {
     // The label ends at the first blank outside strings of the line with a
     // blank appended; in a full line there is no room for that blank.
-    labelEnd = FindOutsideQuotes(" ", line);
-    if (labelEnd == 0 && line.size() < Str255::kMax && !EndsInString(line)) labelEnd = line.size() + 1;
+    labelEnd = FindCharOutsideQuotes(kBlank, rest, quoteSeen);
+    if (labelEnd == 0 && rest.size() < Str255::kMax && !(quoteSeen && EndsInString(rest)))
+      labelEnd = rest.size() + 1;
   }
   if (labelEnd != 0) {
-    fields.label = line.view().substr(0, labelEnd - 1);
-    line.erase(0, labelEnd);
+    fields.label = rest.substr(0, labelEnd - 1);
+    rest.remove_prefix(labelEnd < rest.size() ? labelEnd : rest.size());
+  } else {
+    fields.label.clear();
   }
 
-  TrimLeading(line);
-  std::size_t k = FindOutsideQuotes(" ", line);
+  rest = WithoutLeadingBlanks(rest);
+  fields.operand1.clear();
+  fields.operand2.clear();
+  std::size_t k = FindCharOutsideQuotes(kBlank, rest, quoteSeen);
   if (k == 0) {
-    fields.operation = line;
-  } else {
-    fields.operation = line.view().substr(0, k);
-    line.erase(0, k);
-    TrimLeading(line);
-    std::size_t j = FindOutsideQuotes(",", line);
-    if (j == 0) {
-      fields.operand1 = line;
-    } else {
-      fields.operand1 = line.view().substr(0, j - 1);
-      line.erase(0, j);
-      TrimLeading(line);
-      fields.operand2 = line;
-    }
+    fields.operation = WithoutTrailingBlanks(rest);
+    return;
   }
-  TrimTrailing(fields.operation);
-  TrimTrailing(fields.operand1);
-  TrimTrailing(fields.operand2);
-  return fields;
+  fields.operation = WithoutTrailingBlanks(rest.substr(0, k));
+  rest = WithoutLeadingBlanks(rest.substr(k));
+  std::size_t j = FindCharOutsideQuotes(',', rest, quoteSeen);
+  if (j == 0) {
+    fields.operand1 = WithoutTrailingBlanks(rest);
+  } else {
+    fields.operand1 = WithoutTrailingBlanks(rest.substr(0, j - 1));
+    fields.operand2 = WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j)));
+  }
 }

@@ -24,3 +24,5 @@ std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text);
 char MapSourceChar(char c);
 // Splits (and consumes) the line; "&" outside strings becomes macroLetter.
 SourceFields SplitLine(Str255& line, char macroLetter);
+// The same, filling the caller's fields in place (every field is set).
+void SplitLine(Str255& line, char macroLetter, SourceFields& fields);
