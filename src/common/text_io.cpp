@@ -1,6 +1,7 @@
 // Reading source lines and writing buffered output text.
 #include "common/text_io.h"
 
+#include <cstring>
 #include <ios>
 
 #include "common/types.h"
@@ -21,36 +22,69 @@ auto ReadingSource(Read read) -> decltype(read()) {
   }
 }
 
+constexpr std::size_t kBlockSize = 8 * 1024;
+
+// Takes the characters the stream buffer holds into the block, refilling the
+// buffer first when it is empty; false at the end of the stream.
+bool FillBlock(LineSource& source) {
+  std::streambuf* buf = source.in->rdbuf();
+  if (std::char_traits<char>::eq_int_type(buf->sgetc(), std::char_traits<char>::eof())) return false;
+  if (source.block.size() < kBlockSize) source.block.resize(kBlockSize);
+  std::streamsize held = buf->in_avail();
+  std::size_t take = held > 0 ? static_cast<std::size_t>(held) : 1;
+  if (take > kBlockSize) take = kBlockSize;
+  source.blockPos = 0;
+  if (held > 0) {
+    source.blockEnd = static_cast<std::size_t>(buf->sgetn(source.block.data(), static_cast<std::streamsize>(take)));
+  } else {
+    // A buffer without a get area hands out one character at a time.
+    source.block[0] = std::char_traits<char>::to_char_type(buf->sbumpc());
+    source.blockEnd = 1;
+  }
+  return source.blockEnd > 0;
+}
+
+void DropTrailingReturn(Str255& line) {
+  if (!line.empty() && line.back() == '\r') line.truncate(line.size() - 1);
+}
+
 bool ReadLineFromBuffer(LineSource& source, Str255& line) {
-  std::istream* in = source.in;
-  bool& ended = source.ended;
   line.clear();
-  if (ended || in == nullptr) return false;
-  std::streambuf* buf = in->rdbuf();
+  if (source.ended || source.in == nullptr) return false;
   bool gotAny = false;
   for (;;) {
-    int c = buf->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
+    if (source.blockPos == source.blockEnd && !FillBlock(source)) {
       // A throwing or failing stream buffer shows as eof here; tell it apart.
-      in->setstate(std::ios::eofbit);
-      if (in->bad()) throw RuntimeFailure{rtReadError};
-      ended = true;
-      if (gotAny && !line.empty() && line.back() == '\r') line.truncate(line.size() - 1);
+      source.in->setstate(std::ios::eofbit);
+      if (source.in->bad()) throw RuntimeFailure{rtReadError};
+      source.ended = true;
+      if (gotAny) DropTrailingReturn(line);
       return gotAny;
     }
-    char ch = static_cast<char>(c);
-    if (ch == kCtrlZ) {
-      ended = true;
-      if (!line.empty() && line.back() == '\r') line.truncate(line.size() - 1);
+    const char* start = source.block.data() + source.blockPos;
+    const char* end = source.block.data() + source.blockEnd;
+    // The line ends at the first line feed or Ctrl-Z.
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+    if (stop == nullptr) stop = end;
+    if (const void* z = std::memchr(start, kCtrlZ, static_cast<std::size_t>(stop - start))) {
+      stop = static_cast<const char*>(z);
+    }
+    if (stop != start) {
+      gotAny = true;
+      // Characters past 255 are dropped: the line is cut when it is read.
+      line.append(std::string_view(start, static_cast<std::size_t>(stop - start)));
+    }
+    if (stop == end) {
+      source.blockPos = source.blockEnd;
+      continue;
+    }
+    source.blockPos = static_cast<std::size_t>(stop - source.block.data()) + 1;
+    DropTrailingReturn(line);
+    if (*stop == kCtrlZ) {
+      source.ended = true;
       return gotAny;
     }
-    if (ch == '\n') {
-      if (!line.empty() && line.back() == '\r') line.truncate(line.size() - 1);
-      return true;
-    }
-    gotAny = true;
-    // Characters past 255 are dropped: the line is cut when it is read.
-    if (line.size() < Str255::kMax) line.push_back(ch);
+    return true;
   }
 }
 
@@ -62,6 +96,7 @@ bool LineSource::ReadLine(Str255& line) {
 
 bool LineSource::AtEnd() {
   if (ended || in == nullptr) return true;
+  if (blockPos < blockEnd) return block[blockPos] == kCtrlZ;
   int c = ReadingSource([&] { return in->rdbuf()->sgetc(); });
   if (c == std::char_traits<char>::eof()) {
     if (in->bad()) throw RuntimeFailure{rtReadError};
@@ -72,6 +107,8 @@ bool LineSource::AtEnd() {
 
 void LineSource::Rewind() {
   ended = false;
+  blockPos = 0;
+  blockEnd = 0;
   if (in == nullptr) return;
   in->clear();
   in->seekg(0);

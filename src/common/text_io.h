@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/str255.h"
 
@@ -17,6 +18,13 @@
 struct LineSource {
   std::istream* in = nullptr;
   bool ended = false;  // Ctrl-Z seen or end of stream reached
+
+  // Characters taken from the stream buffer but not yet read as lines. Only
+  // what the buffer already holds is taken, so the buffer refills (and may
+  // fail) exactly when reading character by character would make it.
+  std::vector<char> block;
+  std::size_t blockPos = 0;
+  std::size_t blockEnd = 0;
 
   // Reads the next line; false at the end of the text. A read failure throws
   // RuntimeFailure{rtReadError}.
