@@ -103,12 +103,13 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
     actual = NextListElement(actualList);
   }
 
-  ExpansionQueue& queue = ctx.expansionQueue;
-  auto at = queue.begin();
-  for (const Str255& line : copies) {
-    at = queue.insert(at, QueuedLine{line, depth});
-    ++at;
-  }
+  // The copies go in front of the queue in one insertion: line by line, each
+  // would move all the lines queued before it, which makes a long body
+  // queued in front of pending lines cost the square of its length.
+  std::vector<QueuedLine> queued;
+  queued.reserve(copies.size());
+  for (const Str255& line : copies) queued.push_back(QueuedLine{line, depth});
+  ctx.expansionQueue.insert(ctx.expansionQueue.begin(), queued.begin(), queued.end());
 }
 
 QueuedLine TakeQueuedLine(AsmContext& ctx) {

@@ -209,6 +209,8 @@ TEST(HostileInput, RunawayMacrosEndWithError203) {
       // The recursive call first, then lines full of the formal: every
       // expansion substitutes them all before the next one begins.
       "R MACRO P\n R P\n" + longLine + " ENDM\n R 1\n",
+      // A long body queued in front of the lines of the expansions before it.
+      "R MACRO\n R\n" + Repeat(" NOP\n", 1000) + " ENDM\n R\n",
   };
   for (const std::string& source : cases) {
     AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, true);
