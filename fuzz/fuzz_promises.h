@@ -8,14 +8,14 @@
 
 #include "pass/assemble.h"
 
-// Tighter than a run on files, so that a runaway macro ends within a second
-// or so even under the sanitizers: the work of a run is bounded by its source
+// Tighter than a run on files, so that a runaway macro ends within a tenth of
+// a second or so even under the sanitizers: the work of a run is bounded by its source
 // lines plus the lines its expansions queue, and its outputs by outputLimit.
 inline constexpr RunLimits kFuzzLimits{
     std::size_t{16} << 20,  // memoryLimit
-    256,                    // maxMacroDepth
-    100000,                 // maxExpandedLines
-    std::size_t{8} << 20,   // outputLimit
+    100,                    // maxMacroDepth
+    20000,                  // maxExpandedLines
+    std::size_t{2} << 20,   // outputLimit
 };
 
 // The first promise the outputs break, or nullptr when they keep them all.
