@@ -2,6 +2,7 @@
 // and word literals of the target language for the inline-code file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/str255.h"
@@ -14,3 +15,10 @@ Str255 WordItem(TargetLanguage language, std::int32_t n);
 // A byte literal as the encoder and DW put it into an item string: the
 // ByteItem with its first character replaced by kGeneratedByteMark.
 Str255 GeneratedByteItem(TargetLanguage language, std::int32_t n);
+
+// The same forms written straight into a character buffer, for the writers
+// that run for every item: each returns the number of characters written.
+constexpr std::size_t kMaxItemLength = 6;  // the longest literal, a Modula-2 word
+std::size_t PutHexWord(char* out, std::int32_t n);
+std::size_t PutByteItem(char* out, TargetLanguage language, std::int32_t n);
+std::size_t PutWordItem(char* out, TargetLanguage language, std::int32_t n);

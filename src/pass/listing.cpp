@@ -8,6 +8,7 @@
 #include "common/context.h"
 #include "expr/code_items.h"
 #include "expr/hex_forms.h"
+#include "pass/output_line.h"
 #include "pass/statement.h"
 
 namespace {
@@ -18,42 +19,33 @@ constexpr std::size_t kCodeColumn = 24;
 constexpr std::size_t kTextShown = 47;
 constexpr std::size_t kBytesPerLine = 6;
 constexpr std::size_t kByteItemWidth = 4;  // a Pascal byte item with its separator
-constexpr std::string_view kBlanks = "                        ";  // one code column
 
-void WriteAddressPrefix(AsmContext& ctx, std::int32_t address) {
-  ctx.prn.Write("*");
-  ctx.prn.Write(HexWord(address));
-  ctx.prn.Write(" ");
-}
-
-void WriteBlanks(AsmContext& ctx, std::size_t n) {
-  while (n > 0) {
-    std::size_t k = n < kBlanks.size() ? n : kBlanks.size();
-    ctx.prn.Write(kBlanks.substr(0, k));
-    n -= k;
-  }
+void AppendAddressPrefix(OutputLine& line, std::int32_t address) {
+  line.Append('*');
+  line.AppendHexWord(address);
+  line.Append(' ');
 }
 
 // DB bytes, six to a line; the padding counts free places, not characters, so
 // lines with wider (Modula-2) items run past the column.
-void WriteDataBytes(AsmContext& ctx, const Statement& st) {
-  const char separator[] = {ItemSeparator(ctx), '\0'};
+void WriteDataBytes(AsmContext& ctx, OutputLine& line, const Statement& st) {
+  const char separator = ItemSeparator(ctx);
   const std::size_t count = st.dataBytes.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 || !st.dataStartsFile) ctx.prn.Write(separator);
-    ctx.prn.Write(ByteItem(ctx.language, static_cast<unsigned char>(st.dataBytes[i])));
+    if (i > 0 || !st.dataStartsFile) line.Append(separator);
+    line.AppendByteItem(ctx.language, static_cast<unsigned char>(st.dataBytes[i]));
     if ((i + 1) % kBytesPerLine == 0) {
-      ctx.prn.WriteLine();
-      WriteAddressPrefix(ctx, st.startAddress + static_cast<std::int32_t>(i + 1));
+      line.End();
+      AppendAddressPrefix(line, st.startAddress + static_cast<std::int32_t>(i + 1));
     }
   }
-  WriteBlanks(ctx, (kBytesPerLine - count % kBytesPerLine) * kByteItemWidth);
+  line.AppendBlanks((kBytesPerLine - count % kBytesPerLine) * kByteItemWidth);
 }
 
 // Other code text is cut before a separator; each continuation line shows
 // the address of the first byte it holds, counted back from the end of the
 // statement.
-void WriteCodeText(AsmContext& ctx, Str255 code) {
+void WriteCodeText(AsmContext& ctx, OutputLine& line, std::string_view code) {
   const char separator = ItemSeparator(ctx);
   while (code.size() > kCodeColumn) {
     std::size_t cut = 0;
@@ -64,13 +56,14 @@ void WriteCodeText(AsmContext& ctx, Str255 code) {
       }
     }
     if (cut == 0) cut = code.size();
-    ctx.prn.WriteLine(code.view().substr(0, cut));
-    code.erase(0, cut);
-    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(ctx.language, code.view().substr(1));
-    WriteAddressPrefix(ctx, ctx.locationCounter - restBytes);
+    line.Append(code.substr(0, cut));
+    line.End();
+    code.remove_prefix(cut);
+    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(ctx.language, code.substr(1));
+    AppendAddressPrefix(line, ctx.locationCounter - restBytes);
   }
-  ctx.prn.Write(code);
-  WriteBlanks(ctx, kCodeColumn - code.size());
+  line.Append(code);
+  line.AppendBlanks(kCodeColumn - code.size());
 }
 
 }  // namespace
@@ -100,14 +93,16 @@ Str255 StatementText(const SourceFields& fields) {
 }
 
 void WriteListingStatement(AsmContext& ctx, const Statement& st, const Str255& statementText) {
-  WriteAddressPrefix(ctx, st.startAddress);
+  OutputLine line(ctx.prn);
+  AppendAddressPrefix(line, st.startAddress);
   if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
-    WriteDataBytes(ctx, st);
+    WriteDataBytes(ctx, line, st);
   } else {
-    WriteCodeText(ctx, st.items.empty() ? st.valueText : st.items);
+    WriteCodeText(ctx, line, st.items.empty() ? st.valueText.view() : st.items.view());
   }
-  ctx.prn.Write(" ");
-  ctx.prn.WriteLine(statementText.view().substr(0, kTextShown));
+  line.Append(' ');
+  line.Append(statementText.view().substr(0, kTextShown));
+  line.End();
 }
 
 void WriteErrorTotal(AsmContext& ctx) {
