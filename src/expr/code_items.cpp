@@ -19,11 +19,28 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 char SeparatorOf(TargetLanguage language) { return language == TargetLanguage::Pascal ? '/' : ','; }
 
-// Skips past the next separator outside character constants; an item string
-// whose separator is missing (or lies in an unclosed constant) ends here.
-std::string_view RestAfterItem(std::string_view rest, char separator) {
-  std::size_t p = FindOutsideQuotes(std::string_view(&separator, 1), rest);
-  return p == 0 ? std::string_view{} : rest.substr(p);
+// The end of the item that starts at index from: the index of the next
+// separator outside character constants (as FindOutsideQuotes finds it in
+// the rest of the string), or npos when there is none, as when the separator
+// lies in a constant that is never closed.
+std::size_t ItemEnd(std::string_view items, std::size_t from, char separator) {
+  bool inString = false;
+  for (std::size_t i = from; i < items.size(); ++i) {
+    const char c = items[i];
+    if (c == '\'') {
+      inString = !inString;
+    } else if (c == separator && !inString) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The start of the item after the one that starts at index from; the end of
+// the string when there is none.
+std::size_t NextItem(std::string_view items, std::size_t from, char separator) {
+  std::size_t end = ItemEnd(items, from, separator);
+  return end == std::string_view::npos ? items.size() : end + 1;
 }
 
 // A 32-bit distance between addresses, wrapping like all other arithmetic.
@@ -36,8 +53,8 @@ std::int32_t Distance(std::int32_t target, std::uint32_t from) {
 std::uint8_t CountItemBytes(const AsmContext& ctx, std::string_view items) {
   const char separator = ItemSeparator(ctx);
   std::uint8_t count = 0;
-  for (std::string_view rest = items; !rest.empty(); rest = RestAfterItem(rest, separator)) {
-    const char first = rest[0];
+  for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
+    const char first = items[at];
     count = static_cast<std::uint8_t>(count + (first == kGeneratedByteMark || first == '<' || first == '~' ? 1 : 2));
   }
   return count;
@@ -46,9 +63,10 @@ std::uint8_t CountItemBytes(const AsmContext& ctx, std::string_view items) {
 std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items) {
   const char separator = SeparatorOf(language);
   std::uint8_t count = 0;
-  for (std::string_view rest = items; !rest.empty(); rest = RestAfterItem(rest, separator)) {
+  for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
     // Judged by the start of the remaining text: a short item lets the test
     // read on into the separator and the next item.
+    const std::string_view rest = items.substr(at);
     bool oneByte = rest[0] == '<' || rest[0] == '~';
     if (language == TargetLanguage::Pascal) {
       oneByte = oneByte || (rest.size() >= 2 && rest[0] == '$' && IsHexDigit(rest[1]));
@@ -63,7 +81,6 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
 Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
   const TargetLanguage language = ctx.language;
   const char separator = ItemSeparator(ctx);
-  const std::string_view separatorText(&separator, 1);
 
   // The pass driver has already moved the location counter past the
   // statement; that is the end the rendered items must reach. Meanwhile "$"
@@ -84,20 +101,26 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
     out.push_back(separator);
   }
 
-  std::string_view remaining = rest.view();
-  while (!remaining.empty()) {
+  // Literals are made in place and appended, cut at 255 like every text.
+  char literal[kMaxItemLength];
+  auto appendByte = [&](std::int32_t n) { out.append(std::string_view(literal, PutByteItem(literal, language, n))); };
+  auto appendWord = [&](std::int32_t n) { out.append(std::string_view(literal, PutWordItem(literal, language, n))); };
+
+  const std::string_view text = rest.view();
+  std::size_t at = 0;
+  while (at < text.size()) {
     std::string_view item;
-    std::size_t p = FindOutsideQuotes(separatorText, remaining);
-    if (p == 0) {
+    std::size_t end = ItemEnd(text, at, separator);
+    if (end == std::string_view::npos) {
       // The last item cannot be cut: its separator lies in a constant that
       // is never closed (as after AF'). It reaches to the end, without the
       // separator appended above.
-      item = remaining;
+      item = text.substr(at);
       if (separatorAppended) item.remove_suffix(1);
-      remaining = {};
+      at = text.size();
     } else {
-      item = remaining.substr(0, p - 1);
-      remaining.remove_prefix(p);
+      item = text.substr(at, end - at);
+      at = end + 1;
     }
 
     const char mark = item.empty() ? '\0' : item[0];
@@ -115,7 +138,7 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
       if (d < -128 || d > 127 || r.status != EvalRelocatable) {
         ReportError(ctx, ecRangecheckError, e);
       } else {
-        out.append(ByteItem(language, d));
+        appendByte(d);
       }
     } else if (mark == '`') {
       // Near relative: the distance from the end of these two bytes. A host
@@ -130,11 +153,11 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
         out.append("-*-2");
       } else if (r.status & EvalRelocatable) {
         std::int32_t d = Distance(r.value, itemAddress);
-        out.append(ByteItem(language, d));
+        appendByte(d);
         out.push_back(separator);
-        out.append(ByteItem(language, d >> 8));
+        appendByte(d >> 8);
       } else {
-        out.append(WordItem(language, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.value) - 2)));
+        appendWord(static_cast<std::int32_t>(static_cast<std::uint32_t>(r.value) - 2));
         out.append("-*");
       }
     } else if (mark == '<') {
@@ -148,7 +171,7 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
         out.push_back('<');
         out.append(e);
       } else {
-        out.append(ByteItem(language, r.value));
+        appendByte(r.value);
       }
     } else {
       // Word expression, low byte first; an address of the assembled code is
@@ -157,11 +180,11 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
       if (r.status != EvalExternal) ReportError(ctx, r.status, item);
       if (r.status == EvalRelocatable) {
         out.push_back('*');
-        out.append(WordItem(language, Distance(r.value, itemAddress)));
+        appendWord(Distance(r.value, itemAddress));
       } else if (r.status == 0) {
-        out.append(ByteItem(language, r.value));
+        appendByte(r.value);
         out.push_back(separator);
-        out.append(ByteItem(language, r.value >> 8));
+        appendByte(r.value >> 8);
       } else if (r.status == EvalExternal) {
         out.append(item);
       } else {
@@ -170,7 +193,7 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
       itemAddress += 2;
     }
 
-    if (!remaining.empty()) out.push_back(separator);
+    if (at < text.size()) out.push_back(separator);
   }
 
   ctx.locationCounter = expectedEnd;
