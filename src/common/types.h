@@ -18,6 +18,12 @@ struct EvalResult {
   EvalStatus status = 0;
 };
 
+// Addresses wrap like every value of the assembler: 32-bit two's complement,
+// without a message (and without the undefined overflow of signed addition).
+constexpr std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 // True when bits 0 to 14 of the status hold something (an error or external).
 constexpr bool StatusRecords(EvalStatus status) { return (status & 0x7FFF) != 0; }
 

@@ -36,7 +36,7 @@ void WriteDataBytes(AsmContext& ctx, OutputLine& line, const Statement& st) {
     line.AppendByteItem(ctx.language, static_cast<unsigned char>(st.dataBytes[i]));
     if ((i + 1) % kBytesPerLine == 0) {
       line.End();
-      AppendAddressPrefix(line, st.startAddress + static_cast<std::int32_t>(i + 1));
+      AppendAddressPrefix(line, WrappingAdd(st.startAddress, static_cast<std::int32_t>(i + 1)));
     }
   }
   line.AppendBlanks((kBytesPerLine - count % kBytesPerLine) * kByteItemWidth);
@@ -60,7 +60,7 @@ void WriteCodeText(AsmContext& ctx, OutputLine& line, std::string_view code) {
     line.End();
     code.remove_prefix(cut);
     std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(ctx.language, code.substr(1));
-    AppendAddressPrefix(line, ctx.locationCounter - restBytes);
+    AppendAddressPrefix(line, WrappingAdd(ctx.locationCounter, -restBytes));
   }
   line.Append(code);
   line.AppendBlanks(kCodeColumn - code.size());

@@ -99,7 +99,7 @@ void HandleOrg(AsmContext& ctx, const Statement& st) {
 void HandleReserve(AsmContext& ctx, Statement& st) {
   EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
   if (ReportError(ctx, r.status, st.fields.operand1)) return;
-  ctx.locationCounter += r.value;
+  ctx.locationCounter = WrappingAdd(ctx.locationCounter, r.value);
   st.reserveCount = r.value;
   if (r.value > 0) {
     st.valueText = "(";
@@ -170,13 +170,13 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
   }
   Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2);
   std::uint8_t count = CountItemBytes(ctx, items);
-  ctx.locationCounter += count;
+  ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
     ReportError(ctx, ecOpcodeError, f.operation + " " + f.operand1);
     return;
   }
-  if (ctx.passNumber == 2) items = RenderItems(ctx, ctx.locationCounter - count, items);
+  if (ctx.passNumber == 2) items = RenderItems(ctx, WrappingAdd(ctx.locationCounter, -count), items);
   st.items = items;
 }
 
@@ -197,10 +197,11 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
       break;
     case skDefineBytes:
       // The comma is there also without Operand2: DB reads a list of one.
-      ctx.locationCounter += DefineBytes(ctx, f.operand1 + "," + f.operand2, st.dataBytes);
+      ctx.locationCounter =
+          WrappingAdd(ctx.locationCounter, DefineBytes(ctx, f.operand1 + "," + f.operand2, st.dataBytes));
       break;
     case skDefineWords:
-      ctx.locationCounter += DefineWords(ctx, f.operand1 + "," + f.operand2, st.items);
+      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(ctx, f.operand1 + "," + f.operand2, st.items));
       break;
     case skExternal:
       if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx, f.label, symExternal, 0);

@@ -109,9 +109,10 @@ std::uint8_t DefineWords(AsmContext& ctx, const Str255& text, Str255& items) {
   // counter stands behind the data while they are rendered. A DW without
   // words has nothing to render.
   if (ctx.passNumber == 2 && !items.empty()) {
-    ctx.locationCounter += count;
-    items = RenderItems(ctx, ctx.locationCounter - count, items);
-    ctx.locationCounter -= count;
+    const std::int32_t start = ctx.locationCounter;
+    ctx.locationCounter = WrappingAdd(start, count);
+    items = RenderItems(ctx, start, items);
+    ctx.locationCounter = start;
   }
   return count;
 }

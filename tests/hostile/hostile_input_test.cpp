@@ -130,6 +130,12 @@ std::vector<Case> HostileCases() {
   cases.push_back({"1+1+...+1 with 100 operands", "X EQU " + Repeat("1+", 99) + "1\n DW X\n", 0,
                    open + "$64/$00\r\n" + close, "", "(0064)"});
 
+  // The location counter wraps like every value: past 7FFFFFFFH it goes on
+  // from -80000000H, and the outputs show its low 16 bits.
+  cases.push_back({"the location counter wraps", " ORG 7FFFFFFFH\n NOP\nL: NOP\n DB 1,2\n DS 2\n DW L-L\n", 0,
+                   open + "{*=2147483647}\r\n$90\r\n/$90\r\n/$01/$02\r\n/$00/$00\r\n/$00/$00\r\n" + close, "",
+                   "*0000 /$90" + std::string(21, ' ') + "L         NOP \r\n"});
+
   // Long names: a label of 254 characters and its colon fill a line; 255
   // letters leave no room for the blank that ends a label.
   {
