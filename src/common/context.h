@@ -10,6 +10,7 @@
 
 #include "common/text_io.h"
 #include "common/types.h"
+#include "encoder/encoding_cache.h"
 #include "pass/conditional.h"
 #include "symbols/macros.h"
 #include "symbols/symbol_table.h"
@@ -35,6 +36,8 @@ struct AsmContext {
   // While true, the evaluator sees an empty symbol table (the encoder's
   // constant test).
   bool symbolsHidden = false;
+  // Item strings of statements already encoded in this run.
+  EncodingCache encodings;
 
   // Kept from pass 1 to the end of the run.
   SymbolTable symbols;

@@ -9,6 +9,7 @@
 
 #include "common/context.h"
 #include "encoder/encoder_state.h"
+#include "encoder/encoding_cache.h"
 #include "pass/split_line.h"
 
 namespace {
@@ -95,8 +96,9 @@ void EncodeStringInstruction(EncoderState& st) {
   st.result += ByteText(st, e->opcode + WidthBit(st, st.size));
 }
 
-Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
-                         const Str255& operand2) {
+namespace {
+
+Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2) {
   EncoderState st{ctx, operation, operand1, operand2};
   bool mayOverride = false;
 
@@ -142,4 +144,20 @@ Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255&
   if (st.lockPrefix && !st.result.empty()) PutPrefix(st, kLockPrefix);
   if (st.failed) st.result.clear();
   return st.result;
+}
+
+}  // namespace
+
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
+                         const Str255& operand2) {
+  EncodingKey key;
+  if (!MakeEncodingKey(ctx.language, operation, operand1, operand2, key)) {
+    return EncodeStatement(ctx, operation, operand1, operand2);
+  }
+  if (const EncodingSlot* known = FindEncoding(ctx.encodings, key)) {
+    return Str255(std::string_view(known->items, known->itemsLength));
+  }
+  Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
+  StoreEncoding(ctx.encodings, key, items);
+  return items;
 }

@@ -1,0 +1,119 @@
+// The cache of instruction encodings: two-way sets over a table that grows
+// from a few kilobytes to its fixed upper size as a long source misses.
+#include "encoder/encoding_cache.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kFirstSets = 256;
+constexpr std::size_t kMaxSets = 8192;  // 16,384 slots, about 2 MB
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether one of the eight bytes of the word is c.
+bool WordHolds(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// The words of the key, zero-padded, mixed by multiplication.
+std::uint64_t HashKey(const EncodingKey& key) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ key.length;
+  for (std::size_t i = 0; i < key.length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.text + i, sizeof word);
+    h = MixWord(h, word);
+  }
+  return h;
+}
+
+bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
+  return slot.keyLength == key.length && std::memcmp(slot.key, key.text, key.length) == 0;
+}
+
+std::size_t SetOf(const EncodingCache& cache, std::uint64_t hash) {
+  const std::size_t sets = cache.slots.size() / 2;
+  return static_cast<std::size_t>(hash >> 20) & (sets - 1);
+}
+
+void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items) {
+  EncodingSlot* set = &cache.slots[2 * SetOf(cache, key.hash)];
+  set[1] = set[0];
+  EncodingSlot& slot = set[0];
+  slot.keyLength = static_cast<std::uint8_t>(key.length);
+  std::memcpy(slot.key, key.text, key.length);
+  slot.itemsLength = static_cast<std::uint8_t>(items.size());
+  std::memcpy(slot.items, items.data(), items.size());
+}
+
+// A larger table, with the entries the old one held.
+void Grow(EncodingCache& cache, std::size_t slots) {
+  std::vector<EncodingSlot> old(slots);
+  old.swap(cache.slots);
+  cache.misses = 0;
+  for (const EncodingSlot& slot : old) {
+    if (slot.keyLength == 0) continue;
+    EncodingKey key;
+    key.length = slot.keyLength;
+    std::memcpy(key.text, slot.key, sizeof key.text);
+    key.hash = HashKey(key);
+    Place(cache, key, std::string_view(slot.items, slot.itemsLength));
+  }
+}
+
+}  // namespace
+
+bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::string_view operand1,
+                     std::string_view operand2, EncodingKey& key) {
+  const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
+  if (length > EncodingKey::kRoom) return false;
+  std::memset(key.text, 0, EncodingKey::kRoom);
+  char* out = key.text;
+  *out++ = static_cast<char>(language);
+  *out++ = static_cast<char>(operation.size());
+  std::memcpy(out, operation.data(), operation.size());
+  out += operation.size();
+  *out++ = static_cast<char>(operand1.size());
+  std::memcpy(out, operand1.data(), operand1.size());
+  out += operand1.size();
+  *out++ = static_cast<char>(operand2.size());
+  std::memcpy(out, operand2.data(), operand2.size());
+  key.length = length;
+
+  // "$" is the location counter, which a constant test may read. A length
+  // byte of 36 looks like one too; that statement is merely not cached.
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  for (std::size_t i = 0; i < length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.text + i, sizeof word);
+    if (WordHolds(word, '$')) return false;
+    h = MixWord(h, word);
+  }
+  key.hash = h;
+  return true;
+}
+
+const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key) {
+  if (cache.slots.empty()) return nullptr;
+  const EncodingSlot* set = &cache.slots[2 * SetOf(cache, key.hash)];
+  if (Matches(set[0], key)) return &set[0];
+  if (Matches(set[1], key)) return &set[1];
+  return nullptr;
+}
+
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items) {
+  if (items.size() > EncodingSlot::kItemsRoom) return;
+  if (cache.slots.empty()) {
+    cache.slots.resize(2 * kFirstSets);
+  } else if (++cache.misses > cache.slots.size() && cache.slots.size() < 2 * kMaxSets) {
+    Grow(cache, cache.slots.size() * 4 < 2 * kMaxSets ? cache.slots.size() * 4 : 2 * kMaxSets);
+  }
+  Place(cache, key, items.view());
+}

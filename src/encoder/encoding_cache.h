@@ -1,0 +1,54 @@
+// A cache of instruction encodings. The encoder's item string depends only
+// on the target language, the operation word and the two operand texts: the
+// constant test hides the symbol table, so no symbol's value reaches it. The
+// one other input is the location counter, through "$" in a text the
+// constant test evaluates ("$+$" is a constant there); statements with a "$"
+// anywhere in their texts are therefore never cached. Pass 2 repeats every
+// statement of pass 1, and sources repeat many statements, so most encodings
+// are found here.
+//
+// The cache has a fixed upper size whatever the length of the source, and
+// starts small, so that short runs (tests, the fuzzer) do not pay for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/str255.h"
+#include "common/types.h"
+
+// The key: the language and the three texts, each after its length, so that
+// no two statements share a key.
+struct EncodingKey {
+  static constexpr std::size_t kRoom = 56;
+  std::size_t length = 0;
+  std::uint64_t hash = 0;
+  alignas(8) char text[kRoom];
+};
+
+struct EncodingSlot {
+  static constexpr std::size_t kItemsRoom = 62;
+  std::uint8_t keyLength = 0;  // 0: the slot is empty
+  std::uint8_t itemsLength = 0;
+  char items[kItemsRoom];
+  alignas(8) char key[EncodingKey::kRoom];
+};
+
+struct EncodingCache {
+  // Two slots per set; a new entry goes into the first, whose former entry
+  // moves to the second.
+  std::vector<EncodingSlot> slots;
+  std::size_t misses = 0;  // since the cache last grew
+};
+
+// Builds the key of a statement; false when the statement must not be
+// cached (a "$" in its texts) or its key does not fit.
+bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::string_view operand1,
+                     std::string_view operand2, EncodingKey& key);
+// The cached item string of the key, or nullptr.
+const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
+// Records the item string of the key (a string too long for a slot is not
+// kept).
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items);
