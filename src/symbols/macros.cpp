@@ -3,6 +3,7 @@
 // replaced by the actuals, in front of whatever input is still pending.
 #include "symbols/macros.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/context.h"
@@ -89,7 +90,9 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   ctx.expandedLines += definition.body.size();
   if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
 
-  std::vector<Str255> copies = definition.body;
+  std::vector<QueuedLine> queued;
+  queued.reserve(definition.body.size());
+  for (const Str255& line : definition.body) queued.push_back(QueuedLine{line, depth});
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);
@@ -98,7 +101,7 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   // actual is searched again for the later formals; the first empty actual
   // ends the substitution.
   while (!actual.empty()) {
-    for (Str255& line : copies) SubstituteParameter(line, formal, actual);
+    for (QueuedLine& line : queued) SubstituteParameter(line.text, formal, actual);
     formal = NextListElement(formalList);
     actual = NextListElement(actualList);
   }
@@ -106,9 +109,6 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   // The copies go in front of the queue in one insertion: line by line, each
   // would move all the lines queued before it, which makes a long body
   // queued in front of pending lines cost the square of its length.
-  std::vector<QueuedLine> queued;
-  queued.reserve(copies.size());
-  for (const Str255& line : copies) queued.push_back(QueuedLine{line, depth});
   ctx.expansionQueue.insert(ctx.expansionQueue.begin(), queued.begin(), queued.end());
 }
 
@@ -164,34 +164,43 @@ void ReplaceByRounds(Str255& line, std::string_view pattern, std::string_view re
 void ReplaceInOneSweep(Str255& line, std::string_view pattern, std::string_view replacement) {
   constexpr char kQuote = '\'';
   const Str255 in = line;
+  const char* text = in.data();
   const std::size_t n = pattern.size();
+  const char first = pattern[0];
   const bool plainSearch = pattern.find(kQuote) != std::string_view::npos;
-  Str255 out;
+  // Each replacement shortens the rest of the line so that what is written
+  // and what is left never pass 255 together, so the sweep fits the buffer.
+  char out[Str255::kMax];
+  std::size_t written = 0;
   std::size_t r = 0;
   std::size_t end = in.size();
   bool inString = false;
   while (r < end) {
-    if ((plainSearch || !inString) && r + n <= end && in.view().substr(r, n) == pattern) {
-      std::size_t room = Str255::kMax - out.size();
+    const char c = text[r];
+    if (c == first && (plainSearch || !inString) && r + n <= end && std::memcmp(text + r, pattern.data(), n) == 0) {
+      std::size_t room = Str255::kMax - written;
       std::size_t take = replacement.size() < room ? replacement.size() : room;
       std::size_t tail = end - r < room - take ? end - r : room - take;
       end = r + tail;
       r += n < end - r ? n : end - r;
-      for (char c : replacement.substr(0, take)) {
-        if (c == kQuote) inString = !inString;
-        out.push_back(c);
+      for (char put : replacement.substr(0, take)) {
+        if (put == kQuote) inString = !inString;
+        out[written++] = put;
       }
       continue;
     }
-    if (in[r] == kQuote) inString = !inString;
-    out.push_back(in[r]);
+    if (c == kQuote) inString = !inString;
+    out[written++] = c;
     ++r;
   }
-  line = out;
+  line.Assign(std::string_view(out, written));
 }
 
 void ReplaceAll(Str255& line, std::string_view pattern, std::string_view replacement) {
   if (pattern.empty()) return;
+  // Most body lines lack most formals (and every mark): a text that is not
+  // there at all is not there outside quotes either.
+  if (line.view().find(pattern) == std::string_view::npos) return;
   const std::string_view mark(&ParameterMark, 1);
   bool sweepHolds = (pattern == mark && replacement.find(ParameterMark) == std::string_view::npos) ||
                     (replacement == mark && pattern.find(ParameterMark) == std::string_view::npos);
