@@ -210,7 +210,13 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
         c = macroLetter;
       }
       text[i] = c;
-      if (i > 0 && c == kBlank && text[i - 1] != kBlank) wordEnded = true;
+      if (c == kBlank) {
+        // A blank after a word ends it; the blanks after it change nothing.
+        if (i > 0 && text[i - 1] != kBlank) wordEnded = true;
+        ++i;
+        while (i < length && text[i] == kBlank) ++i;
+        continue;
+      }
       if (c == ':' && colonPos == 0 && !wordEnded) colonPos = i + 1;
       if (c == ';' && commentPos == 0) {
         commentPos = i + 1;
@@ -220,7 +226,15 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
       ++i;
     } else {
       // In a string or the comment the text stays as written, but for tabs.
-      while (i < length && text[i] != kQuote && text[i] != kTab) ++i;
+      if (inString) {
+        while (i < length && text[i] != kQuote && text[i] != kTab) ++i;
+      } else {
+        // The comment, often long, and often without quote or tab.
+        const char* quote = static_cast<const char*>(std::memchr(text + i, kQuote, length - i));
+        const std::size_t until = quote == nullptr ? length : static_cast<std::size_t>(quote - text);
+        const char* tab = static_cast<const char*>(std::memchr(text + i, kTab, until - i));
+        i = tab == nullptr ? until : static_cast<std::size_t>(tab - text);
+      }
       if (i == length) break;
       if (text[i] == kQuote) {
         takeQuote(i, true);
@@ -234,7 +248,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
 
   std::string_view rest = line.view();
   if (commentPos != 0) {
-    fields.comment = rest.substr(commentPos);
+    fields.comment.Assign(rest.substr(commentPos));
     rest = rest.substr(0, commentPos - 1);
   } else {
     fields.comment.clear();
@@ -252,7 +266,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
       labelEnd = rest.size() + 1;
   }
   if (labelEnd != 0) {
-    fields.label = rest.substr(0, labelEnd - 1);
+    fields.label.Assign(rest.substr(0, labelEnd - 1));
     rest.remove_prefix(labelEnd < rest.size() ? labelEnd : rest.size());
   } else {
     fields.label.clear();
@@ -263,16 +277,16 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   fields.operand2.clear();
   std::size_t k = FindCharOutsideQuotes(kBlank, rest, quoteSeen);
   if (k == 0) {
-    fields.operation = WithoutTrailingBlanks(rest);
+    fields.operation.Assign(WithoutTrailingBlanks(rest));
     return;
   }
-  fields.operation = WithoutTrailingBlanks(rest.substr(0, k));
+  fields.operation.Assign(WithoutTrailingBlanks(rest.substr(0, k)));
   rest = WithoutLeadingBlanks(rest.substr(k));
   std::size_t j = FindCharOutsideQuotes(',', rest, quoteSeen);
   if (j == 0) {
-    fields.operand1 = WithoutTrailingBlanks(rest);
+    fields.operand1.Assign(WithoutTrailingBlanks(rest));
   } else {
-    fields.operand1 = WithoutTrailingBlanks(rest.substr(0, j - 1));
-    fields.operand2 = WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j)));
+    fields.operand1.Assign(WithoutTrailingBlanks(rest.substr(0, j - 1)));
+    fields.operand2.Assign(WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j))));
   }
 }
