@@ -155,7 +155,7 @@ Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255&
     return EncodeStatement(ctx, operation, operand1, operand2);
   }
   if (const EncodingSlot* known = FindEncoding(ctx.encodings, key)) {
-    return Str255(std::string_view(known->items, known->itemsLength));
+    return Str255(known->items());
   }
   Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
   StoreEncoding(ctx.encodings, key, items);

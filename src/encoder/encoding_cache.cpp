@@ -34,37 +34,43 @@ std::uint64_t HashKey(const EncodingKey& key) {
   return h;
 }
 
-bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
-  return slot.keyLength == key.length && std::memcmp(slot.key, key.text, key.length) == 0;
-}
+std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32) | 1; }
 
 std::size_t SetOf(const EncodingCache& cache, std::uint64_t hash) {
   const std::size_t sets = cache.slots.size() / 2;
-  return static_cast<std::size_t>(hash >> 20) & (sets - 1);
+  return static_cast<std::size_t>(hash) & (sets - 1);
+}
+
+bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
+  return slot.keyLength == key.length && std::memcmp(slot.text, key.text, key.length) == 0;
 }
 
 void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items) {
-  EncodingSlot* set = &cache.slots[2 * SetOf(cache, key.hash)];
-  set[1] = set[0];
-  EncodingSlot& slot = set[0];
+  const std::size_t first = 2 * SetOf(cache, key.hash);
+  cache.tags[first + 1] = cache.tags[first];
+  cache.slots[first + 1] = cache.slots[first];
+  cache.tags[first] = TagOf(key.hash);
+  EncodingSlot& slot = cache.slots[first];
   slot.keyLength = static_cast<std::uint8_t>(key.length);
-  std::memcpy(slot.key, key.text, key.length);
+  std::memcpy(slot.text, key.text, key.length);
   slot.itemsLength = static_cast<std::uint8_t>(items.size());
-  std::memcpy(slot.items, items.data(), items.size());
+  std::memcpy(slot.text + key.length, items.data(), items.size());
 }
 
 // A larger table, with the entries the old one held.
 void Grow(EncodingCache& cache, std::size_t slots) {
   std::vector<EncodingSlot> old(slots);
   old.swap(cache.slots);
+  cache.tags.assign(slots, 0);
   cache.misses = 0;
   for (const EncodingSlot& slot : old) {
     if (slot.keyLength == 0) continue;
     EncodingKey key;
     key.length = slot.keyLength;
-    std::memcpy(key.text, slot.key, sizeof key.text);
+    std::memset(key.text, 0, sizeof key.text);
+    std::memcpy(key.text, slot.text, slot.keyLength);
     key.hash = HashKey(key);
-    Place(cache, key, std::string_view(slot.items, slot.itemsLength));
+    Place(cache, key, slot.items());
   }
 }
 
@@ -102,16 +108,19 @@ bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::s
 
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key) {
   if (cache.slots.empty()) return nullptr;
-  const EncodingSlot* set = &cache.slots[2 * SetOf(cache, key.hash)];
-  if (Matches(set[0], key)) return &set[0];
-  if (Matches(set[1], key)) return &set[1];
+  const std::size_t first = 2 * SetOf(cache, key.hash);
+  const std::uint32_t tag = TagOf(key.hash);
+  for (std::size_t way = first; way < first + 2; ++way) {
+    if (cache.tags[way] == tag && Matches(cache.slots[way], key)) return &cache.slots[way];
+  }
   return nullptr;
 }
 
 void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items) {
-  if (items.size() > EncodingSlot::kItemsRoom) return;
+  if (key.length + items.size() > EncodingSlot::kRoom) return;
   if (cache.slots.empty()) {
     cache.slots.resize(2 * kFirstSets);
+    cache.tags.assign(2 * kFirstSets, 0);
   } else if (++cache.misses > cache.slots.size() && cache.slots.size() < 2 * kMaxSets) {
     Grow(cache, cache.slots.size() * 4 < 2 * kMaxSets ? cache.slots.size() * 4 : 2 * kMaxSets);
   }

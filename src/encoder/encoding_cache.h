@@ -28,17 +28,23 @@ struct EncodingKey {
   alignas(8) char text[kRoom];
 };
 
-struct EncodingSlot {
-  static constexpr std::size_t kItemsRoom = 62;
-  std::uint8_t keyLength = 0;  // 0: the slot is empty
+// The key and then the items, side by side, so that a hit mostly reads one
+// cache line.
+struct alignas(64) EncodingSlot {
+  static constexpr std::size_t kRoom = 126;
+  std::uint8_t keyLength = 0;
   std::uint8_t itemsLength = 0;
-  char items[kItemsRoom];
-  alignas(8) char key[EncodingKey::kRoom];
+  char text[kRoom];
+
+  std::string_view items() const { return {text + keyLength, itemsLength}; }
 };
 
 struct EncodingCache {
   // Two slots per set; a new entry goes into the first, whose former entry
-  // moves to the second.
+  // moves to the second. Each slot has a tag beside it, a part of its key's
+  // hash (0 when empty): the tags are small enough to stay in the processor's
+  // cache, so most misses never touch a slot.
+  std::vector<std::uint32_t> tags;
   std::vector<EncodingSlot> slots;
   std::size_t misses = 0;  // since the cache last grew
 };
@@ -49,6 +55,6 @@ bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::s
                      std::string_view operand2, EncodingKey& key);
 // The cached item string of the key, or nullptr.
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
-// Records the item string of the key (a string too long for a slot is not
-// kept).
+// Records the item string of the key (one that does not fit a slot beside
+// its key is not kept).
 void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items);
