@@ -133,6 +133,9 @@ std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
 }
 
 void ApplyPtrKeyword(EncoderState& st, Str255& text) {
+  // Without a blank there is neither " PTR " nor a blank to trim: the usual
+  // operand passes untouched.
+  if (text.find(' ') == Str255::npos) return;
   if (std::size_t ptr = FindOutsideQuotes(" PTR ", text); ptr != 0) {
     if (FindOutsideQuotes("BYTE ", text) != 0) {
       DeleteAt(text, ptr, 4);

@@ -77,8 +77,10 @@ constexpr ScanTables kScanTables = MakeScanTables();
 // quote is searched plainly.
 std::size_t FindCharOutsideQuotes(char pattern, std::string_view text, bool mayHoldQuote) {
   if (!mayHoldQuote) {
-    const void* p = std::memchr(text.data(), pattern, text.size());
-    return p == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) + 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == pattern) return i + 1;
+    }
+    return 0;
   }
   return FindOutsideQuotes(std::string_view(&pattern, 1), text);
 }
@@ -116,20 +118,21 @@ void TrimTrailing(Str255& text) {
 std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text) {
   const std::size_t n = pattern.size();
   if (n == 0 || n > text.size()) return 0;
-  // Without a quote in the text (the usual case) or in the pattern the
-  // search is plain.
-  if (pattern.find(kQuote) != std::string_view::npos || text.find(kQuote) == std::string_view::npos) {
+  const char first = pattern[0];
+  const bool plain = n == 1 ? first == kQuote : pattern.find(kQuote) != std::string_view::npos;
+  // A long text without a quote (or a pattern with one) is searched plainly;
+  // short texts, the usual operands, take one pass.
+  if (plain || (text.size() > 32 && text.find(kQuote) == std::string_view::npos)) {
     std::size_t p = text.find(pattern);
     return p == std::string_view::npos ? 0 : p + 1;
   }
-  const char first = pattern[0];
   const std::size_t last = text.size() - n;  // last index where pattern fits
   bool inString = false;
   for (std::size_t i = 0; i <= last; ++i) {
     const char c = text[i];
     if (c == kQuote) {
       inString = !inString;
-    } else if (!inString && c == first && (n == 1 || std::memcmp(text.data() + i, pattern.data(), n) == 0)) {
+    } else if (!inString && c == first && (n == 1 || std::memcmp(text.data() + i + 1, pattern.data() + 1, n - 1) == 0)) {
       return i + 1;
     }
   }
