@@ -10,6 +10,7 @@
 #include "common/context.h"
 #include "encoder/encoder_state.h"
 #include "encoder/encoding_cache.h"
+#include "expr/code_items.h"
 #include "pass/split_line.h"
 
 namespace {
@@ -148,16 +149,26 @@ Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& o
 
 }  // namespace
 
-Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
-                         const Str255& operand2) {
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2,
+                         std::uint8_t& byteCount) {
   EncodingKey key;
   if (!MakeEncodingKey(ctx.language, operation, operand1, operand2, key)) {
-    return EncodeStatement(ctx, operation, operand1, operand2);
+    Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
+    byteCount = CountItemBytes(ctx, items);
+    return items;
   }
   if (const EncodingSlot* known = FindEncoding(ctx.encodings, key)) {
+    byteCount = known->byteCount;
     return Str255(known->items());
   }
   Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
-  StoreEncoding(ctx.encodings, key, items);
+  byteCount = CountItemBytes(ctx, items);
+  StoreEncoding(ctx.encodings, key, items, byteCount);
   return items;
+}
+
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
+                         const Str255& operand2) {
+  std::uint8_t byteCount = 0;
+  return EncodeInstruction(ctx, operation, operand1, operand2, byteCount);
 }

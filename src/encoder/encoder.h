@@ -2,6 +2,8 @@
 // item string out.
 #pragma once
 
+#include <cstdint>
+
 #include "common/str255.h"
 
 struct AsmContext;
@@ -11,3 +13,7 @@ struct AsmContext;
 // passes: no encoding choice depends on a symbol's value.
 Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
                          const Str255& operand2);
+// The same, with the bytes of code the items stand for (their
+// CountItemBytes), which the cache keeps beside them.
+Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2,
+                         std::uint8_t& byteCount);

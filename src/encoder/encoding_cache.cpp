@@ -45,7 +45,7 @@ bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
   return slot.keyLength == key.length && std::memcmp(slot.text, key.text, key.length) == 0;
 }
 
-void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items) {
+void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
   const std::size_t first = 2 * SetOf(cache, key.hash);
   cache.tags[first + 1] = cache.tags[first];
   cache.slots[first + 1] = cache.slots[first];
@@ -54,6 +54,7 @@ void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items)
   slot.keyLength = static_cast<std::uint8_t>(key.length);
   std::memcpy(slot.text, key.text, key.length);
   slot.itemsLength = static_cast<std::uint8_t>(items.size());
+  slot.byteCount = byteCount;
   std::memcpy(slot.text + key.length, items.data(), items.size());
 }
 
@@ -70,7 +71,7 @@ void Grow(EncodingCache& cache, std::size_t slots) {
     std::memset(key.text, 0, sizeof key.text);
     std::memcpy(key.text, slot.text, slot.keyLength);
     key.hash = HashKey(key);
-    Place(cache, key, slot.items());
+    Place(cache, key, slot.items(), slot.byteCount);
   }
 }
 
@@ -116,7 +117,7 @@ const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& 
   return nullptr;
 }
 
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items) {
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount) {
   if (key.length + items.size() > EncodingSlot::kRoom) return;
   if (cache.slots.empty()) {
     cache.slots.resize(2 * kFirstSets);
@@ -124,5 +125,5 @@ void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& i
   } else if (++cache.misses > cache.slots.size() && cache.slots.size() < 2 * kMaxSets) {
     Grow(cache, cache.slots.size() * 4 < 2 * kMaxSets ? cache.slots.size() * 4 : 2 * kMaxSets);
   }
-  Place(cache, key, items.view());
+  Place(cache, key, items.view(), byteCount);
 }

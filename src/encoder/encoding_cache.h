@@ -31,9 +31,10 @@ struct EncodingKey {
 // The key and then the items, side by side, so that a hit mostly reads one
 // cache line.
 struct alignas(64) EncodingSlot {
-  static constexpr std::size_t kRoom = 126;
+  static constexpr std::size_t kRoom = 125;
   std::uint8_t keyLength = 0;
   std::uint8_t itemsLength = 0;
+  std::uint8_t byteCount = 0;  // CountItemBytes of the items
   char text[kRoom];
 
   std::string_view items() const { return {text + keyLength, itemsLength}; }
@@ -57,4 +58,4 @@ bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::s
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
 // Records the item string of the key (one that does not fit a slot beside
 // its key is not kept).
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items);
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount);

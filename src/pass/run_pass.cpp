@@ -168,8 +168,8 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
   }
-  Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2);
-  std::uint8_t count = CountItemBytes(ctx, items);
+  std::uint8_t count = 0;
+  Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2, count);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);

@@ -10,6 +10,7 @@
 #include "encoder/encoder.h"
 #include "encoder/encoder_test_support.h"
 #include "encoder/encoding_cache.h"
+#include "expr/code_items.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ TEST(EncodingCache, RepeatedStatementsInBothLanguages) {
       ctx.language = language;
       for (const std::string& s : statements) {
         EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " round " << round;
+        // The byte count kept beside the items is theirs.
+        std::uint8_t count = 99;
+        std::size_t blank = s.find(' ');
+        std::string operands = blank == std::string::npos ? "" : s.substr(blank + 1);
+        std::size_t comma = operands.find(',');
+        Str255 items = EncodeInstruction(ctx, Str255(s.substr(0, blank)), Str255(operands.substr(0, comma)),
+                                         Str255(comma == std::string::npos ? "" : operands.substr(comma + 1)), count);
+        EXPECT_EQ(count, CountItemBytes(ctx, items)) << s;
       }
     }
   }
