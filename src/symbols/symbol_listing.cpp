@@ -22,9 +22,11 @@ std::string NameField(const std::string& name) {
 }  // namespace
 
 void ListSymbols(AsmContext& ctx) {
-  // The map walks in name order at any size; its lines are not cut at 255,
-  // as the name, the kind and a formal list of 255 characters may be longer.
-  for (const auto& [name, node] : ctx.symbols.nodes) {
+  // The lines are not cut at 255, as the name, the kind and a formal list of
+  // 255 characters may be longer.
+  for (const SymbolTable::Entry* entry : SymbolsInNameOrder(ctx.symbols)) {
+    const std::string& name = entry->name;
+    const SymbolNode& node = entry->node;
     std::string line = NameField(name);
     switch (node.kind) {
       case symLabel:

@@ -1,71 +1,72 @@
-// Find and insert-or-overwrite on the symbol table, and its hashed index.
+// Find and insert-or-overwrite on the symbol table, its hashed index, and the
+// name order of the listing.
 #include "symbols/symbol_table.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t kFirstIndexSize = 64;
 
 // FNV-1a: names are short, and every character takes part.
-std::size_t HashName(std::string_view name) {
+std::uint64_t HashName(std::string_view name) {
   std::uint64_t h = 14695981039346656037ull;
   for (char c : name) {
     h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
-  return static_cast<std::size_t>(h ^ (h >> 32));
+  return h ^ (h >> 29);
 }
 
+std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
 // The slot that holds the name, or the empty slot where it would go.
-std::size_t ProbeSlot(const SymbolTable& table, std::string_view name, std::size_t hash) {
+std::size_t ProbeSlot(const SymbolTable& table, std::string_view name, std::uint64_t hash) {
   const std::size_t mask = table.index.size() - 1;
-  std::size_t i = hash & mask;
+  const std::uint32_t tag = TagOf(hash);
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
   for (;;) {
     const SymbolTable::Slot& slot = table.index[i];
-    if (slot.entry == nullptr || (slot.hash == hash && slot.entry->first == name)) return i;
+    if (slot.entry == 0) return i;
+    if (slot.tag == tag) {
+      const std::string& known = table.nodes[slot.entry - 1].name;
+      if (known.size() == name.size() && std::memcmp(known.data(), name.data(), name.size()) == 0) return i;
+    }
     i = (i + 1) & mask;
   }
 }
 
-void PlaceInIndex(SymbolTable& table, SymbolTable::Entry* entry, std::size_t hash) {
-  const std::size_t mask = table.index.size() - 1;
-  std::size_t i = hash & mask;
-  while (table.index[i].entry != nullptr) i = (i + 1) & mask;
-  table.index[i] = {entry, hash};
-}
-
-void RebuildIndex(SymbolTable& table, std::size_t size) {
-  table.index.assign(size, SymbolTable::Slot{});
-  for (auto& entry : table.nodes) PlaceInIndex(table, &entry, HashName(entry.first));
-}
-
-// Doubles the index; the slots keep their hashes, so no name is hashed again.
+// Doubles the index; each entry goes to the slot its name hashes to.
 void GrowIndex(SymbolTable& table) {
-  std::vector<SymbolTable::Slot> old(2 * table.index.size());
-  old.swap(table.index);
-  for (const SymbolTable::Slot& slot : old) {
-    if (slot.entry != nullptr) PlaceInIndex(table, slot.entry, slot.hash);
+  table.index.assign(2 * table.index.size(), SymbolTable::Slot{});
+  const std::size_t mask = table.index.size() - 1;
+  for (std::size_t k = 0; k < table.nodes.size(); ++k) {
+    const std::uint64_t hash = HashName(table.nodes[k].name);
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (table.index[i].entry != 0) i = (i + 1) & mask;
+    table.index[i] = {TagOf(hash), static_cast<std::uint32_t>(k + 1)};
   }
+}
+
+// The first eight characters as one number, most significant first, filled
+// with zero bytes: when two names differ there, the numbers compare as the
+// names do.
+std::uint64_t NamePrefix(const std::string& name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix <<= 8;
+    if (i < name.size()) prefix |= static_cast<unsigned char>(name[i]);
+  }
+  return prefix;
 }
 
 }  // namespace
 
-SymbolTable::SymbolTable(const SymbolTable& other) : nodes(other.nodes) {
-  if (!other.index.empty()) RebuildIndex(*this, other.index.size());
-}
-
-SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
-  if (this != &other) {
-    nodes = other.nodes;
-    index.clear();
-    if (!other.index.empty()) RebuildIndex(*this, other.index.size());
-  }
-  return *this;
-}
-
 const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name) {
   if (table.index.empty()) return nullptr;
   const SymbolTable::Slot& slot = table.index[ProbeSlot(table, name, HashName(name))];
-  return slot.entry == nullptr ? nullptr : &slot.entry->second;
+  return slot.entry == 0 ? nullptr : &table.nodes[slot.entry - 1].node;
 }
 
 SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
@@ -75,17 +76,39 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro) {
   if (table.index.empty()) table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
-  const std::size_t hash = HashName(name);
-  std::size_t i = ProbeSlot(table, name, hash);
-  SymbolTable::Entry* entry = table.index[i].entry;
-  const bool created = entry == nullptr;
+  const std::uint64_t hash = HashName(name);
+  const std::size_t i = ProbeSlot(table, name, hash);
+  const bool created = table.index[i].entry == 0;
+  SymbolNode* node;
   if (created) {
-    entry = &*table.nodes.emplace(std::string(name), SymbolNode{}).first;
-    table.index[i] = {entry, hash};
+    table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{}});
+    table.index[i] = {TagOf(hash), static_cast<std::uint32_t>(table.nodes.size())};
+    node = &table.nodes.back().node;
     if (2 * table.nodes.size() > table.index.size()) GrowIndex(table);
+  } else {
+    node = &table.nodes[table.index[i].entry - 1].node;
   }
-  entry->second.kind = kind;
-  entry->second.value = value;
-  entry->second.macro = macro;
+  node->kind = kind;
+  node->value = value;
+  node->macro = macro;
   return created;
+}
+
+std::vector<const SymbolTable::Entry*> SymbolsInNameOrder(const SymbolTable& table) {
+  // Sorted by the prefix first, so that most comparisons read no name.
+  struct Keyed {
+    std::uint64_t prefix;
+    const SymbolTable::Entry* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(table.nodes.size());
+  for (const SymbolTable::Entry& entry : table.nodes) keyed.push_back({NamePrefix(entry.name), &entry});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return a.entry->name < b.entry->name;
+  });
+  std::vector<const SymbolTable::Entry*> ordered;
+  ordered.reserve(keyed.size());
+  for (const Keyed& k : keyed) ordered.push_back(k.entry);
+  return ordered;
 }

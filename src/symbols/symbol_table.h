@@ -1,16 +1,14 @@
 // The symbol table: every name the source defines (labels, constants, EXT
 // names, macros), kept for the whole run and listed in name order at the end.
 // Names compare by unsigned character codes, the shorter first when one is
-// the start of the other; a balanced tree keeps any insertion order fast.
+// the start of the other.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/types.h"
@@ -23,29 +21,26 @@ struct SymbolNode {
   MacroDefinition* macro = nullptr;  // the definition, for symMacro only
 };
 
-// std::string compares through char_traits<char>, which orders characters as
-// unsigned codes: exactly the name order of the table.
-//
-// The ordered map owns the nodes and gives the listing its order. Every
-// statement looks names up (its operation word as a possible macro, each name
-// of its expressions), so lookups go through a hashed index beside the map:
-// open addressing over pointers to the map's entries, which never move once
-// made. The index only ever grows, as the table does.
+// The names in the order they were defined, found through a hashed index:
+// every statement looks names up (its operation word as a possible macro,
+// each name of its expressions), and a lookup costs a hash and mostly one
+// entry. The entries never move, so a node found stays where it is. Only the
+// listing needs the name order; it sorts the names once, at the end.
 struct SymbolTable {
-  using Entry = std::pair<const std::string, SymbolNode>;
-
-  std::map<std::string, SymbolNode, std::less<>> nodes;
-
-  struct Slot {
-    Entry* entry = nullptr;
-    std::size_t hash = 0;
+  struct Entry {
+    std::string name;
+    SymbolNode node;
   };
-  std::vector<Slot> index;  // a power of two in size, at most half full
+  std::deque<Entry> nodes;
 
-  SymbolTable() = default;
-  // The index points into this table's own map, so a copy builds its own.
-  SymbolTable(const SymbolTable& other);
-  SymbolTable& operator=(const SymbolTable& other);
+  // Open addressing over the entries: a part of the name's hash and the
+  // entry's number plus one (0 for an empty slot). A power of two in size,
+  // at most half full.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;
+  };
+  std::vector<Slot> index;
 };
 
 const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name);
@@ -55,3 +50,6 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 // Returns true when a new node was created.
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro = nullptr);
+
+// The entries in name order.
+std::vector<const SymbolTable::Entry*> SymbolsInNameOrder(const SymbolTable& table);

@@ -63,3 +63,27 @@ TEST(SymbolTable, ACopyFindsItsOwnNodes) {
   EXPECT_EQ(FindSymbol(table, "NEW")->value, 3);
   EXPECT_NE(FindSymbol(table, "NEW"), FindSymbol(copy, "NEW"));
 }
+
+// Name order: by unsigned character codes, the shorter first when one name
+// is the start of the other; names alike in their first eight characters
+// are told apart by the rest.
+TEST(SymbolTable, NameOrderIsTheOrderOfTheNames) {
+  std::vector<std::string> names = ManyNames();
+  for (std::string n : {"LONGNAME1", "LONGNAME", "LONGNAME10", "LONGNAMF", "LONGNAM", "A\xff", "A\x80", "A"}) {
+    names.push_back(n);
+  }
+  names.push_back(std::string("AB\0", 3));
+  names.push_back(std::string("AB\0\0", 4));
+  names.push_back(std::string("\0", 1));
+  names.push_back(std::string(9, 'Q') + '\0');
+  names.push_back(std::string(9, 'Q'));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::string> inserted = names;
+  std::shuffle(inserted.begin(), inserted.end(), std::mt19937(11));
+  SymbolTable table;
+  for (const std::string& name : inserted) InsertSymbol(table, name, symLabel, 0);
+  std::vector<std::string> listed;
+  for (const SymbolTable::Entry* entry : SymbolsInNameOrder(table)) listed.push_back(entry->name);
+  EXPECT_EQ(listed, names);
+}
