@@ -20,12 +20,12 @@ class Str255 {
   Str255() {}
   // Copies move only the characters in use: a Str255 is copied on every
   // statement and item, and most texts are short.
-  Str255(const Str255& other) : length_(other.length_) {
-    std::memcpy(data_.data(), other.data_.data(), length_);
-  }
+  Str255(const Str255& other) : length_(other.length_) { CopyText(data_.data(), other.data_.data(), length_); }
   Str255& operator=(const Str255& other) {
-    length_ = other.length_;
-    std::memmove(data_.data(), other.data_.data(), length_);
+    if (this != &other) {
+      length_ = other.length_;
+      CopyText(data_.data(), other.data_.data(), length_);
+    }
     return *this;
   }
   Str255(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
@@ -101,6 +101,17 @@ class Str255 {
   friend Str255 operator+(Str255 a, const char* b) { return a.append(b); }
 
  private:
+  // Copies the first n characters of one text to another in pieces of 32:
+  // both arrays hold 255 characters, so every whole piece that fits may be
+  // moved, and a short text, the usual one, takes a piece or two without a
+  // call into the library.
+  static void CopyText(char* to, const char* from, std::size_t n) {
+    constexpr std::size_t kPiece = 32;
+    std::size_t i = 0;
+    for (; i < n && i + kPiece <= kMax; i += kPiece) std::memcpy(to + i, from + i, kPiece);
+    if (i < n) std::memcpy(to + i, from + i, n - i);
+  }
+
   // Only the first length_ characters are ever read; the rest stays
   // uninitialised so that making a text costs nothing.
   std::array<char, kMax> data_;
