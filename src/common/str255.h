@@ -41,6 +41,9 @@ class Str255 {
   std::string_view view() const { return {data_.data(), length_}; }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
+  // Copies the characters to out, which must have room for kMax characters:
+  // whole pieces are moved, so what follows the text in out is overwritten.
+  void CopyInto(char* out) const { CopyText(out, data_.data(), length_); }
 
   void clear() { length_ = 0; }
   void Assign(std::string_view text) {

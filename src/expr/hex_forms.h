@@ -19,6 +19,40 @@ Str255 GeneratedByteItem(TargetLanguage language, std::int32_t n);
 // The same forms written straight into a character buffer, for the writers
 // that run for every item: each returns the number of characters written.
 constexpr std::size_t kMaxItemLength = 6;  // the longest literal, a Modula-2 word
-std::size_t PutHexWord(char* out, std::int32_t n);
-std::size_t PutByteItem(char* out, TargetLanguage language, std::int32_t n);
-std::size_t PutWordItem(char* out, TargetLanguage language, std::int32_t n);
+
+inline void PutHexByteDigits(char* out, std::int32_t n) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  auto b = static_cast<std::uint8_t>(n & 0xFF);
+  out[0] = kDigits[b >> 4];
+  out[1] = kDigits[b & 0x0F];
+}
+
+inline std::size_t PutHexWord(char* out, std::int32_t n) {
+  PutHexByteDigits(out, n >> 8);
+  PutHexByteDigits(out + 2, n);
+  return 4;
+}
+
+inline std::size_t PutByteItem(char* out, TargetLanguage language, std::int32_t n) {
+  if (language == TargetLanguage::Pascal) {
+    out[0] = '$';
+    PutHexByteDigits(out + 1, n);
+    return 3;
+  }
+  out[0] = '0';
+  out[1] = '0';
+  PutHexByteDigits(out + 2, n);
+  out[4] = 'H';
+  return 5;
+}
+
+inline std::size_t PutWordItem(char* out, TargetLanguage language, std::int32_t n) {
+  if (language == TargetLanguage::Pascal) {
+    out[0] = '$';
+    return 1 + PutHexWord(out + 1, n);
+  }
+  out[0] = '0';
+  PutHexWord(out + 1, n);
+  out[5] = 'H';
+  return 6;
+}

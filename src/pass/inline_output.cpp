@@ -53,14 +53,16 @@ bool WriteByteItems(AsmContext& ctx, OutputLine& line, std::int32_t count, ByteA
 // it is written with a square bracket instead; the width stays the same. An
 // opening bracket at the end of the text would pair with the star of the
 // closing "*)", so it is changed as well. Writes the 49 characters of the
-// comment to out.
+// comment to out, which must have room for kCommentRoom characters.
+constexpr std::size_t kCommentRoom = 2 + Str255::kMax;
 void PutInlineComment(const Str255& statementText, char* out) {
+  static constexpr char kBlanks[kCommentText + 1] = "                                             ";
   out[0] = '(';
   out[1] = '*';
   char* text = out + 2;
   const std::size_t n = statementText.size() < kCommentText ? statementText.size() : kCommentText;
-  std::memcpy(text, statementText.data(), n);
-  std::memset(text + n, ' ', kCommentText - n);
+  statementText.CopyInto(text);
+  std::memcpy(text + n, kBlanks, kCommentText);  // blanks from the end of the text on
   // Both pairs hold a star; most statements have none.
   if (std::memchr(text, '*', kCommentText) != nullptr) {
     for (std::size_t i = 0; i + 1 < kCommentText; ++i) {
@@ -84,7 +86,7 @@ void WriteOriginMark(AsmContext& ctx, std::int32_t origin) {
 }
 
 Str255 InlineComment(const Str255& statementText) {
-  char comment[kCommentWidth];
+  char comment[kCommentRoom + kCommentText];
   PutInlineComment(statementText, comment);
   return Str255(std::string_view(comment, kCommentWidth));
 }
@@ -109,9 +111,8 @@ void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Str255& s
       used = 0;
     }
     line.AppendBlanks(kCodeColumn - used);
-    char comment[kCommentWidth];
-    PutInlineComment(statementText, comment);
-    line.Append(std::string_view(comment, kCommentWidth));
+    PutInlineComment(statementText, line.Room(kCommentRoom + kCommentText));
+    line.Advance(kCommentWidth);
     line.End();
   } else if (!statement.items.empty()) {
     line.End();

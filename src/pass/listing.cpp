@@ -45,7 +45,13 @@ void WriteDataBytes(AsmContext& ctx, OutputLine& line, const Statement& st) {
 // Other code text is cut before a separator; each continuation line shows
 // the address of the first byte it holds, counted back from the end of the
 // statement.
-void WriteCodeText(AsmContext& ctx, OutputLine& line, std::string_view code) {
+void WriteCodeText(AsmContext& ctx, OutputLine& line, const Str255& text) {
+  if (text.size() <= kCodeColumn) {
+    line.Append(text);
+    line.AppendBlanks(kCodeColumn - text.size());
+    return;
+  }
+  std::string_view code = text.view();
   const char separator = ItemSeparator(ctx);
   while (code.size() > kCodeColumn) {
     std::size_t cut = 0;
@@ -98,10 +104,10 @@ void WriteListingStatement(AsmContext& ctx, const Statement& st, const Str255& s
   if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
     WriteDataBytes(ctx, line, st);
   } else {
-    WriteCodeText(ctx, line, st.items.empty() ? st.valueText.view() : st.items.view());
+    WriteCodeText(ctx, line, st.items.empty() ? st.valueText : st.items);
   }
   line.Append(' ');
-  line.Append(statementText.view().substr(0, kTextShown));
+  line.AppendHead(statementText, statementText.size() < kTextShown ? statementText.size() : kTextShown);
   line.End();
 }
 
