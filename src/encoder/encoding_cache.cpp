@@ -23,53 +23,66 @@ std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
   return h ^ (h >> 32);
 }
 
-// The words of the key, zero-padded, mixed by multiplication.
+std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The words of the key mixed by multiplication.
 std::uint64_t HashKey(const EncodingKey& key) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ key.length;
-  for (std::size_t i = 0; i < key.length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, key.text + i, sizeof word);
-    h = MixWord(h, word);
-  }
+  for (std::size_t i = 0; i < key.length; i += 8) h = MixWord(h, LoadWord(key.text + i));
   return h;
 }
 
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32) | 1; }
 
 std::size_t SetOf(const EncodingCache& cache, std::uint64_t hash) {
-  const std::size_t sets = cache.slots.size() / 2;
+  const std::size_t sets = cache.slotCount / 2;
   return static_cast<std::size_t>(hash) & (sets - 1);
 }
 
 bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
-  return slot.keyLength == key.length && std::memcmp(slot.text, key.text, key.length) == 0;
+  if (slot.keyLength != key.length) return false;
+  for (std::size_t i = 0; i < key.length; i += 8) {
+    if (LoadWord(slot.text + i) != LoadWord(key.text + i)) return false;
+  }
+  return true;
 }
 
 void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
-  const std::size_t first = 2 * SetOf(cache, key.hash);
-  cache.tags[first + 1] = cache.tags[first];
-  cache.slots[first + 1] = cache.slots[first];
-  cache.tags[first] = TagOf(key.hash);
-  EncodingSlot& slot = cache.slots[first];
+  const std::size_t set = SetOf(cache, key.hash);
+  const std::size_t way = 2 * set + cache.older[set];
+  cache.older[set] ^= 1;
+  cache.tags[way] = TagOf(key.hash);
+  EncodingSlot& slot = cache.slots[way];
   slot.keyLength = static_cast<std::uint8_t>(key.length);
-  std::memcpy(slot.text, key.text, key.length);
   slot.itemsLength = static_cast<std::uint8_t>(items.size());
   slot.byteCount = byteCount;
-  std::memcpy(slot.text + key.length, items.data(), items.size());
+  std::memcpy(slot.text, key.text, key.Words() * 8);
+  std::memcpy(slot.text + slot.ItemsAt(), items.data(), items.size());
+}
+
+void Allocate(EncodingCache& cache, std::size_t slots) {
+  cache.slots.reset(new EncodingSlot[slots]);
+  cache.slotCount = slots;
+  cache.tags.assign(slots, 0);
+  cache.older.assign(slots / 2, 0);
+  cache.misses = 0;
 }
 
 // A larger table, with the entries the old one held.
 void Grow(EncodingCache& cache, std::size_t slots) {
-  std::vector<EncodingSlot> old(slots);
-  old.swap(cache.slots);
-  cache.tags.assign(slots, 0);
-  cache.misses = 0;
-  for (const EncodingSlot& slot : old) {
-    if (slot.keyLength == 0) continue;
+  std::unique_ptr<EncodingSlot[]> old = std::move(cache.slots);
+  const std::vector<std::uint32_t> oldTags = std::move(cache.tags);
+  Allocate(cache, slots);
+  for (std::size_t i = 0; i < oldTags.size(); ++i) {
+    if (oldTags[i] == 0) continue;
+    const EncodingSlot& slot = old[i];
     EncodingKey key;
     key.length = slot.keyLength;
-    std::memset(key.text, 0, sizeof key.text);
-    std::memcpy(key.text, slot.text, slot.keyLength);
+    std::memcpy(key.text, slot.text, key.Words() * 8);
     key.hash = HashKey(key);
     Place(cache, key, slot.items(), slot.byteCount);
   }
@@ -80,8 +93,9 @@ void Grow(EncodingCache& cache, std::size_t slots) {
 bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::string_view operand1,
                      std::string_view operand2, EncodingKey& key) {
   const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
-  if (length > EncodingKey::kRoom) return false;
-  std::memset(key.text, 0, EncodingKey::kRoom);
+  if (length > EncodingKey::kMaxLength) return false;
+  // The last word is cleared first; the texts then cover all but its fill.
+  std::memset(key.text + (length - 1) / 8 * 8, 0, 8);
   char* out = key.text;
   *out++ = static_cast<char>(language);
   *out++ = static_cast<char>(operation.size());
@@ -98,8 +112,7 @@ bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::s
   // byte of 36 looks like one too; that statement is merely not cached.
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
   for (std::size_t i = 0; i < length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, key.text + i, sizeof word);
+    const std::uint64_t word = LoadWord(key.text + i);
     if (WordHolds(word, '$')) return false;
     h = MixWord(h, word);
   }
@@ -108,7 +121,7 @@ bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::s
 }
 
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key) {
-  if (cache.slots.empty()) return nullptr;
+  if (cache.slotCount == 0) return nullptr;
   const std::size_t first = 2 * SetOf(cache, key.hash);
   const std::uint32_t tag = TagOf(key.hash);
   for (std::size_t way = first; way < first + 2; ++way) {
@@ -118,12 +131,11 @@ const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& 
 }
 
 void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount) {
-  if (key.length + items.size() > EncodingSlot::kRoom) return;
-  if (cache.slots.empty()) {
-    cache.slots.resize(2 * kFirstSets);
-    cache.tags.assign(2 * kFirstSets, 0);
-  } else if (++cache.misses > cache.slots.size() && cache.slots.size() < 2 * kMaxSets) {
-    Grow(cache, cache.slots.size() * 4 < 2 * kMaxSets ? cache.slots.size() * 4 : 2 * kMaxSets);
+  if (key.Words() * 8 + items.size() > EncodingSlot::kRoom) return;
+  if (cache.slotCount == 0) {
+    Allocate(cache, 2 * kFirstSets);
+  } else if (++cache.misses > cache.slotCount && cache.slotCount < 2 * kMaxSets) {
+    Grow(cache, cache.slotCount * 4 < 2 * kMaxSets ? cache.slotCount * 4 : 2 * kMaxSets);
   }
   Place(cache, key, items.view(), byteCount);
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,33 +21,39 @@
 #include "common/types.h"
 
 // The key: the language and the three texts, each after its length, so that
-// no two statements share a key.
+// no two statements share a key; zero bytes fill its last word.
 struct EncodingKey {
-  static constexpr std::size_t kRoom = 56;
+  static constexpr std::size_t kMaxLength = 56;
   std::size_t length = 0;
   std::uint64_t hash = 0;
-  alignas(8) char text[kRoom];
+  alignas(8) char text[kMaxLength + 8];
+
+  std::size_t Words() const { return (length + 7) / 8; }
 };
 
-// The key and then the items, side by side, so that a hit mostly reads one
-// cache line.
+// The key, filled to whole words, and then the items, side by side, so that
+// a hit mostly reads one cache line.
 struct alignas(64) EncodingSlot {
-  static constexpr std::size_t kRoom = 125;
-  std::uint8_t keyLength = 0;
-  std::uint8_t itemsLength = 0;
-  std::uint8_t byteCount = 0;  // CountItemBytes of the items
-  char text[kRoom];
+  static constexpr std::size_t kRoom = 120;
+  std::uint8_t keyLength;
+  std::uint8_t itemsLength;
+  std::uint8_t byteCount;  // CountItemBytes of the items
+  alignas(8) char text[kRoom];
 
-  std::string_view items() const { return {text + keyLength, itemsLength}; }
+  std::size_t ItemsAt() const { return (keyLength + 7u) / 8 * 8; }
+  std::string_view items() const { return {text + ItemsAt(), itemsLength}; }
 };
 
 struct EncodingCache {
-  // Two slots per set; a new entry goes into the first, whose former entry
-  // moves to the second. Each slot has a tag beside it, a part of its key's
-  // hash (0 when empty): the tags are small enough to stay in the processor's
-  // cache, so most misses never touch a slot.
+  // Two slots per set. Each slot has a tag beside it, a part of its key's
+  // hash (0 when the slot is empty): the tags are small enough to stay in
+  // the processor's cache, so most misses never touch a slot. A new entry
+  // replaces the older one of its set. The slots are left uninitialised:
+  // the tags tell which hold an entry.
   std::vector<std::uint32_t> tags;
-  std::vector<EncodingSlot> slots;
+  std::vector<std::uint8_t> older;  // per set: the way to replace next
+  std::unique_ptr<EncodingSlot[]> slots;
+  std::size_t slotCount = 0;
   std::size_t misses = 0;  // since the cache last grew
 };
 
