@@ -8,7 +8,6 @@
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
-constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 // The source is read straight from its stream buffer, past the stream that
 // would catch what the buffer throws; a buffer that fails by throwing (as a
@@ -117,8 +116,13 @@ void LineSource::Rewind() {
 
 void TextSink::Write(std::string_view text) {
   if (out == nullptr) return;
-  buffer.append(text);
-  if (buffer.size() >= kFlushThreshold) Flush();
+  while (!text.empty()) {
+    const std::size_t n = text.size() < kMaxRoom ? text.size() : kMaxRoom;
+    std::memcpy(Room(n), text.data(), n);
+    pending += n;
+    text.remove_prefix(n);
+  }
+  if (pending >= kFlushThreshold) Flush();
 }
 
 void TextSink::WriteLine(std::string_view text) {
@@ -127,9 +131,12 @@ void TextSink::WriteLine(std::string_view text) {
 }
 
 void TextSink::Flush() {
-  if (out == nullptr) return;
-  if (!buffer.empty()) out->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  buffer.clear();
+  if (out == nullptr) {
+    pending = 0;
+    return;
+  }
+  if (pending > 0) out->write(buffer.get(), static_cast<std::streamsize>(pending));
+  pending = 0;
   out->flush();
   if (!out->good()) throw RuntimeFailure{rtWriteError};
 }

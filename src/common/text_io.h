@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,11 +37,32 @@ struct LineSource {
 // A buffered text output. Lines end with the sink's line end (CR LF for the
 // output files). A write failure throws RuntimeFailure{rtWriteError}.
 struct TextSink {
+  static constexpr std::size_t kFlushThreshold = 64 * 1024;  // pending text that goes out
+  static constexpr std::size_t kMaxRoom = 4 * 1024;          // the most Room may be asked for
+
   std::ostream* out = nullptr;  // none: the text is dropped
   std::string_view lineEnd = "\r\n";
-  std::string buffer;
+  // The text written and not yet handed to the stream: the first `pending`
+  // characters of the buffer, which has room beyond the flush threshold so
+  // that the writers of statement lines can fill it in place.
+  std::unique_ptr<char[]> buffer;
+  std::size_t pending = 0;
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
   void Flush();
+  // Drops the pending text.
+  void Discard() { pending = 0; }
+
+  // Room for n characters (n at most kMaxRoom) after the pending text, to be
+  // filled and then added with Commit.
+  char* Room(std::size_t n) {
+    if (!buffer) buffer.reset(new char[kFlushThreshold + kMaxRoom]);
+    if (n > kFlushThreshold + kMaxRoom - pending) Flush();
+    return buffer.get() + pending;
+  }
+  void Commit(std::size_t n) {
+    pending += n;
+    if (pending >= kFlushThreshold) Flush();
+  }
 };

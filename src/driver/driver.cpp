@@ -53,7 +53,7 @@ void FlushQuietly(TextSink& sink) {
   try {
     sink.Flush();
   } catch (const RuntimeFailure&) {
-    sink.buffer.clear();
+    sink.Discard();
   }
 }
 

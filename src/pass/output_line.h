@@ -14,43 +14,36 @@
 #include "expr/hex_forms.h"
 
 struct OutputLine {
-  static constexpr std::size_t kCapacity = 1024;
-
   explicit OutputLine(TextSink& target) : sink(target) {}
   OutputLine(const OutputLine&) = delete;
   OutputLine& operator=(const OutputLine&) = delete;
 
-  // Room for n more characters (n at most kCapacity); what the line holds
-  // is written out first when they would not fit. The writers below fill
-  // whole pieces of a fixed size and then count only what they meant.
-  char* Room(std::size_t n) {
-    if (n > kCapacity - size) Flush();
-    return buffer + size;
-  }
-  void Advance(std::size_t n) { size += n; }
+  // Room for n more characters (n at most TextSink::kMaxRoom), in the
+  // sink's buffer itself. The writers below fill whole pieces of a fixed
+  // size and then count only what they meant.
+  char* Room(std::size_t n) { return sink.Room(n); }
+  void Advance(std::size_t n) { sink.pending += n; }
 
   void Append(std::string_view text) {
-    if (text.size() > kCapacity) {
-      // Longer than any statement line gets; the text goes out as it is.
-      Flush();
+    if (text.size() > TextSink::kMaxRoom) {
       sink.Write(text);
       return;
     }
     std::memcpy(Room(text.size()), text.data(), text.size());
-    size += text.size();
+    Advance(text.size());
   }
   void Append(const Str255& text) {
     text.CopyInto(Room(Str255::kMax));
-    size += text.size();
+    Advance(text.size());
   }
   // The first n characters of the text (n at most its length).
   void AppendHead(const Str255& text, std::size_t n) {
     text.CopyInto(Room(Str255::kMax));
-    size += n;
+    Advance(n);
   }
   void Append(char c) {
     *Room(1) = c;
-    ++size;
+    Advance(1);
   }
   void AppendBlanks(std::size_t n) {
     static constexpr char kBlanks[] = "                                ";
@@ -58,26 +51,21 @@ struct OutputLine {
     while (n > 0) {
       std::memcpy(Room(kPiece), kBlanks, kPiece);
       std::size_t k = n < kPiece ? n : kPiece;
-      size += k;
+      Advance(k);
       n -= k;
     }
   }
-  void AppendHexWord(std::int32_t n) { size += PutHexWord(Room(kMaxItemLength), n); }
+  void AppendHexWord(std::int32_t n) { Advance(PutHexWord(Room(kMaxItemLength), n)); }
   void AppendByteItem(TargetLanguage language, std::int32_t n) {
-    size += PutByteItem(Room(kMaxItemLength), language, n);
+    Advance(PutByteItem(Room(kMaxItemLength), language, n));
   }
-  // Ends the line with the sink's line end and writes it.
+  // Ends the line with the sink's line end.
   void End() {
     Append(sink.lineEnd);
     Flush();
   }
-  // Writes what has been built so far, without a line end.
-  void Flush() {
-    if (size > 0) sink.Write(std::string_view(buffer, size));
-    size = 0;
-  }
+  // Lets the sink write out what it holds, if it holds enough.
+  void Flush() { sink.Commit(0); }
 
   TextSink& sink;
-  std::size_t size = 0;
-  char buffer[kCapacity];
 };
