@@ -90,22 +90,20 @@ void Grow(EncodingCache& cache, std::size_t slots) {
 
 }  // namespace
 
-bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::string_view operand1,
-                     std::string_view operand2, EncodingKey& key) {
+bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
+                     const Str255& operand2, EncodingKey& key) {
   const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
   if (length > EncodingKey::kMaxLength) return false;
-  // The last word is cleared first; the texts then cover all but its fill.
-  std::memset(key.text + (length - 1) / 8 * 8, 0, 8);
+  // Each text is copied in whole pieces; the next one, and at the end a
+  // word of zero bytes, cover what a piece carried past its end.
   char* out = key.text;
   *out++ = static_cast<char>(language);
-  *out++ = static_cast<char>(operation.size());
-  std::memcpy(out, operation.data(), operation.size());
-  out += operation.size();
-  *out++ = static_cast<char>(operand1.size());
-  std::memcpy(out, operand1.data(), operand1.size());
-  out += operand1.size();
-  *out++ = static_cast<char>(operand2.size());
-  std::memcpy(out, operand2.data(), operand2.size());
+  for (const Str255* text : {&operation, &operand1, &operand2}) {
+    *out++ = static_cast<char>(text->size());
+    text->CopyInto(out);
+    out += text->size();
+  }
+  std::memset(out, 0, 8);
   key.length = length;
 
   // "$" is the location counter, which a constant test may read. A length

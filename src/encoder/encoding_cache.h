@@ -26,7 +26,8 @@ struct EncodingKey {
   static constexpr std::size_t kMaxLength = 56;
   std::size_t length = 0;
   std::uint64_t hash = 0;
-  alignas(8) char text[kMaxLength + 8];
+  // Room for the texts to be copied in whole pieces (Str255::CopyInto).
+  alignas(8) char text[kMaxLength + Str255::kMax];
 
   std::size_t Words() const { return (length + 7) / 8; }
 };
@@ -59,8 +60,8 @@ struct EncodingCache {
 
 // Builds the key of a statement; false when the statement must not be
 // cached (a "$" in its texts) or its key does not fit.
-bool MakeEncodingKey(TargetLanguage language, std::string_view operation, std::string_view operand1,
-                     std::string_view operand2, EncodingKey& key);
+bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
+                     const Str255& operand2, EncodingKey& key);
 // The cached item string of the key, or nullptr.
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
 // Records the item string of the key (one that does not fit a slot beside
