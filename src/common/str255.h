@@ -50,6 +50,12 @@ class Str255 {
     length_ = static_cast<std::uint8_t>(text.size() < kMax ? text.size() : kMax);
     text.copy(data_.data(), length_);
   }
+  // The first n characters at from (as many as fit), where from is followed
+  // by at least kMax readable characters, so that whole pieces can be moved.
+  void AssignPadded(const char* from, std::size_t n) {
+    length_ = static_cast<std::uint8_t>(n < kMax ? n : kMax);
+    CopyText(data_.data(), from, length_);
+  }
   // Appends as much of the text as fits.
   Str255& append(std::string_view text) {
     std::size_t room = kMax - length_;

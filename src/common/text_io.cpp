@@ -28,7 +28,7 @@ constexpr std::size_t kBlockSize = 8 * 1024;
 bool FillBlock(LineSource& source) {
   std::streambuf* buf = source.in->rdbuf();
   if (std::char_traits<char>::eq_int_type(buf->sgetc(), std::char_traits<char>::eof())) return false;
-  if (source.block.size() < kBlockSize) source.block.resize(kBlockSize);
+  if (source.block.size() < kBlockSize + Str255::kMax) source.block.resize(kBlockSize + Str255::kMax);
   std::streamsize held = buf->in_avail();
   std::size_t take = held > 0 ? static_cast<std::size_t>(held) : 1;
   if (take > kBlockSize) take = kBlockSize;
@@ -40,6 +40,7 @@ bool FillBlock(LineSource& source) {
     source.block[0] = std::char_traits<char>::to_char_type(buf->sbumpc());
     source.blockEnd = 1;
   }
+  source.blockHasCtrlZ = std::memchr(source.block.data(), kCtrlZ, source.blockEnd) != nullptr;
   return source.blockEnd > 0;
 }
 
@@ -65,13 +66,20 @@ bool ReadLineFromBuffer(LineSource& source, Str255& line) {
     // The line ends at the first line feed or Ctrl-Z.
     const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
     if (stop == nullptr) stop = end;
-    if (const void* z = std::memchr(start, kCtrlZ, static_cast<std::size_t>(stop - start))) {
-      stop = static_cast<const char*>(z);
+    if (source.blockHasCtrlZ) {
+      if (const void* z = std::memchr(start, kCtrlZ, static_cast<std::size_t>(stop - start))) {
+        stop = static_cast<const char*>(z);
+      }
     }
     if (stop != start) {
-      gotAny = true;
       // Characters past 255 are dropped: the line is cut when it is read.
-      line.append(std::string_view(start, static_cast<std::size_t>(stop - start)));
+      const auto n = static_cast<std::size_t>(stop - start);
+      if (gotAny) {
+        line.append(std::string_view(start, n));
+      } else {
+        line.AssignPadded(start, n);
+      }
+      gotAny = true;
     }
     if (stop == end) {
       source.blockPos = source.blockEnd;
@@ -108,6 +116,7 @@ void LineSource::Rewind() {
   ended = false;
   blockPos = 0;
   blockEnd = 0;
+  blockHasCtrlZ = false;
   if (in == nullptr) return;
   in->clear();
   in->seekg(0);

@@ -23,9 +23,10 @@ struct LineSource {
   // Characters taken from the stream buffer but not yet read as lines. Only
   // what the buffer already holds is taken, so the buffer refills (and may
   // fail) exactly when reading character by character would make it.
-  std::vector<char> block;
+  std::vector<char> block;  // with kMax characters of room past its end
   std::size_t blockPos = 0;
   std::size_t blockEnd = 0;
+  bool blockHasCtrlZ = false;  // lines are searched for it only then
 
   // Reads the next line; false at the end of the text. A read failure throws
   // RuntimeFailure{rtReadError}.
