@@ -25,6 +25,17 @@ std::string TempNameFor(const std::string& finalPath, std::mt19937& random) {
   return name + ".tmp";
 }
 
+// Swaps the two names' files in one step; false where the system cannot.
+bool ExchangeFiles(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  (void)a;
+  (void)b;
+  return false;
+#endif
+}
+
 int CreateFailureCode(int error) {
   return error == ENOENT || error == ENOTDIR ? rtPathNotFound : rtAccessDenied;
 }
@@ -88,7 +99,16 @@ void CommitPendingOutput(PendingOutput& output) {
     DiscardPendingOutput(output);
     throw RuntimeFailure{rtWriteError};
   }
-  if (std::rename(output.tempPath.c_str(), output.finalPath.c_str()) != 0) {
+  // An existing output is exchanged with the new one, atomically as a
+  // rename over it would replace it, and the old one, now under the
+  // temporary name, removed. A rename over an existing file makes some file
+  // systems (ext4) write the new file out at once, which a run with large
+  // outputs waits for; the exchange leaves the writing to the system's own
+  // time. Where it cannot be made (no file yet, or a file system without
+  // it), the rename does the work.
+  if (ExchangeFiles(output.tempPath, output.finalPath)) {
+    unlink(output.tempPath.c_str());
+  } else if (std::rename(output.tempPath.c_str(), output.finalPath.c_str()) != 0) {
     DiscardPendingOutput(output);
     throw RuntimeFailure{rtAccessDenied};
   }

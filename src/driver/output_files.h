@@ -37,9 +37,10 @@ struct PendingOutput {
 // directory stands at finalPath.
 void CreatePendingOutput(PendingOutput& output, const std::string& finalPath);
 
-// Closes the temporary file and renames it into place. Throws RuntimeFailure:
-// rtWriteError when closing reports a failed write, rtAccessDenied when the
-// rename fails.
+// Closes the temporary file and puts it into place: exchanged with the file
+// already there, which is then removed, or renamed to the final name. Throws
+// RuntimeFailure: rtWriteError when closing reports a failed write,
+// rtAccessDenied when the rename fails.
 void CommitPendingOutput(PendingOutput& output);
 
 // Closes and removes the temporary file, if any.

@@ -1,5 +1,6 @@
 // File names and options of a run, and the files the driver writes.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,34 @@ TEST(PendingOutput, ReplacesTheOldFileOnlyWhenCommitted) {
   }
   EXPECT_EQ(dir.Read("P.INL"), "new");
   EXPECT_EQ(dir.Names(), std::set<std::string>{"P.INL"});
+}
+
+// Whatever stood at the output's name is replaced by the new file, and no
+// temporary file stays behind: no file at all, a file with another name
+// linked to it (which keeps the old text), a symbolic link (replaced, its
+// target untouched), a file whose permissions the new one takes over.
+TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
+  TempDir dir;
+  dir.Write("TARGET", "target");
+  dir.Write("LINKED.PRN", "old");
+  ASSERT_EQ(link((dir / "LINKED.PRN").c_str(), (dir / "OTHER").c_str()), 0);
+  ASSERT_EQ(symlink("TARGET", (dir / "SYM.INL").c_str()), 0);
+  dir.Write("MODE.INL", "old");
+  ASSERT_EQ(chmod((dir / "MODE.INL").c_str(), 0640), 0);
+  for (const char* name : {"FRESH.INL", "LINKED.PRN", "SYM.INL", "MODE.INL"}) {
+    PendingOutput out;
+    CreatePendingOutput(out, (dir / name).string());
+    out.stream << "new " << name;
+    CommitPendingOutput(out);
+    EXPECT_EQ(dir.Read(name), std::string("new ") + name);
+  }
+  EXPECT_EQ(dir.Read("OTHER"), "old");
+  EXPECT_EQ(dir.Read("TARGET"), "target");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "SYM.INL"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "MODE.INL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"FRESH.INL", "LINKED.PRN", "MODE.INL", "OTHER", "SYM.INL", "TARGET"}));
 }
 
 TEST(PendingOutput, CreateFailures) {
