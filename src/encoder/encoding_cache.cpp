@@ -1,5 +1,6 @@
-// The cache of instruction encodings: two-way sets over a table that grows
-// from a few kilobytes to its fixed upper size as a long source misses.
+// The cache of instruction encodings: two-way sets over a table of a few
+// kilobytes that grows to its fixed upper size once a source misses more
+// often than it holds entries.
 #include "encoder/encoding_cache.h"
 
 #include <cstring>
@@ -7,7 +8,7 @@
 namespace {
 
 constexpr std::size_t kFirstSets = 256;
-constexpr std::size_t kMaxSets = 8192;  // 16,384 slots, about 2 MB
+constexpr std::size_t kMaxSets = 16384;  // 32,768 slots of 64 bytes, 2 MB
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -133,7 +134,9 @@ void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& i
   if (cache.slotCount == 0) {
     Allocate(cache, 2 * kFirstSets);
   } else if (++cache.misses > cache.slotCount && cache.slotCount < 2 * kMaxSets) {
-    Grow(cache, cache.slotCount * 4 < 2 * kMaxSets ? cache.slotCount * 4 : 2 * kMaxSets);
+    // Straight to the full size: every table in between would be made,
+    // touched and dropped again.
+    Grow(cache, 2 * kMaxSets);
   }
   Place(cache, key, items.view(), byteCount);
 }

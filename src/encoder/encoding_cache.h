@@ -35,7 +35,7 @@ struct EncodingKey {
 // The key, filled to whole words, and then the items, side by side, so that
 // a hit mostly reads one cache line.
 struct alignas(64) EncodingSlot {
-  static constexpr std::size_t kRoom = 120;
+  static constexpr std::size_t kRoom = 56;
   std::uint8_t keyLength;
   std::uint8_t itemsLength;
   std::uint8_t byteCount;  // CountItemBytes of the items
