@@ -86,13 +86,14 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   std::uint32_t depth = ctx.lineDepth + 1;
   if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
   if (definition.body.empty()) return;
-  ChargeMemory(ctx, definition.body.size() * kQueuedLineBytes);
-  ctx.expandedLines += definition.body.size();
+  const std::size_t lines = definition.body.size();
+  ChargeMemory(ctx, lines * kQueuedLineBytes);
+  ctx.expandedLines += lines;
   if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
 
   std::vector<QueuedLine> queued;
-  queued.reserve(definition.body.size());
-  for (const Str255& line : definition.body) queued.push_back(QueuedLine{line, depth});
+  queued.reserve(lines);
+  for (std::string_view line : definition.body) queued.push_back(QueuedLine{Str255(line), depth});
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);

@@ -47,7 +47,7 @@ void ListSymbols(AsmContext& ctx) {
     }
     ctx.prn.WriteLine(line);
     if (node.kind == symMacro && node.macro != nullptr) {
-      for (const Str255& bodyLine : node.macro->body) ctx.prn.WriteLine(bodyLine.view());
+      for (std::string_view bodyLine : node.macro->body) ctx.prn.WriteLine(bodyLine);
     }
   }
 }
