@@ -6,6 +6,7 @@
 
 #include "common/context.h"
 #include "expr/hex_forms.h"
+#include "pass/output_line.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ constexpr std::size_t kNameWidth = 8;
 
 // The name cut to 8 characters or filled with blanks to 8; names that agree
 // in their first 8 characters therefore show alike.
-std::string NameField(const std::string& name) {
-  std::string field = name.substr(0, kNameWidth);
-  field.resize(kNameWidth, ' ');
-  return field;
+void AppendNameField(OutputLine& line, const std::string& name) {
+  const std::size_t shown = name.size() < kNameWidth ? name.size() : kNameWidth;
+  line.Append(std::string_view(name.data(), shown));
+  line.AppendBlanks(kNameWidth - shown);
 }
 
 }  // namespace
@@ -24,30 +25,33 @@ std::string NameField(const std::string& name) {
 void ListSymbols(AsmContext& ctx) {
   // The lines are not cut at 255, as the name, the kind and a formal list of
   // 255 characters may be longer.
-  for (const SymbolTable::Entry* entry : SymbolsInNameOrder(ctx.symbols)) {
-    const std::string& name = entry->name;
-    const SymbolNode& node = entry->node;
-    std::string line = NameField(name);
+  OutputLine line(ctx.prn);
+  for (const OrderedSymbol& symbol : SymbolsInNameOrder(ctx.symbols)) {
+    const SymbolNode& node = symbol.entry->node;
+    AppendNameField(line, symbol.entry->name);
     switch (node.kind) {
       case symLabel:
-        line += " * ";
-        line += HexWord(node.value).view();
+        line.Append(std::string_view(" * "));
+        line.AppendHexWord(node.value);
         break;
       case symConstant:
-        line += " = ";
-        line += HexWord(node.value).view();
+        line.Append(std::string_view(" = "));
+        line.AppendHexWord(node.value);
         break;
       case symExternal:
-        line += " : EXTERN";
+        line.Append(std::string_view(" : EXTERN"));
         break;
       case symMacro:
-        line += " : MACRO ";
-        if (node.macro != nullptr) line += node.macro->formals.view();
+        line.Append(std::string_view(" : MACRO "));
+        if (node.macro != nullptr) line.Append(node.macro->formals);
         break;
     }
-    ctx.prn.WriteLine(line);
+    line.End();
     if (node.kind == symMacro && node.macro != nullptr) {
-      for (std::string_view bodyLine : node.macro->body) ctx.prn.WriteLine(bodyLine);
+      for (std::string_view bodyLine : node.macro->body) {
+        line.Append(bodyLine);
+        line.End();
+      }
     }
   }
 }

@@ -94,21 +94,14 @@ bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, st
   return created;
 }
 
-std::vector<const SymbolTable::Entry*> SymbolsInNameOrder(const SymbolTable& table) {
+std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
   // Sorted by the prefix first, so that most comparisons read no name.
-  struct Keyed {
-    std::uint64_t prefix;
-    const SymbolTable::Entry* entry;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(table.nodes.size());
-  for (const SymbolTable::Entry& entry : table.nodes) keyed.push_back({NamePrefix(entry.name), &entry});
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  std::vector<OrderedSymbol> ordered;
+  ordered.reserve(table.nodes.size());
+  for (const SymbolTable::Entry& entry : table.nodes) ordered.push_back({NamePrefix(entry.name), &entry});
+  std::sort(ordered.begin(), ordered.end(), [](const OrderedSymbol& a, const OrderedSymbol& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return a.entry->name < b.entry->name;
   });
-  std::vector<const SymbolTable::Entry*> ordered;
-  ordered.reserve(keyed.size());
-  for (const Keyed& k : keyed) ordered.push_back(k.entry);
   return ordered;
 }

@@ -51,5 +51,10 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro = nullptr);
 
-// The entries in name order.
-std::vector<const SymbolTable::Entry*> SymbolsInNameOrder(const SymbolTable& table);
+// The entries in name order, each with the first eight characters of its
+// name as one number (what they are sorted by first).
+struct OrderedSymbol {
+  std::uint64_t prefix;
+  const SymbolTable::Entry* entry;
+};
+std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table);

@@ -84,6 +84,6 @@ TEST(SymbolTable, NameOrderIsTheOrderOfTheNames) {
   SymbolTable table;
   for (const std::string& name : inserted) InsertSymbol(table, name, symLabel, 0);
   std::vector<std::string> listed;
-  for (const SymbolTable::Entry* entry : SymbolsInNameOrder(table)) listed.push_back(entry->name);
+  for (const OrderedSymbol& symbol : SymbolsInNameOrder(table)) listed.push_back(symbol.entry->name);
   EXPECT_EQ(listed, names);
 }
