@@ -79,6 +79,12 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
 }
 
 Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
+  Str255 out;
+  RenderItems(ctx, address, items, out);
+  return out;
+}
+
+void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str255& out) {
   const TargetLanguage language = ctx.language;
   const char separator = ItemSeparator(ctx);
 
@@ -89,12 +95,14 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
   ctx.locationCounter = address;
   auto itemAddress = static_cast<std::uint32_t>(address);
 
-  Str255 rest = items;
-  const bool separatorAppended = rest.size() < Str255::kMax;
-  rest.push_back(separator);
+  // The items are read as if followed by one more separator (when there is
+  // room for it), which ends the last item; an item whose separator lies in
+  // a constant that is never closed reaches to the end without it.
+  const std::string_view text = items.view();
+  const std::size_t total = text.size() < Str255::kMax ? text.size() + 1 : text.size();
 
   // The output continues the items already in the inline-code file.
-  Str255 out;
+  out.clear();
   if (ctx.firstItemPending) {
     ctx.firstItemPending = false;
   } else {
@@ -106,18 +114,15 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
   auto appendByte = [&](std::int32_t n) { out.append(std::string_view(literal, PutByteItem(literal, language, n))); };
   auto appendWord = [&](std::int32_t n) { out.append(std::string_view(literal, PutWordItem(literal, language, n))); };
 
-  const std::string_view text = rest.view();
   std::size_t at = 0;
-  while (at < text.size()) {
+  while (at < total) {
     std::string_view item;
     std::size_t end = ItemEnd(text, at, separator);
     if (end == std::string_view::npos) {
-      // The last item cannot be cut: its separator lies in a constant that
-      // is never closed (as after AF'). It reaches to the end, without the
-      // separator appended above.
+      // The last item: up to the separator that follows the items, or to the
+      // end when that lies in a constant never closed (as after AF').
       item = text.substr(at);
-      if (separatorAppended) item.remove_suffix(1);
-      at = text.size();
+      at = total;
     } else {
       item = text.substr(at, end - at);
       at = end + 1;
@@ -193,10 +198,9 @@ Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
       itemAddress += 2;
     }
 
-    if (at < text.size()) out.push_back(separator);
+    if (at < total) out.push_back(separator);
   }
 
   ctx.locationCounter = expectedEnd;
   if (itemAddress != static_cast<std::uint32_t>(expectedEnd)) ReportError(ctx, ecConversionError, "");
-  return out;
 }

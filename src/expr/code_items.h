@@ -19,3 +19,5 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
 // Pass 2: the final text of the items, with a leading separator unless
 // FirstItemPending; reports its own errors.
 Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items);
+// The same, into out (which must be another text than items).
+void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str255& out);

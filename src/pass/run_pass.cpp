@@ -169,15 +169,16 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
     return;
   }
   std::uint8_t count = 0;
-  Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2, count);
+  const Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2, count);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
     ReportError(ctx, ecOpcodeError, f.operation + " " + f.operand1);
     return;
   }
-  if (ctx.passNumber == 2) items = RenderItems(ctx, WrappingAdd(ctx.locationCounter, -count), items);
-  st.items = items;
+  // Only pass 2 lists the items; they are rendered straight into the
+  // statement.
+  if (ctx.passNumber == 2) RenderItems(ctx, WrappingAdd(ctx.locationCounter, -count), items, st.items);
 }
 
 void HandleByKind(AsmContext& ctx, Statement& st) {
@@ -229,9 +230,10 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
 // next source line. False when both are exhausted.
 bool NextLine(AsmContext& ctx, Str255& line) {
   if (!ctx.expansionQueue.empty()) {
-    QueuedLine queued = TakeQueuedLine(ctx);
+    const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
     ctx.lineDepth = queued.depth;
+    DropFirstQueuedLine(ctx);
     return true;
   }
   ctx.lineDepth = 0;

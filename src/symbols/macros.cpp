@@ -115,9 +115,13 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
 
 QueuedLine TakeQueuedLine(AsmContext& ctx) {
   QueuedLine line = ctx.expansionQueue.front();
+  DropFirstQueuedLine(ctx);
+  return line;
+}
+
+void DropFirstQueuedLine(AsmContext& ctx) {
   ctx.expansionQueue.pop_front();
   ReleaseMemory(ctx, kQueuedLineBytes);
-  return line;
 }
 
 void DropQueuedLines(AsmContext& ctx) {

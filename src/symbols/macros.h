@@ -87,6 +87,9 @@ void SkipMacroDefinition(AsmContext& ctx, const Str255& name);
 void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str255& actuals);
 // Removes the front line of the queue (which must not be empty).
 QueuedLine TakeQueuedLine(AsmContext& ctx);
+// Removes the front line of the queue (which must not be empty) without
+// handing it out, for a caller that has read it in place.
+void DropFirstQueuedLine(AsmContext& ctx);
 // Empties the queue (lines still pending when a pass starts are dropped) and
 // gives their memory back to the run's budget.
 void DropQueuedLines(AsmContext& ctx);
