@@ -97,6 +97,90 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text.substr(0, n);
 }
 
+// The runs of blanks of a line outside strings and the comment, as the scan
+// meets them, in order. A line with more runs than are kept is cut by the
+// searches instead.
+struct BlankRuns {
+  static constexpr std::size_t kKept = 8;
+  std::size_t start[kKept];
+  std::size_t end[kKept];
+  std::size_t count = 0;
+  bool overflowed = false;
+
+  void Add(std::size_t from, std::size_t to) {
+    if (count > 0 && end[count - 1] == from) {
+      end[count - 1] = to;  // a tab made blank right after blanks
+    } else if (count < kKept) {
+      start[count] = from;
+      end[count] = to;
+      ++count;
+    } else {
+      overflowed = true;
+    }
+  }
+  // The first position at or after from that is no blank (up to limit).
+  std::size_t SkipFrom(std::size_t from, std::size_t limit) const {
+    for (std::size_t r = 0; r < count; ++r) {
+      if (start[r] <= from && from < end[r]) return end[r] < limit ? end[r] : limit;
+      if (start[r] > from) break;
+    }
+    return from;
+  }
+  // The first blank at or after from, or limit when there is none before it.
+  std::size_t BlankFrom(std::size_t from, std::size_t limit) const {
+    for (std::size_t r = 0; r < count; ++r) {
+      if (end[r] > from) {
+        const std::size_t at = start[r] > from ? start[r] : from;
+        return at < limit ? at : limit;
+      }
+    }
+    return limit;
+  }
+};
+
+// The fields of a line without strings, rest being the line before its
+// comment: the same cuts as the searches below make, taken from the runs.
+void CutFields(std::string_view rest, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
+  const std::size_t end = rest.size();
+  std::size_t after = 0;  // where the text after the label begins
+  if (colonPos != 0) {
+    // The colon of the first word is the first colon of the line.
+    const std::size_t lead = runs.SkipFrom(0, end);
+    fields.label.Assign(rest.substr(lead, colonPos - 1 - lead));
+    after = colonPos;
+  } else if (end > 0 && InLabelStartSet(rest[0])) {
+    // The label ends at the first blank of the line with a blank appended;
+    // in a full line there is no room for that blank.
+    const std::size_t blank = runs.BlankFrom(0, end);
+    if (blank < end) {
+      fields.label.Assign(rest.substr(0, blank));
+      after = blank + 1;
+    } else if (end < Str255::kMax) {
+      fields.label.Assign(rest);
+      after = end;
+    } else {
+      fields.label.clear();
+    }
+  } else {
+    fields.label.clear();
+  }
+
+  fields.operand1.clear();
+  fields.operand2.clear();
+  const std::size_t opStart = runs.SkipFrom(after, end);
+  const std::size_t opEnd = runs.BlankFrom(opStart, end);
+  fields.operation.Assign(rest.substr(opStart, opEnd - opStart));
+  if (opEnd == end) return;
+  std::string_view operands = rest.substr(runs.SkipFrom(opEnd, end));
+  std::size_t comma = operands.find(',');
+  if (comma == std::string_view::npos) {
+    fields.operand1.Assign(WithoutTrailingBlanks(operands));
+  } else {
+    fields.operand1.Assign(WithoutTrailingBlanks(operands.substr(0, comma)));
+    fields.operand2.Assign(WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
+  }
+}
+
 }  // namespace
 
 void TrimLeading(Str255& text) {
@@ -172,6 +256,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   bool quoteSeen = false;
   std::size_t colonPos = 0;    // 1-based
   std::size_t commentPos = 0;  // 1-based
+  BlankRuns runs;
   const std::size_t length = line.size();
   char* text = &line[0];
 
@@ -216,8 +301,10 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
       if (c == kBlank) {
         // A blank after a word ends it; the blanks after it change nothing.
         if (i > 0 && text[i - 1] != kBlank) wordEnded = true;
+        const std::size_t start = i;
         ++i;
         while (i < length && text[i] == kBlank) ++i;
+        runs.Add(start, i);
         continue;
       }
       if (c == ':' && colonPos == 0 && !wordEnded) colonPos = i + 1;
@@ -248,6 +335,18 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     }
   }
   if (inString) line.push_back(kQuote);
+
+  const std::size_t restEnd = commentPos != 0 ? commentPos - 1 : line.size();
+  if (!quoteSeen && !runs.overflowed) {
+    // No strings: the blanks that cut the fields are those the scan met.
+    if (commentPos != 0) {
+      fields.comment.Assign(line.view().substr(commentPos));
+    } else {
+      fields.comment.clear();
+    }
+    CutFields(line.view().substr(0, restEnd), colonPos, runs, fields);
+    return;
+  }
 
   std::string_view rest = line.view();
   if (commentPos != 0) {
