@@ -463,7 +463,60 @@ struct Evaluation {
 
 }  // namespace
 
+namespace {
+
+// Most expressions of a source are one name or one number (a jump target,
+// an immediate, a byte of a DB list): those are taken at once, with the
+// results the scan would give them. Anything else, or anything unusual in
+// them, goes through the scan.
+bool EvaluateSingleToken(const AsmContext& ctx, std::string_view text, EvalResult& result) {
+  if (text.empty() || text.size() >= kMaxText) return false;
+  const std::uint8_t first = ClassOf(text[0]);
+  if (first & ccLetter) {
+    for (char c : text) {
+      if (!(ClassOf(c) & ccNamePart)) return false;
+    }
+    OperatorIndex index;
+    if (FindWordOperator(text, index)) return false;
+    const SymbolNode* node = ctx.symbolsHidden ? nullptr : FindSymbol(ctx.symbols, text);
+    result = EvalResult{};
+    if (node == nullptr) {
+      result.status = ecLabelNotDefined;
+      return true;
+    }
+    switch (node->kind) {
+      case symExternal: result.status = EvalExternal; break;
+      case symMacro: result.status = ecMacroError; break;
+      case symLabel:
+        result.value = node->value;
+        result.status = EvalRelocatable;
+        break;
+      case symConstant: result.value = node->value; break;
+    }
+    return true;
+  }
+  if (first & ccDigit) {
+    for (char c : text) {
+      if (!(ClassOf(c) & ccNumberPart)) return false;
+    }
+    Evaluation evaluation(ctx);
+    const std::int32_t value = evaluation.ConvertNumber(text);
+    result = EvalResult{};
+    if (evaluation.Recorded()) {
+      result.status = evaluation.status;
+    } else {
+      result.value = value;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text) {
+  EvalResult result;
+  if (EvaluateSingleToken(ctx, text, result)) return result;
   Evaluation evaluation(ctx);
   return evaluation.Run(text);
 }
