@@ -74,10 +74,20 @@ class Str255 {
   // Inserts before index pos (pos <= size); the result is cut at 255.
   void insert(std::size_t pos, std::string_view text) {
     if (pos > length_) pos = length_;
-    std::string joined;
-    joined.reserve(length_ + text.size());
-    joined.append(data_.data(), pos).append(text).append(data_.data() + pos, length_ - pos);
-    Assign(joined);
+    // A text that lies in this one is copied first, as the move below
+    // changes it.
+    char copy[kMax];
+    if (text.data() >= data_.data() && text.data() < data_.data() + kMax) {
+      const std::size_t n = text.size() < kMax ? text.size() : kMax;
+      std::memcpy(copy, text.data(), n);
+      text = std::string_view(copy, n);
+    }
+    const std::size_t room = kMax - pos;
+    const std::size_t put = text.size() < room ? text.size() : room;
+    const std::size_t tail = length_ - pos < room - put ? length_ - pos : room - put;
+    std::memmove(data_.data() + pos + put, data_.data() + pos, tail);
+    std::memcpy(data_.data() + pos, text.data(), put);
+    length_ = static_cast<std::uint8_t>(pos + put + tail);
   }
   // Deletes up to n characters starting at index pos.
   void erase(std::size_t pos, std::size_t n = npos) {

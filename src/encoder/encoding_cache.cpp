@@ -95,13 +95,15 @@ bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str
                      const Str255& operand2, EncodingKey& key) {
   const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
   if (length > EncodingKey::kMaxLength) return false;
-  // Each text is copied in whole pieces; the next one, and at the end a
-  // word of zero bytes, cover what a piece carried past its end.
+  // Each text is copied in one or two pieces of 32 (a text holds 255
+  // characters of room, and none here is longer than 56); the next one, and
+  // at the end a word of zero bytes, cover what a piece carried past its end.
   char* out = key.text;
   *out++ = static_cast<char>(language);
   for (const Str255* text : {&operation, &operand1, &operand2}) {
     *out++ = static_cast<char>(text->size());
-    text->CopyInto(out);
+    std::memcpy(out, text->data(), 32);
+    if (text->size() > 32) std::memcpy(out + 32, text->data() + 32, 32);
     out += text->size();
   }
   std::memset(out, 0, 8);
