@@ -29,6 +29,25 @@ int LevelChange(const SourceFields& fields) {
   return 0;
 }
 
+// Whether the line holds MACRO or ENDM in any case. The splitter changes
+// letters only in case, so a line without either cannot have one as its
+// operation word and need not be split to be skipped.
+bool MayChangeLevel(std::string_view line) {
+  auto holdsAt = [line](std::size_t at, std::string_view word) {
+    if (at + word.size() > line.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      const char c = line[at + k];
+      if (c != word[k] && c != word[k] - 'A' + 'a') return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != 'M' && line[i] != 'm') continue;
+    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, "ENDM"))) return true;
+  }
+  return false;
+}
+
 // A line of 255 characters holds at most 255 occurrences of a formal or marks
 // of a parameter, so no sound substitution needs more rounds than this. The
 // bound only matters for a formal or an actual that itself holds the mark
@@ -76,7 +95,7 @@ void SkipMacroDefinition(AsmContext& ctx, const Str255& name) {
   while (level != 0 && !ctx.source.AtEnd()) {
     Str255 line;
     ctx.source.ReadLine(line);
-    level += LevelChange(SplitBodyLine(line));
+    if (MayChangeLevel(line)) level += LevelChange(SplitBodyLine(line));
   }
 }
 
