@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kCodeColumn = 24;    // the comment begins in the column after it
 constexpr std::size_t kCommentText = 45;   // characters of the statement in the comment
+static_assert(kCommentText <= kStatementTextShown, "the comment shows part of the statement head");
 constexpr std::size_t kCommentWidth = kCommentText + 4;
 constexpr std::int32_t kItemsPerLine = 19;
 
@@ -53,15 +54,16 @@ bool WriteByteItems(AsmContext& ctx, OutputLine& line, std::int32_t count, ByteA
 // it is written with a square bracket instead; the width stays the same. An
 // opening bracket at the end of the text would pair with the star of the
 // closing "*)", so it is changed as well. Writes the 49 characters of the
-// comment to out, which must have room for kCommentRoom characters.
-constexpr std::size_t kCommentRoom = 2 + Str255::kMax;
-void PutInlineComment(const Str255& statementText, char* out) {
+// comment of the first n characters at text (which has room to be read in
+// pieces past them) to out, which must have room for kCommentRoom characters.
+constexpr std::size_t kCommentRoom = 2 + 2 * kCommentText + 8;
+void PutInlineComment(const char* statementText, std::size_t size, char* out) {
   static constexpr char kBlanks[kCommentText + 1] = "                                             ";
   out[0] = '(';
   out[1] = '*';
   char* text = out + 2;
-  const std::size_t n = statementText.size() < kCommentText ? statementText.size() : kCommentText;
-  statementText.CopyInto(text);
+  const std::size_t n = size < kCommentText ? size : kCommentText;
+  std::memcpy(text, statementText, kCommentText);
   std::memcpy(text + n, kBlanks, kCommentText);  // blanks from the end of the text on
   // Both pairs hold a star; most statements have none.
   if (std::memchr(text, '*', kCommentText) != nullptr) {
@@ -86,13 +88,30 @@ void WriteOriginMark(AsmContext& ctx, std::int32_t origin) {
 }
 
 Str255 InlineComment(const Str255& statementText) {
-  char comment[kCommentRoom + kCommentText];
-  PutInlineComment(statementText, comment);
+  char comment[kCommentRoom];
+  PutInlineComment(statementText.data(), statementText.size(), comment);
   return Str255(std::string_view(comment, kCommentWidth));
 }
 
-void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Str255& statementText) {
+void WriteInlineStatement(AsmContext& ctx, Statement& statement, const StatementHead& statementText) {
   OutputLine line(ctx.inl);
+  if (ctx.sourceAsComment && statement.reserveCount <= 0 && statement.dataBytes.empty() &&
+      statement.items.size() < kCodeColumn) {
+    // The usual statement: items, blanks to the comment column, the comment,
+    // made in one piece.
+    static constexpr char kBlanks[kCodeColumn + 1] = "                        ";
+    char* const start = line.Room(Str255::kMax + kCodeColumn + kCommentRoom);
+    char* p = start;
+    statement.items.CopyInto(p);
+    p += statement.items.size();
+    std::memcpy(p, kBlanks, kCodeColumn);
+    p += kCodeColumn - statement.items.size();
+    PutInlineComment(statementText.text, statementText.size, p);
+    p += kCommentWidth;
+    line.Advance(static_cast<std::size_t>(p - start));
+    line.End();
+    return;
+  }
   line.Append(statement.items);
   if (statement.reserveCount > 0) {
     WriteByteItems(ctx, line, statement.reserveCount, [](std::int32_t) { return 0; });
@@ -111,7 +130,7 @@ void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Str255& s
       used = 0;
     }
     line.AppendBlanks(kCodeColumn - used);
-    PutInlineComment(statementText, line.Room(kCommentRoom + kCommentText));
+    PutInlineComment(statementText.text, statementText.size, line.Room(kCommentRoom));
     line.Advance(kCommentWidth);
     line.End();
   } else if (!statement.items.empty()) {

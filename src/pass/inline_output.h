@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/str255.h"
+#include "pass/listing.h"
 
 struct AsmContext;
 struct Statement;
@@ -14,7 +15,7 @@ void WriteInlineOpening(AsmContext& ctx);
 void WriteOriginMark(AsmContext& ctx, std::int32_t origin);
 // The items, reserved and data bytes and the comment column of one listed
 // statement. Sets statement.dataStartsFile for the listing.
-void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Str255& statementText);
+void WriteInlineStatement(AsmContext& ctx, Statement& statement, const StatementHead& statementText);
 // The closing ");" and, after errors, their count.
 void WriteInlineClosing(AsmContext& ctx);
 // The comment column text of a statement: "(*", 45 characters of text, "*)",

@@ -3,6 +3,7 @@
 // code that does not fit goes on continuation lines with their own address.
 #include "pass/listing.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/context.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr std::size_t kLabelShown = 8;
 constexpr std::size_t kLabelField = 10;
 constexpr std::size_t kCodeColumn = 24;
-constexpr std::size_t kTextShown = 47;
+constexpr std::size_t kTextShown = kStatementTextShown;
+constexpr char kBlanks[] = "                                ";  // more than a code column
 constexpr std::size_t kBytesPerLine = 6;
 constexpr std::size_t kByteItemWidth = 4;  // a Pascal byte item with its separator
 
@@ -98,8 +100,71 @@ Str255 StatementText(const SourceFields& fields) {
   return text;
 }
 
-void WriteListingStatement(AsmContext& ctx, const Statement& st, const Str255& statementText) {
+void PutStatementHead(const SourceFields& fields, StatementHead& head) {
+  // Pieces are copied whole while the head is not yet full; what lies past
+  // it is dropped.
+  char* const out = head.text;
+  std::size_t n = 0;
+  const std::size_t label = fields.label.size();
+  if (label == 0) {
+    std::memcpy(out, kBlanks, kLabelField);
+    n = kLabelField;
+  } else {
+    // The gap is measured from the full label, so a long label that is cut
+    // still moves the operation word to the right.
+    fields.label.CopyInto(out);
+    n = label < kLabelShown ? label : kLabelShown;
+    if (label < kLabelField) {
+      std::memcpy(out + n, kBlanks, kLabelField);
+      n += kLabelField - label;
+    }
+  }
+  auto put = [out, &n](const Str255& piece) {
+    if (n < kTextShown) {
+      piece.CopyInto(out + n);
+      n += piece.size();
+    }
+  };
+  auto putChar = [out, &n](char c) {
+    if (n < kTextShown) out[n++] = c;
+  };
+  put(fields.operation);
+  putChar(' ');
+  put(fields.operand1);
+  if (!fields.operand2.empty()) {
+    putChar(',');
+    put(fields.operand2);
+  }
+  if (!fields.comment.empty()) {
+    putChar(' ');
+    putChar(';');
+    put(fields.comment);
+  }
+  head.size = n < kTextShown ? n : kTextShown;
+}
+
+void WriteListingStatement(AsmContext& ctx, const Statement& st, const StatementHead& statementText) {
   OutputLine line(ctx.prn);
+  const Str255& code = st.items.empty() ? st.valueText : st.items;
+  const bool dataLine = st.kind == skDefineBytes && !st.dataBytes.empty();
+  if (!dataLine && code.size() <= kCodeColumn) {
+    // The usual statement: one line, made in one piece.
+    char* const start = line.Room(6 + Str255::kMax + kStatementTextShown + 8);
+    char* p = start;
+    *p++ = '*';
+    p += PutHexWord(p, st.startAddress);
+    *p++ = ' ';
+    code.CopyInto(p);
+    p += code.size();
+    std::memcpy(p, kBlanks, kCodeColumn);
+    p += kCodeColumn - code.size();
+    *p++ = ' ';
+    std::memcpy(p, statementText.text, kTextShown);
+    p += statementText.size;
+    line.Advance(static_cast<std::size_t>(p - start));
+    line.End();
+    return;
+  }
   AppendAddressPrefix(line, st.startAddress);
   if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
     WriteDataBytes(ctx, line, st);
@@ -107,7 +172,7 @@ void WriteListingStatement(AsmContext& ctx, const Statement& st, const Str255& s
     WriteCodeText(ctx, line, st.items.empty() ? st.valueText : st.items);
   }
   line.Append(' ');
-  line.AppendHead(statementText, statementText.size() < kTextShown ? statementText.size() : kTextShown);
+  line.Append(std::string_view(statementText.text, statementText.size));
   line.End();
 }
 

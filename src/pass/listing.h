@@ -1,6 +1,8 @@
 // The statement lines of the listing and the error totals after each pass.
 #pragma once
 
+#include <cstddef>
+
 #include "common/str255.h"
 #include "pass/split_line.h"
 
@@ -10,8 +12,19 @@ struct Statement;
 // The statement rebuilt from its fields, as the listing and the inline-code
 // comments show it.
 Str255 StatementText(const SourceFields& fields);
+
+// The first characters of StatementText, as many as an output shows (the
+// listing 47, the inline-code comment 45), in a buffer with room past them,
+// so that they can be built and copied in whole pieces.
+constexpr std::size_t kStatementTextShown = 47;
+struct StatementHead {
+  char text[kStatementTextShown + Str255::kMax + 16];
+  std::size_t size = 0;
+};
+void PutStatementHead(const SourceFields& fields, StatementHead& head);
+
 // The line or lines of one listed statement of pass 2: address, code column,
 // statement text.
-void WriteListingStatement(AsmContext& ctx, const Statement& statement, const Str255& statementText);
+void WriteListingStatement(AsmContext& ctx, const Statement& statement, const StatementHead& statementText);
 // "N Errors occurred." with the count of the whole run so far.
 void WriteErrorTotal(AsmContext& ctx);

@@ -267,7 +267,8 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   }
 
   if (ctx.passNumber == 2 && st.listThisLine && active) {
-    Str255 text = StatementText(st.fields);
+    StatementHead text;
+    PutStatementHead(st.fields, text);
     WriteInlineStatement(ctx, st, text);
     WriteListingStatement(ctx, st, text);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pass/assemble.h"
 #include "pass/inline_output.h"
@@ -55,6 +56,24 @@ TEST(StatementText, LabelFieldOperandsAndComment) {
   for (const Case& c : cases) EXPECT_EQ(StatementText(c.fields).str(), c.text);
   SourceFields full{"", "DB", Str255(std::string(250, '1')), "2", "x"};
   EXPECT_EQ(StatementText(full).size(), 255u);
+
+  // The head the outputs show is the start of the text, whatever the lengths.
+  std::vector<SourceFields> heads;
+  for (const Case& c : cases) heads.push_back(c.fields);
+  heads.push_back(full);
+  for (std::size_t n : {0, 1, 7, 8, 9, 10, 11, 30, 36, 37, 46, 47, 48, 100, 255}) {
+    const std::string piece(n, 'Q');
+    heads.push_back({Str255(piece), "MOV", "AX", "BX", "note"});
+    heads.push_back({"L", Str255(piece), Str255(piece), "", ""});
+    heads.push_back({"", "DW", "1", Str255(piece), Str255(piece)});
+    heads.push_back({"LBL", "OP", "", "", Str255(piece)});
+  }
+  for (const SourceFields& f : heads) {
+    StatementHead head;
+    PutStatementHead(f, head);
+    EXPECT_EQ(std::string(head.text, head.size), StatementText(f).str().substr(0, kStatementTextShown))
+        << "[" << f.label.str() << "|" << f.operation.str() << "|" << f.operand1.str() << "]";
+  }
 }
 
 TEST(InlineComment, FixedWidthAndNoCommentBracketsInside) {
