@@ -131,7 +131,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
     const char mark = item.empty() ? '\0' : item[0];
     if (mark == kGeneratedByteMark) {
       out.push_back(language == TargetLanguage::Pascal ? '$' : '0');
-      out.append(item.substr(1));
+      for (char c : item.substr(1)) out.push_back(c);  // two or four digits, an "H"
       itemAddress += 1;
     } else if (mark == '~') {
       // Short relative: the distance from the end of this byte.

@@ -61,7 +61,14 @@ struct OutputLine {
   }
   // Ends the line with the sink's line end.
   void End() {
-    Append(sink.lineEnd);
+    const std::string_view end = sink.lineEnd;
+    if (end.size() <= 2) {
+      char* p = Room(2);
+      for (char c : end) *p++ = c;
+      Advance(end.size());
+    } else {
+      Append(end);
+    }
     Flush();
   }
   // Lets the sink write out what it holds, if it holds enough.
