@@ -110,9 +110,18 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   ctx.expandedLines += lines;
   if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
 
-  std::vector<QueuedLine> queued;
-  queued.reserve(lines);
-  for (std::string_view line : definition.body) queued.push_back(QueuedLine{Str255(line), depth});
+  // The copies go in front of the queue in one step: line by line, each
+  // would move all the lines queued before it, which makes a long body
+  // queued in front of pending lines cost the square of its length.
+  QueuedLine* const first = ctx.expansionQueue.PushFront(lines);
+  {
+    QueuedLine* at = first;
+    for (std::string_view line : definition.body) {
+      at->text.Assign(line);
+      at->depth = depth;
+      --at;
+    }
+  }
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);
@@ -121,15 +130,10 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   // actual is searched again for the later formals; the first empty actual
   // ends the substitution.
   while (!actual.empty()) {
-    for (QueuedLine& line : queued) SubstituteParameter(line.text, formal, actual);
+    for (std::size_t k = 0; k < lines; ++k) SubstituteParameter((first - k)->text, formal, actual);
     formal = NextListElement(formalList);
     actual = NextListElement(actualList);
   }
-
-  // The copies go in front of the queue in one insertion: line by line, each
-  // would move all the lines queued before it, which makes a long body
-  // queued in front of pending lines cost the square of its length.
-  ctx.expansionQueue.insert(ctx.expansionQueue.begin(), queued.begin(), queued.end());
 }
 
 QueuedLine TakeQueuedLine(AsmContext& ctx) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cstddef>
-#include <deque>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -73,7 +72,35 @@ struct QueuedLine {
   std::uint32_t depth = 0;
 };
 
-using ExpansionQueue = std::deque<QueuedLine>;
+// The lines of macro expansions still to be read, the next one first. They
+// are kept in reverse order, the next one last, so that queueing a body in
+// front of the pending lines and taking the next line move only the lines
+// concerned, and no line needs an allocation of its own.
+class ExpansionQueue {
+ public:
+  bool empty() const { return lines_.empty(); }
+  std::size_t size() const { return lines_.size(); }
+  const QueuedLine& front() const { return lines_.back(); }
+  void pop_front() { lines_.pop_back(); }
+  void push_front(const QueuedLine& line) { lines_.push_back(line); }
+  void push_back(const QueuedLine& line) { lines_.insert(lines_.begin(), line); }
+  void clear() { lines_.clear(); }
+  const QueuedLine& operator[](std::size_t i) const { return lines_[lines_.size() - 1 - i]; }
+  // In queue order.
+  std::vector<QueuedLine>::const_reverse_iterator begin() const { return lines_.rbegin(); }
+  std::vector<QueuedLine>::const_reverse_iterator end() const { return lines_.rend(); }
+
+  // Makes room for n lines in front of the pending ones and returns the
+  // first of them; line k of the n is at index -k from it, as the lines are
+  // kept in reverse order.
+  QueuedLine* PushFront(std::size_t n) {
+    lines_.resize(lines_.size() + n);
+    return &lines_.back();
+  }
+
+ private:
+  std::vector<QueuedLine> lines_;
+};
 
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';
