@@ -98,6 +98,18 @@ bool ReadLineFromBuffer(LineSource& source, Str255& line) {
 }  // namespace
 
 bool LineSource::ReadLine(Str255& line) {
+  // The usual line lies whole in the block: taken at once, without asking
+  // the stream buffer anything.
+  if (!ended && blockPos < blockEnd && !blockHasCtrlZ) {
+    const char* start = block.data() + blockPos;
+    const auto* stop = static_cast<const char*>(std::memchr(start, '\n', blockEnd - blockPos));
+    if (stop != nullptr && stop != start) {
+      line.AssignPadded(start, static_cast<std::size_t>(stop - start));
+      DropTrailingReturn(line);
+      blockPos += static_cast<std::size_t>(stop - start) + 1;
+      return true;
+    }
+  }
   return ReadingSource([&] { return ReadLineFromBuffer(*this, line); });
 }
 
