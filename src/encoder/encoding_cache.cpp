@@ -100,12 +100,15 @@ bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str
   // at the end a word of zero bytes, cover what a piece carried past its end.
   char* out = key.text;
   *out++ = static_cast<char>(language);
-  for (const Str255* text : {&operation, &operand1, &operand2}) {
-    *out++ = static_cast<char>(text->size());
-    std::memcpy(out, text->data(), 32);
-    if (text->size() > 32) std::memcpy(out + 32, text->data() + 32, 32);
-    out += text->size();
-  }
+  auto put = [&out](const Str255& text) {
+    *out++ = static_cast<char>(text.size());
+    std::memcpy(out, text.data(), 32);
+    if (text.size() > 32) std::memcpy(out + 32, text.data() + 32, 32);
+    out += text.size();
+  };
+  put(operation);
+  put(operand1);
+  put(operand2);
   std::memset(out, 0, 8);
   key.length = length;
 
