@@ -52,9 +52,9 @@ constexpr std::uint8_t kLockPrefix = 0xF0;
 
 void EncodeNoOperand(EncoderState& st) {
   if (const OpcodeEntry* e = FindOpcode(NoOperandTable, st.mnemonic)) {
-    st.result = ByteText(st, e->opcode);
+    SetByte(st, e->opcode);
   } else if (const OpcodeEntry* a = FindOpcode(AsciiAdjustTable, st.mnemonic)) {
-    st.result = ByteText(st, a->opcode);
+    SetByte(st, a->opcode);
     AppendByte(st, 0x0A);
   } else {
     // MOVSB, STOSW and the like arrive here with their size in the name.
@@ -112,7 +112,8 @@ Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& o
     EncodeNoOperand(st);
   } else if (const OpcodeEntry* rep = FindOpcode(RepeatPrefixTable, st.mnemonic)) {
     TakeMnemonicFromOperand(st);
-    st.result = ByteText(st, rep->opcode) + ItemSeparator(ctx);
+    SetByte(st, rep->opcode);
+    st.result.push_back(ItemSeparator(ctx));
     EncodeStringInstruction(st);
   } else if (st.mnemonic == "JMP") {
     if (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")) {

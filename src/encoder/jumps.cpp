@@ -57,7 +57,7 @@ const BranchEntry* FindBranch(const BranchEntry (&table)[N], const Str255& mnemo
 void EncodeShortJump(EncoderState& st) {
   DropFirstWord(st.operand1);
   if (!st.operand2.empty()) st.failed = true;
-  st.result = ByteText(st, 0xEB);
+  SetByte(st, 0xEB);
   AppendItem(st, kShortRelativeMark + st.operand1);
 }
 
@@ -75,14 +75,14 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
       // comes first in the code.
       std::size_t colon = FindOutsideQuotes(":", st.operand1);
       if (colon == 0 || colon == 1 || colon == st.operand1.size()) return;
-      st.result = ByteText(st, op.farDirect);
+      SetByte(st, op.farDirect);
       AppendItem(st, st.operand1.substr(colon));
       AppendItem(st, st.operand1.substr(0, colon - 1));
       return;
     }
     // Far indirect: through a double word in memory.
     if (st.size == osByte || st.desc1.kind == okRegister) return;
-    st.result = ByteText(st, 0xFF);
+    SetByte(st, 0xFF);
     AppendModRM(st, op.farIndirectField, st.operand1, st.desc1);
     return;
   }
@@ -91,13 +91,13 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
   ClassifyOperand(st, st.operand1, st.desc1);
   st.size = MergeSize(st, st.size, st.desc1.size);
   if (st.desc1.kind == okImmediate) {
-    st.result = ByteText(st, op.nearDirect);
+    SetByte(st, op.nearDirect);
     AppendItem(st, kNearRelativeMark + st.operand1);
     return;
   }
   // Near indirect: through a word register or a word in memory.
   if (st.size == osByte) return;
-  st.result = ByteText(st, 0xFF);
+  SetByte(st, 0xFF);
   AppendModRM(st, op.nearIndirectField, st.operand1, st.desc1);
 }
 
@@ -106,7 +106,7 @@ void EncodeRelativeBranch(EncoderState& st) {
   // keyword or size word.
   if (st.desc1.kind != okImmediate || st.size != osUnknown) return;
   if (const BranchEntry* loop = FindBranch(LoopTable, st.mnemonic)) {
-    st.result = ByteText(st, loop->opcode);
+    SetByte(st, loop->opcode);
   } else {
     Str255 name = st.mnemonic;
     int invert = 0;
@@ -119,7 +119,7 @@ void EncodeRelativeBranch(EncoderState& st) {
       st.failed = true;
       return;
     }
-    st.result = ByteText(st, jump->opcode ^ invert);
+    SetByte(st, jump->opcode ^ invert);
   }
   AppendItem(st, kShortRelativeMark + st.operand1);
 }

@@ -56,11 +56,11 @@ bool IsPlainImmediate(const EncoderState& st) { return st.desc1.kind == okImmedi
 void EncodeStack(EncoderState& st, const StackEntry& e) {
   if (st.size == osByte) return;
   if (st.desc1.kind == okSegmentRegister) {
-    st.result = ByteText(st, e.segmentBase + 8 * st.desc1.code);
+    SetByte(st, e.segmentBase + 8 * st.desc1.code);
   } else if (st.desc1.kind == okRegister) {
-    st.result = ByteText(st, e.registerBase + st.desc1.code);
+    SetByte(st, e.registerBase + st.desc1.code);
   } else {
-    st.result = ByteText(st, e.memoryOpcode);
+    SetByte(st, e.memoryOpcode);
     AppendModRM(st, e.memoryField, st.operand1, st.desc1);
   }
 }
@@ -70,9 +70,9 @@ void EncodeInt(EncoderState& st) {
   // Only a constant 3 takes the one-byte breakpoint form; INT THREE stays
   // two bytes whatever THREE is.
   if (IsConstant(st, st.operand1) && st.constantValue == 3) {
-    st.result = ByteText(st, 0xCC);
+    SetByte(st, 0xCC);
   } else {
-    st.result = ByteText(st, 0xCD);
+    SetByte(st, 0xCD);
     AppendItem(st, "<" + st.operand1);
   }
 }
@@ -91,7 +91,7 @@ void EncodeShiftGroup(EncoderState& st) {
 }
 
 void EncodeShift(EncoderState& st, int group) {
-  st.result = ByteText(st, 0xD0 + ShiftCountOpcode(st));
+  SetByte(st, 0xD0 + ShiftCountOpcode(st));
   AppendModRM(st, group, st.operand1, st.desc1);
 }
 
@@ -105,9 +105,9 @@ int ShiftCountOpcode(EncoderState& st) {
 
 void EncodeIncDec(EncoderState& st, int n) {
   if (st.desc1.kind == okRegister && st.size == osWord) {
-    st.result = ByteText(st, 0x40 + 8 * n + st.desc1.code);
+    SetByte(st, 0x40 + 8 * n + st.desc1.code);
   } else {
-    st.result = ByteText(st, 0xFE + WidthBit(st, st.size));
+    SetByte(st, 0xFE + WidthBit(st, st.size));
     AppendModRM(st, n, st.operand1, st.desc1);
   }
 }
@@ -126,18 +126,18 @@ bool EncodeOneOperandGroup(EncoderState& st) {
   } else if (const StackEntry* s = FindEntry(StackTable, m)) {
     EncodeStack(st, *s);
   } else if (const GroupEntry* u = FindEntry(UnaryGroupTable, m)) {
-    st.result = ByteText(st, 0xF6 + WidthBit(st, st.size));
+    SetByte(st, 0xF6 + WidthBit(st, st.size));
     AppendModRM(st, u->group, st.operand1, st.desc1);
   } else if (const OpcodeEntry* r = FindEntry(ReturnTable, m)) {
     if (IsPlainImmediate(st)) {
-      st.result = ByteText(st, r->opcode);
+      SetByte(st, r->opcode);
       AppendItem(st, st.operand1);
     }
   } else if (m == "INT") {
     EncodeInt(st);
   } else if (m == "XLAT") {
     // The table operand only documents the segment; BX addresses it.
-    if (st.desc1.kind == okDirectMemory && st.size != osWord) st.result = ByteText(st, 0xD7);
+    if (st.desc1.kind == okDirectMemory && st.size != osWord) SetByte(st, 0xD7);
   } else if (st.desc1.kind == okImmediate || st.desc1.kind == okDirectMemory) {
     EncodeStringInstruction(st);
   }

@@ -38,9 +38,9 @@ void EncodeIn(EncoderState& st) {
   if (!IsAccumulator(st.desc1)) return;
   // The port is never classified: every text but DX is the port number.
   if (st.operand2 == "DX") {
-    st.result = ByteText(st, 0xEC + WidthBit(st, st.size));
+    SetByte(st, 0xEC + WidthBit(st, st.size));
   } else {
-    st.result = ByteText(st, 0xE4 + WidthBit(st, st.size));
+    SetByte(st, 0xE4 + WidthBit(st, st.size));
     AppendItem(st, "<" + st.operand2);
   }
 }
@@ -50,9 +50,9 @@ void EncodeOut(EncoderState& st) {
   st.size = MergeSize(st, st.size, st.desc2.size);
   if (!IsAccumulator(st.desc2)) return;
   if (st.operand1 == "DX") {
-    st.result = ByteText(st, 0xEE + WidthBit(st, st.size));
+    SetByte(st, 0xEE + WidthBit(st, st.size));
   } else {
-    st.result = ByteText(st, 0xE6 + WidthBit(st, st.size));
+    SetByte(st, 0xE6 + WidthBit(st, st.size));
     AppendItem(st, "<" + st.operand1);
   }
 }
@@ -64,7 +64,7 @@ void EncodeEsc(EncoderState& st) {
   int number = st.constantValue;
   ClassifyOperand(st, st.operand2, st.desc2);
   st.size = MergeSize(st, st.size, st.desc2.size);
-  st.result = ByteText(st, 0xD8 + number / 8);
+  SetByte(st, 0xD8 + number / 8);
   AppendModRM(st, number % 8, st.operand2, st.desc2);
 }
 
@@ -72,33 +72,33 @@ void EncodeMov(EncoderState& st) {
   const OperandDescriptor& d1 = st.desc1;
   const OperandDescriptor& d2 = st.desc2;
   if (d1.kind == okSegmentRegister) {
-    st.result = ByteText(st, 0x8E);
+    SetByte(st, 0x8E);
     AppendModRM(st, d1.code, st.operand2, d2);
   } else if (d2.kind == okSegmentRegister) {
-    st.result = ByteText(st, 0x8C);
+    SetByte(st, 0x8C);
     AppendModRM(st, d2.code, st.operand1, d1);
   } else if (d2.kind == okImmediate) {
     if (d1.kind == okRegister) {
-      st.result = ByteText(st, 0xB0 + 8 * WidthBit(st, st.size) + d1.code);
+      SetByte(st, 0xB0 + 8 * WidthBit(st, st.size) + d1.code);
     } else {
-      st.result = ByteText(st, 0xC6 + WidthBit(st, st.size));
+      SetByte(st, 0xC6 + WidthBit(st, st.size));
       AppendModRM(st, 0, st.operand1, d1);
     }
     AppendItem(st, ImmediateItem(st, st.operand2));
   } else if (d1.kind == okRegister) {
     if (d1.code == 0 && d2.kind == okDirectMemory) {
-      st.result = ByteText(st, 0xA0 + WidthBit(st, st.size));
+      SetByte(st, 0xA0 + WidthBit(st, st.size));
       AppendItem(st, st.operand2);
     } else {
-      st.result = ByteText(st, 0x8A + WidthBit(st, st.size));
+      SetByte(st, 0x8A + WidthBit(st, st.size));
       AppendModRM(st, d1.code, st.operand2, d2);
     }
   } else if (d2.kind == okRegister) {
     if (d2.code == 0 && d1.kind == okDirectMemory) {
-      st.result = ByteText(st, 0xA2 + WidthBit(st, st.size));
+      SetByte(st, 0xA2 + WidthBit(st, st.size));
       AppendItem(st, st.operand1);
     } else {
-      st.result = ByteText(st, 0x88 + WidthBit(st, st.size));
+      SetByte(st, 0x88 + WidthBit(st, st.size));
       AppendModRM(st, d2.code, st.operand1, d1);
     }
   }
@@ -109,11 +109,11 @@ void EncodeXchg(EncoderState& st) {
   const OperandDescriptor& d2 = st.desc2;
   if (d1.kind != okRegister) return;
   if (st.size == osWord && IsAccumulator(d2)) {
-    st.result = ByteText(st, 0x90 + d1.code);
+    SetByte(st, 0x90 + d1.code);
   } else if (st.size == osWord && d2.kind == okRegister && d1.code == 0) {
-    st.result = ByteText(st, 0x90 + d2.code);
+    SetByte(st, 0x90 + d2.code);
   } else {
-    st.result = ByteText(st, 0x86 + WidthBit(st, st.size));
+    SetByte(st, 0x86 + WidthBit(st, st.size));
     if (d2.kind == okRegister)
       AppendModRM(st, d2.code, st.operand1, d1);
     else
@@ -123,7 +123,7 @@ void EncodeXchg(EncoderState& st) {
 
 void EncodeLoadPointer(EncoderState& st, const LoadPointerEntry& e) {
   if (st.desc1.kind != okRegister || st.size == osByte || st.desc2.kind == okRegister) return;
-  st.result = ByteText(st, e.opcode);
+  SetByte(st, e.opcode);
   AppendModRM(st, st.desc1.code, st.operand2, st.desc2);
 }
 
@@ -133,7 +133,7 @@ void EncodeTest(EncoderState& st) {
   } else if (st.desc1.kind == okImmediate) {
     EncodeTestImmediate(st, st.desc2, st.operand2, st.operand1);
   } else if (st.desc1.kind == okRegister) {
-    st.result = ByteText(st, 0x84 + WidthBit(st, st.size));
+    SetByte(st, 0x84 + WidthBit(st, st.size));
     if (st.desc2.kind == okRegister)
       AppendModRM(st, st.desc2.code, st.operand1, st.desc1);
     else
@@ -193,19 +193,19 @@ void EncodeArithmetic(EncoderState& st, int group) {
   if (d2.kind == okImmediate) {
     if (IsAccumulator(d1)) {
       // AL or AX with an immediate always takes the accumulator form.
-      st.result = ByteText(st, 8 * group + 4 + WidthBit(st, st.size));
+      SetByte(st, 8 * group + 4 + WidthBit(st, st.size));
       AppendItem(st, ImmediateItem(st, st.operand2));
       return;
     }
     int opcode = ArithmeticImmediateOpcode(st, group);
-    st.result = ByteText(st, opcode);
+    SetByte(st, opcode);
     AppendModRM(st, group, st.operand1, d1);
     AppendItem(st, opcode == 0x83 ? st.operand2 : ImmediateItem(st, st.operand2));
   } else if (d1.kind == okRegister) {
-    st.result = ByteText(st, 8 * group + 2 + WidthBit(st, st.size));
+    SetByte(st, 8 * group + 2 + WidthBit(st, st.size));
     AppendModRM(st, d1.code, st.operand2, d2);
   } else if (d2.kind == okRegister) {
-    st.result = ByteText(st, 8 * group + WidthBit(st, st.size));
+    SetByte(st, 8 * group + WidthBit(st, st.size));
     AppendModRM(st, d2.code, st.operand1, d1);
   }
 }
@@ -222,9 +222,9 @@ int ArithmeticImmediateOpcode(EncoderState& st, int group) {
 void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
                          const Str255& immediateText) {
   if (IsAccumulator(desc)) {
-    st.result = ByteText(st, 0xA8 + WidthBit(st, st.size));
+    SetByte(st, 0xA8 + WidthBit(st, st.size));
   } else {
-    st.result = ByteText(st, 0xF6 + WidthBit(st, st.size));
+    SetByte(st, 0xF6 + WidthBit(st, st.size));
     AppendModRM(st, 0, rmText, desc);
   }
   AppendItem(st, ImmediateItem(st, immediateText));
