@@ -93,7 +93,7 @@ class Str255 {
   void erase(std::size_t pos, std::size_t n = npos) {
     if (pos >= length_) return;
     if (n > length_ - pos) n = length_ - pos;
-    for (std::size_t i = pos; i + n < length_; ++i) data_[i] = data_[i + n];
+    std::memmove(data_.data() + pos, data_.data() + pos + n, length_ - pos - n);
     length_ = static_cast<std::uint8_t>(length_ - n);
   }
   // Keeps the first n characters.
