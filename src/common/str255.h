@@ -56,6 +56,16 @@ class Str255 {
     length_ = static_cast<std::uint8_t>(n < kMax ? n : kMax);
     CopyText(data_.data(), from, length_);
   }
+  // The n characters of another text from index pos on (pos + n at most its
+  // size): a short part, the usual field of a line, is moved as one piece.
+  void AssignPart(const Str255& source, std::size_t pos, std::size_t n) {
+    length_ = static_cast<std::uint8_t>(n);
+    if (n <= kPiece && pos + kPiece <= kMax) {
+      std::memcpy(data_.data(), source.data_.data() + pos, kPiece);
+    } else {
+      std::memmove(data_.data(), source.data_.data() + pos, n);
+    }
+  }
   // Appends as much of the text as fits.
   Str255& append(std::string_view text) {
     std::size_t room = kMax - length_;
@@ -124,8 +134,8 @@ class Str255 {
   // both arrays hold 255 characters, so every whole piece that fits may be
   // moved, and a short text, the usual one, takes a piece or two without a
   // call into the library.
+  static constexpr std::size_t kPiece = 32;
   static void CopyText(char* to, const char* from, std::size_t n) {
-    constexpr std::size_t kPiece = 32;
     std::size_t i = 0;
     for (; i < n && i + kPiece <= kMax; i += kPiece) std::memcpy(to + i, from + i, kPiece);
     if (i < n) std::memcpy(to + i, from + i, n - i);

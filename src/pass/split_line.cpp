@@ -140,23 +140,27 @@ struct BlankRuns {
 
 // The fields of a line without strings, rest being the line before its
 // comment: the same cuts as the searches below make, taken from the runs.
-void CutFields(std::string_view rest, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
-  const std::size_t end = rest.size();
+void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
+  const std::string_view rest = line.view().substr(0, end);
+  // Each field is a part of the line, copied from it in one piece.
+  auto assign = [&line](Str255& field, std::string_view part) {
+    field.AssignPart(line, static_cast<std::size_t>(part.data() - line.data()), part.size());
+  };
   std::size_t after = 0;  // where the text after the label begins
   if (colonPos != 0) {
     // The colon of the first word is the first colon of the line.
     const std::size_t lead = runs.SkipFrom(0, end);
-    fields.label.Assign(rest.substr(lead, colonPos - 1 - lead));
+    assign(fields.label, rest.substr(lead, colonPos - 1 - lead));
     after = colonPos;
   } else if (end > 0 && InLabelStartSet(rest[0])) {
     // The label ends at the first blank of the line with a blank appended;
     // in a full line there is no room for that blank.
     const std::size_t blank = runs.BlankFrom(0, end);
     if (blank < end) {
-      fields.label.Assign(rest.substr(0, blank));
+      assign(fields.label, rest.substr(0, blank));
       after = blank + 1;
     } else if (end < Str255::kMax) {
-      fields.label.Assign(rest);
+      assign(fields.label, rest);
       after = end;
     } else {
       fields.label.clear();
@@ -169,15 +173,15 @@ void CutFields(std::string_view rest, std::size_t colonPos, const BlankRuns& run
   fields.operand2.clear();
   const std::size_t opStart = runs.SkipFrom(after, end);
   const std::size_t opEnd = runs.BlankFrom(opStart, end);
-  fields.operation.Assign(rest.substr(opStart, opEnd - opStart));
+  assign(fields.operation, rest.substr(opStart, opEnd - opStart));
   if (opEnd == end) return;
   std::string_view operands = rest.substr(runs.SkipFrom(opEnd, end));
   std::size_t comma = operands.find(',');
   if (comma == std::string_view::npos) {
-    fields.operand1.Assign(WithoutTrailingBlanks(operands));
+    assign(fields.operand1, WithoutTrailingBlanks(operands));
   } else {
-    fields.operand1.Assign(WithoutTrailingBlanks(operands.substr(0, comma)));
-    fields.operand2.Assign(WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
+    assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma)));
+    assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
   }
 }
 
@@ -340,11 +344,11 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   if (!quoteSeen && !runs.overflowed) {
     // No strings: the blanks that cut the fields are those the scan met.
     if (commentPos != 0) {
-      fields.comment.Assign(line.view().substr(commentPos));
+      fields.comment.AssignPart(line, commentPos, line.size() - commentPos);
     } else {
       fields.comment.clear();
     }
-    CutFields(line.view().substr(0, restEnd), colonPos, runs, fields);
+    CutFields(line, restEnd, colonPos, runs, fields);
     return;
   }
 
