@@ -9,9 +9,7 @@
 #include "expr/evaluator.h"
 #include "pass/error_report.h"
 
-bool IsActive(const ConditionalState& state) {
-  return state.activeLevel < state.levelFlags.size() && state.levelFlags[state.activeLevel];
-}
+bool IsActive(const ConditionalState& state) { return state.active; }
 
 bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
   ConditionalState& s = ctx.conditional;
@@ -22,6 +20,7 @@ bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
     if (s.levelFlags.size() <= s.activeLevel) s.levelFlags.resize(s.activeLevel + 1);
     // The block follows whatever value the evaluator delivered, error or not.
     s.levelFlags[s.activeLevel] = r.value != 0;
+    s.Update();
     ReportError(ctx, r.status, operand1);
   }
   return false;
@@ -35,6 +34,7 @@ bool HandleElse(AsmContext& ctx) {
   }
   // Only a block opened while active has a flag of its own to invert.
   if (s.activeLevel == s.ifDepth && s.activeLevel > 0) s.levelFlags[s.activeLevel] = !s.levelFlags[s.activeLevel];
+  s.Update();
   return false;
 }
 
@@ -46,6 +46,7 @@ bool HandleEndIf(AsmContext& ctx) {
   }
   --s.ifDepth;
   if (s.activeLevel > 0 && s.ifDepth == s.activeLevel - 1) --s.activeLevel;
+  s.Update();
   return false;
 }
 

@@ -14,12 +14,17 @@ struct ConditionalState {
   std::uint32_t ifDepth = 0;      // IF blocks open, active or not
   std::uint32_t activeLevel = 0;  // IF blocks open that were opened while active
   std::vector<bool> levelFlags = {true};  // entry k: the k-th active-opened block assembles
+  // Whether the next statement is assembled: the flag of the active level,
+  // kept up to date by IF, ELSE and ENDIF, as every statement asks.
+  bool active = true;
 
   void Reset() {
     ifDepth = 0;
     activeLevel = 0;
     levelFlags.assign(1, true);
+    active = true;
   }
+  void Update() { active = activeLevel < levelFlags.size() && levelFlags[activeLevel]; }
 };
 
 // Whether the next statement is assembled (read before its own IF/ELSE/ENDIF).
