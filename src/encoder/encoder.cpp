@@ -158,13 +158,22 @@ Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255&
     byteCount = CountItemBytes(ctx, items);
     return items;
   }
+  EncodingTrail& trail = ctx.encodings.trail;
+  if (trail.pass != ctx.passNumber) {
+    trail.pass = ctx.passNumber;
+    trail.next = 0;
+  }
+  Str255 items;
+  if (ctx.passNumber == 2 && FollowEncoding(trail, key, items, byteCount)) return items;
   if (const EncodingSlot* known = FindEncoding(ctx.encodings, key)) {
     byteCount = known->byteCount;
-    return Str255(known->items());
+    items.Assign(known->items());
+  } else {
+    items = EncodeStatement(ctx, operation, operand1, operand2);
+    byteCount = CountItemBytes(ctx, items);
+    StoreEncoding(ctx.encodings, key, items, byteCount);
   }
-  Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
-  byteCount = CountItemBytes(ctx, items);
-  StoreEncoding(ctx.encodings, key, items, byteCount);
+  if (ctx.passNumber == 1) RecordEncoding(trail, key, items.view(), byteCount);
   return items;
 }
 

@@ -145,3 +145,37 @@ void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& i
   }
   Place(cache, key, items.view(), byteCount);
 }
+
+// A record: the lengths of key and items, the byte count, the key filled to
+// whole words, the items.
+void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
+  const std::size_t keyBytes = key.Words() * 8;
+  const std::size_t size = 3 + keyBytes + items.size();
+  if (trail.records.size() + size > EncodingTrail::kMaxBytes) return;
+  // The whole block at once: growing it step by step would copy it and
+  // hold it twice.
+  if (trail.records.capacity() == 0) trail.records.reserve(EncodingTrail::kMaxBytes);
+  const std::size_t at = trail.records.size();
+  trail.records.resize(at + size);
+  char* out = trail.records.data() + at;
+  out[0] = static_cast<char>(key.length);
+  out[1] = static_cast<char>(items.size());
+  out[2] = static_cast<char>(byteCount);
+  std::memcpy(out + 3, key.text, keyBytes);
+  std::memcpy(out + 3 + keyBytes, items.data(), items.size());
+}
+
+bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, Str255& items, std::uint8_t& byteCount) {
+  if (trail.next >= trail.records.size()) return false;
+  const char* record = trail.records.data() + trail.next;
+  if (static_cast<unsigned char>(record[0]) != key.length) return false;
+  const std::size_t keyBytes = key.Words() * 8;
+  for (std::size_t i = 0; i < keyBytes; i += 8) {
+    if (LoadWord(record + 3 + i) != LoadWord(key.text + i)) return false;
+  }
+  const std::size_t itemsLength = static_cast<unsigned char>(record[1]);
+  items.Assign(std::string_view(record + 3 + keyBytes, itemsLength));
+  byteCount = static_cast<std::uint8_t>(record[2]);
+  trail.next += 3 + keyBytes + itemsLength;
+  return true;
+}

@@ -45,6 +45,21 @@ struct alignas(64) EncodingSlot {
   std::string_view items() const { return {text + ItemsAt(), itemsLength}; }
 };
 
+// The statements that pass 1 encoded, in order, each with its items, one
+// after the other in one block. Pass 2 encodes the same statements in the
+// same order and finds each at the front of what it has not yet read: a read
+// from start to end, where a lookup in the cache would reach into memory far
+// from the processor for most statements. A statement that is not the next
+// one of the trail (conditional assembly may choose others in pass 2) is
+// looked up in the cache as in pass 1. The trail keeps statements up to a
+// fixed size and then stops growing.
+struct EncodingTrail {
+  static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+  std::vector<char> records;
+  std::size_t next = 0;  // where pass 2 reads on
+  int pass = 0;          // the pass of the last statement
+};
+
 struct EncodingCache {
   // Two slots per set. Each slot has a tag beside it, a part of its key's
   // hash (0 when the slot is empty): the tags are small enough to stay in
@@ -56,6 +71,8 @@ struct EncodingCache {
   std::unique_ptr<EncodingSlot[]> slots;
   std::size_t slotCount = 0;
   std::size_t misses = 0;  // since the cache last grew
+
+  EncodingTrail trail;
 };
 
 // Builds the key of a statement; false when the statement must not be
@@ -67,3 +84,9 @@ const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& 
 // Records the item string of the key (one that does not fit a slot beside
 // its key is not kept).
 void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount);
+
+// Pass 1: adds the statement of the key and its items to the trail.
+void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items, std::uint8_t byteCount);
+// Pass 2: when the next statement of the trail is the one of the key, takes
+// its items and returns true.
+bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, Str255& items, std::uint8_t& byteCount);

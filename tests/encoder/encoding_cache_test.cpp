@@ -98,3 +98,29 @@ TEST(EncodingCache, KeysOfDifferentStatementsDiffer) {
   EXPECT_FALSE(MakeEncodingKey(TargetLanguage::Pascal, "JMP", "$+2", "", a));
   EXPECT_FALSE(MakeEncodingKey(TargetLanguage::Pascal, "MOV", "AL", "'$'", a));
 }
+
+// Pass 2 follows the statements of pass 1 in order; where it takes others
+// (conditional assembly may), or the same ones in another order, every
+// statement still gets its own items.
+TEST(EncodingCache, PassTwoFollowsPassOneOrNot) {
+  const std::vector<std::string> first = {"MOV AX,BX", "ADD AX,5", "PUSH BP", "MOV [BX+SI+4],AL", "JMP LABEL",
+                                          "INT 21H", "ADD AX,5", "XOR BX,BX"};
+  const std::vector<std::vector<std::string>> seconds = {
+      first,
+      {"MOV AX,BX", "SUB CX,7", "ADD AX,5", "PUSH BP", "MOV [BX+SI+4],AL", "JMP LABEL", "INT 21H", "ADD AX,5",
+       "XOR BX,BX"},
+      {"MOV AX,BX", "PUSH BP", "INT 21H", "XOR BX,BX", "DEC CX"},
+      {"XOR BX,BX", "ADD AX,5", "MOV AX,BX"},
+      {},
+  };
+  for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+    for (const auto& second : seconds) {
+      AsmContext ctx;
+      ctx.language = language;
+      ctx.passNumber = 1;
+      for (const std::string& s : first) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s;
+      ctx.passNumber = 2;
+      for (const std::string& s : second) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " (pass 2)";
+    }
+  }
+}
