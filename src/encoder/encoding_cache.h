@@ -54,7 +54,7 @@ struct alignas(64) EncodingSlot {
 // looked up in the cache as in pass 1. The trail keeps statements up to a
 // fixed size and then stops growing.
 struct EncodingTrail {
-  static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxBytes = std::size_t{6} << 20;
   std::vector<char> records;
   std::size_t next = 0;  // where pass 2 reads on
   int pass = 0;          // the pass of the last statement
