@@ -38,6 +38,11 @@ struct AsmContext {
   bool symbolsHidden = false;
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;
+  // The symbol of every statement label of pass 1, in order (its number in
+  // symbols.nodes plus one), where pass 2 finds it again without a lookup;
+  // labelsFollowed is how far pass 2 has come.
+  std::vector<std::uint32_t> labelTrail;
+  std::size_t labelsFollowed = 0;
 
   // Kept from pass 1 to the end of the run.
   SymbolTable symbols;

@@ -72,17 +72,36 @@ bool ValueDiffers(const SymbolNode& node, std::int32_t value) {
   return node.kind == symMacro || node.value != value;
 }
 
+// Pass 2 defines the labels of pass 1 again, mostly in the same order: the
+// label trail says where each is, and a look at its name confirms it.
+constexpr std::size_t kMaxLabelTrail = std::size_t{1} << 20;
+
+SymbolNode* FollowLabel(AsmContext& ctx, const Str255& label) {
+  if (ctx.labelsFollowed < ctx.labelTrail.size()) {
+    const std::uint32_t number = ctx.labelTrail[ctx.labelsFollowed];
+    SymbolTable::Entry& entry = ctx.symbols.nodes[number - 1];
+    if (entry.name == label.view()) {
+      ++ctx.labelsFollowed;
+      return &entry.node;
+    }
+  }
+  return FindSymbol(ctx.symbols, label);
+}
+
 void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
-  SymbolNode* node = FindSymbol(ctx.symbols, label);
   if (ctx.passNumber == 1) {
-    if (node != nullptr) {
+    std::size_t number = FindSymbolNumber(ctx.symbols, label);
+    if (number != 0) {
       ReportError(ctx, ecLabelDoubleDefined, label);
     } else {
       InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
+      number = ctx.symbols.nodes.size();
     }
-  } else if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) {
-    ReportError(ctx, ecPhaseError, label);
+    if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(static_cast<std::uint32_t>(number));
+    return;
   }
+  SymbolNode* node = FollowLabel(ctx, label);
+  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx, ecPhaseError, label);
 }
 
 void HandleOrg(AsmContext& ctx, const Statement& st) {
@@ -285,6 +304,7 @@ StatementKind ClassifyOperation(std::string_view operation) {
 
 void RunPass(AsmContext& ctx, int passNumber) {
   ctx.passNumber = passNumber;
+  ctx.labelsFollowed = 0;
   ctx.locationCounter = 0;
   ctx.macroLetter = 'A';
   DropQueuedLines(ctx);

@@ -69,6 +69,11 @@ const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name) {
   return slot.entry == 0 ? nullptr : &table.nodes[slot.entry - 1].node;
 }
 
+std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name) {
+  if (table.index.empty()) return 0;
+  return table.index[ProbeSlot(table, name, HashName(name))].entry;
+}
+
 SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
   return const_cast<SymbolNode*>(FindSymbol(static_cast<const SymbolTable&>(table), name));
 }

@@ -45,6 +45,9 @@ struct SymbolTable {
 
 const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name);
 SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
+// The number of the name's entry in table.nodes plus one, or 0 when the name
+// is no symbol.
+std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name);
 
 // Adds the name, or overwrites kind, value and macro of an existing one.
 // Returns true when a new node was created.
