@@ -157,6 +157,18 @@ TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
   EXPECT_EQ(out.inl, "INLINE(\r\n);\r\n3 Errors occurred.\r\n");
 }
 
+// Pass 2 may define other labels than pass 1 (a block that a later EQU
+// switches on): a label new in pass 2 is no symbol, and the labels after it
+// are checked against their own values.
+TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
+  AssemblyOutput out = AssembleText(
+      " IF LATE\nB1: NOP\nB2: NOP\n ENDIF\nC1: NOP\nC2: NOP\n IF NOT LATE\nD1: NOP\n ENDIF\nE1: NOP\nLATE EQU 1\n",
+      TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.console,
+            "PASS 1\nLabel not defined:LATE\nLabel not defined:NOT LATE\nPASS 2\nPhase-Error:C1\nPhase-Error:C2\n"
+            "Phase-Error:E1\n");
+}
+
 TEST(PassDriver, LinesAfterEndAreNotRead) {
   AssemblyOutput out = AssembleText(" DB 1\n END\n FOO\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.errorCount, 0);
