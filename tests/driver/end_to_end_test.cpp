@@ -87,6 +87,49 @@ TEST(WholeRun, ConsoleTextAndExitCode) {
   }
 }
 
+// The options, from parameters or keys, reach the inline-code file, and both
+// outputs are written beside the source under its base name.
+TEST(WholeRun, OptionsAndNamesReachTheOutputs) {
+  const std::string pascalComments =
+      "INLINE(\r\n$90                     (*          NOP                                *)\r\n);\r\n";
+  const std::string pascalPlain = "INLINE(\r\n$90\r\n);\r\n";
+  const std::string modulaComments =
+      "CODE (\r\n0090H                   (*          NOP                                *)\r\n);\r\n";
+  const std::string modulaPlain = "CODE (\r\n0090H\r\n);\r\n";
+  struct Case {
+    std::vector<std::string> params;
+    std::string input;
+    const char* sourceFile;  // where the source is written
+    const char* inlFile;     // where the outputs must appear
+    const char* prnFile;
+    std::string inl;
+  };
+  const Case cases[] = {
+      {{"PROG"}, "", "PROG.SRC", "PROG.INL", "PROG.PRN", modulaPlain},
+      {{"PROG", "y", "p"}, "", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalComments},
+      {{"PROG", "N", "Pascal"}, "", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalPlain},
+      {{"PROG", "Yes", "M"}, "", "PROG.SRC", "PROG.INL", "PROG.PRN", modulaComments},
+      {{"SUB\\PROG.ASM", "x", "modula"}, "", "SUB/PROG.ASM", "SUB/PROG.INL", "SUB/PROG.PRN", modulaPlain},
+      {{"PROG."}, "", "PROG.", "PROG.INL", "PROG.PRN", modulaPlain},
+      {{"low", "Y"}, "", "low.src", "low.INL", "low.PRN", modulaComments},
+      {{}, "PROG\nyp", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalComments},
+      {{}, "SUB/PROG.ASM\r\nNM", "SUB/PROG.ASM", "SUB/PROG.INL", "SUB/PROG.PRN", modulaPlain},
+      {{}, "PROG\n\nP", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalPlain},
+  };
+  for (const Case& c : cases) {
+    const std::string title = c.params.empty() ? "typed " + c.input : c.params[0];
+    TempDir dir;
+    dir.Write(c.sourceFile, " NOP\n");
+    BinaryRun run = RunBinary(dir.path.string(), c.params, c.input);
+    EXPECT_EQ(run.exitCode, 0) << title;
+    const std::string report = "\nSource  : <DIR>/" + std::string(c.sourceFile) + "\nInline  : <DIR>/" + c.inlFile +
+                               "\nListing : <DIR>/" + c.prnFile + "\n\n";
+    EXPECT_NE(Normalised(run.out, dir).find(report), std::string::npos) << title << "\n" << run.out;
+    EXPECT_EQ(dir.Read(c.inlFile), c.inl) << title;
+    EXPECT_EQ(dir.Read(c.prnFile).substr(0, 28), "ZARVO 1.01 Assembler-Listing") << title;
+  }
+}
+
 TEST(WholeRun, HelpAndVersion) {
   struct Case {
     std::vector<std::string> params;
