@@ -40,7 +40,12 @@ std::string ExpandPath(std::string_view name, const std::filesystem::path& worki
   std::replace(text.begin(), text.end(), '\\', '/');
   std::filesystem::path path(text);
   if (!path.is_absolute()) path = workingDir / path;
-  return path.lexically_normal().string();
+  std::string full = path.lexically_normal().string();
+  // A name whose last part is "." or ".." names a directory itself, whose
+  // full path ends in its own name, not in a separator.
+  std::filesystem::path last = std::filesystem::path(text).filename();
+  if ((last == "." || last == "..") && full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
 }
 
 RunPaths DerivePaths(std::string_view name, const std::filesystem::path& workingDir) {

@@ -42,6 +42,10 @@ TEST(DerivePaths, NamesBesideTheSource) {
       {"./X/../Y/./Z.Q", "W/Y/Z.Q", "W/Y/Z.INL", "W/Y/Z.PRN"},
       {"/abs/dir/../P.X.Y", "/abs/P.X.Y", "/abs/P.X.INL", "/abs/P.X.PRN"},
       {".hidden", "W/.hidden", "W/.INL", "W/.PRN"},
+      {"SUB/.", "W/SUB.SRC", "W/SUB.INL", "W/SUB.PRN"},
+      {"SUB\\X\\..", "W/SUB.SRC", "W/SUB.INL", "W/SUB.PRN"},
+      {"SUB/", "W/SUB/.SRC", "W/SUB/.INL", "W/SUB/.PRN"},
+      {"/..", "/.SRC", "/.INL", "/.PRN"},
       {"", "W/.SRC", "W/.INL", "W/.PRN"},
   };
   TempDir dir;
