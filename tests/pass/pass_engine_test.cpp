@@ -3,10 +3,13 @@
 // what only shows across statements (nesting, counting, the 19 and 6 rules).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/context.h"
 #include "pass/assemble.h"
+#include "pass/error_report.h"
 #include "pass/inline_output.h"
 #include "pass/listing.h"
 #include "pass/run_pass.h"
@@ -98,6 +101,51 @@ TEST(InlineComment, FixedWidthAndNoCommentBracketsInside) {
     Str255 comment = InlineComment(c.text);
     EXPECT_EQ(comment.str(), c.comment);
     EXPECT_EQ(comment.size(), 49u);
+  }
+}
+
+// Only the low 8 bits of a status name an error; the relocatable bit and the
+// external mark are none. Each report is one line, message and colon and
+// text, on the console and in the listing alike, and is counted.
+TEST(ReportError, LowEightBitsDecideAndEachReportIsOneCountedLine) {
+  struct Case {
+    EvalStatus status;
+    const char* text;
+    const char* line;  // empty: nothing reported
+  };
+  const Case cases[] = {
+      {0, "X", ""},
+      {EvalExternal, "X", ""},
+      {EvalRelocatable, "X", ""},
+      {EvalRelocatable | EvalExternal, "X", ""},
+      {20, "X", ""},
+      {0x114, "X", ""},
+      {0xFF, "X", ""},
+      {0xFFFFFF00u, "X", ""},
+      {ecIllegalDigits, "12Q", "Illegal Digits:12Q"},
+      {EvalRelocatable | ecLabelNotDefined, "UNDEF", "Label not defined:UNDEF"},
+      {0x100 | ecDivisionByZero, "1\\0", "Division by zero:1\\0"},
+      {ecIllegalString, "S", "Illegal string:S"},
+      {ecOpcodeError, "FOO ", "Opcode-Error:FOO "},
+      {ecElseWithoutIf, "", "ELSE without IF:"},
+      {ecMacroWithoutEndm, "", "MACRO without ENDM:"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    std::ostringstream prn;
+    AsmContext ctx;
+    ctx.console.out = &console;
+    ctx.console.lineEnd = "\n";
+    ctx.prn.out = &prn;
+    ctx.errorCount = 65535;  // the count is not limited to 16 bits
+    const bool reported = ReportError(ctx, c.status, c.text);
+    ctx.console.Flush();
+    ctx.prn.Flush();
+    const std::string line = c.line;
+    EXPECT_EQ(reported, !line.empty()) << c.status;
+    EXPECT_EQ(ctx.errorCount, line.empty() ? 65535 : 65536) << c.status;
+    EXPECT_EQ(console.str(), line.empty() ? "" : line + "\n") << c.status;
+    EXPECT_EQ(prn.str(), line.empty() ? "" : line + "\r\n") << c.status;
   }
 }
 
