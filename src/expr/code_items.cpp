@@ -43,6 +43,21 @@ std::size_t NextItem(std::string_view items, std::size_t from, char separator) {
   return end == std::string_view::npos ? items.size() : end + 1;
 }
 
+// Whether a text that begins with a generated literal, its first character
+// taken as restored, has the shape of a byte literal at its start. A literal
+// cut short where the item string reaches 255 characters is only the start
+// of one ($4, or 004 in Modula-2) and is counted like any other text.
+bool HasByteLiteralShape(TargetLanguage language, std::string_view rest) {
+  if (language == TargetLanguage::Pascal) return rest.size() >= 2 && IsHexDigit(rest[1]);
+  return rest.size() >= 5 && IsHexDigit(rest[1]) && rest[4] == 'H';
+}
+
+// Whether a generated item is a whole byte literal ready to be written.
+bool IsWholeByteLiteral(TargetLanguage language, std::string_view item) {
+  if (language == TargetLanguage::Pascal) return item.size() == 3 && IsHexDigit(item[1]);
+  return item.size() >= 5 && IsHexDigit(item[1]) && item[4] == 'H';
+}
+
 // A 32-bit distance between addresses, wrapping like all other arithmetic.
 std::int32_t Distance(std::int32_t target, std::uint32_t from) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - from);
@@ -55,7 +70,9 @@ std::uint8_t CountItemBytes(const AsmContext& ctx, std::string_view items) {
   std::uint8_t count = 0;
   for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
     const char first = items[at];
-    count = static_cast<std::uint8_t>(count + (first == kGeneratedByteMark || first == '<' || first == '~' ? 1 : 2));
+    bool oneByte = first == '<' || first == '~';
+    if (first == kGeneratedByteMark) oneByte = HasByteLiteralShape(ctx.language, items.substr(at));
+    count = static_cast<std::uint8_t>(count + (oneByte ? 1 : 2));
   }
   return count;
 }
@@ -128,7 +145,17 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       at = end + 1;
     }
 
-    const char mark = item.empty() ? '\0' : item[0];
+    char mark = item.empty() ? '\0' : item[0];
+    // A generated literal cut short at the end of a full item string is no
+    // ready literal: it is rendered from its text, as a word expression.
+    char restored[kMaxItemLength];
+    if (mark == kGeneratedByteMark && !IsWholeByteLiteral(language, item)) {
+      restored[0] = language == TargetLanguage::Pascal ? '$' : '0';
+      const std::size_t length = item.size() < kMaxItemLength ? item.size() : kMaxItemLength;
+      for (std::size_t i = 1; i < length; ++i) restored[i] = item[i];
+      item = std::string_view(restored, length);
+      mark = restored[0];
+    }
     if (mark == kGeneratedByteMark) {
       out.push_back(language == TargetLanguage::Pascal ? '$' : '0');
       for (char c : item.substr(1)) out.push_back(c);  // two or four digits, an "H"

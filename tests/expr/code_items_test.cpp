@@ -76,11 +76,11 @@ TEST(RenderItems, CasesFromDataFile) {
 
     std::uint8_t count = CountItemBytes(run.ctx, f[3]);
     EXPECT_EQ(std::to_string(count), f[4]);
-    run.ctx.locationCounter = address + count;
+    run.ctx.locationCounter = WrappingAdd(address, count);
     Str255 rendered = RenderItems(run.ctx, address, Str255(f[3]));
     EXPECT_EQ(rendered.str(), f[5]);
     EXPECT_EQ(run.ErrorLines(), f[6]);
-    EXPECT_EQ(run.ctx.locationCounter, address + count);
+    EXPECT_EQ(run.ctx.locationCounter, WrappingAdd(address, count));
     EXPECT_FALSE(run.ctx.firstItemPending);
     EXPECT_EQ(run.ctx.errorCount, f[6].empty() ? 0 : 1 + static_cast<int>(std::count(f[6].begin(), f[6].end(), ';')));
   }
