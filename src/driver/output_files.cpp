@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "common/types.h"
@@ -34,6 +37,75 @@ bool ExchangeFiles(const std::string& a, const std::string& b) {
   (void)b;
   return false;
 #endif
+}
+
+// The temporary files that exist now, for a stop signal (Ctrl-C, a closed
+// terminal, kill) that ends the program during the passes: its handler
+// removes them and then lets the signal end the program as it would have.
+// A signal handler sees only what lies outside every run, so this is the one
+// table of the program that is not part of a run's context; it is written
+// only by the functions below, with the stop signals held back.
+struct StopCleanupSlot {
+  volatile std::sig_atomic_t inUse;
+  char path[PATH_MAX];
+};
+constexpr int kStopCleanupSlots = 4;
+StopCleanupSlot stopCleanup[kStopCleanupSlots];
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveTemporariesAndStop(int sig) {
+  for (StopCleanupSlot& slot : stopCleanup) {
+    if (slot.inUse != 0) unlink(slot.path);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Holds the stop signals back while the table changes.
+struct StopSignalsHeld {
+  sigset_t before;
+  StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
+
+// A signal the program was started to ignore (nohup) stays ignored.
+void CatchStopSignals() {
+  for (int sig : kStopSignals) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (current.sa_handler == RemoveTemporariesAndStop) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndStop;
+    sigemptyset(&action.sa_mask);
+    for (int other : kStopSignals) sigaddset(&action.sa_mask, other);
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void RemoveOnStop(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  StopSignalsHeld held;
+  for (StopCleanupSlot& slot : stopCleanup) {
+    if (slot.inUse != 0) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.inUse = 1;
+    CatchStopSignals();
+    return;
+  }
+}
+
+void ForgetOnStop(const std::string& path) {
+  StopSignalsHeld held;
+  for (StopCleanupSlot& slot : stopCleanup) {
+    if (slot.inUse != 0 && path == slot.path) slot.inUse = 0;
+  }
 }
 
 int CreateFailureCode(int error) {
@@ -85,6 +157,7 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath) {
     if (keepMode) fchmod(fd, previous.st_mode & 07777);
     output.buffer.fd = fd;
     output.tempPath = temp;
+    RemoveOnStop(temp);
     output.stream.clear();
     return;
   }
@@ -107,11 +180,13 @@ void CommitPendingOutput(PendingOutput& output) {
   // time. Where it cannot be made (no file yet, or a file system without
   // it), the rename does the work.
   if (ExchangeFiles(output.tempPath, output.finalPath)) {
+    // The temporary name now holds the old output, which goes as well.
     unlink(output.tempPath.c_str());
   } else if (std::rename(output.tempPath.c_str(), output.finalPath.c_str()) != 0) {
     DiscardPendingOutput(output);
     throw RuntimeFailure{rtAccessDenied};
   }
+  ForgetOnStop(output.tempPath);
   output.tempPath.clear();
 }
 
@@ -122,6 +197,7 @@ void DiscardPendingOutput(PendingOutput& output) {
   }
   if (!output.tempPath.empty()) {
     unlink(output.tempPath.c_str());
+    ForgetOnStop(output.tempPath);
     output.tempPath.clear();
   }
 }

@@ -1,7 +1,7 @@
 // The inline-code and listing files of a run. Each is written to a fresh
 // temporary file beside its final path and renamed into place only when the
-// run has completed, so a run that fails leaves the previous outputs as they
-// were and no temporary file behind.
+// run has completed, so a run that fails, or that a stop signal ends, leaves
+// the previous outputs as they were and no temporary file behind.
 #pragma once
 
 #include <ostream>

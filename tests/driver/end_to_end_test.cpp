@@ -1,8 +1,15 @@
 // Whole runs of the built program: the console dialogue in both modes, exit
 // codes, and what is left on disk after each kind of ending.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -232,6 +239,57 @@ TEST(WholeRun, RuntimeFailuresKeepThePreviousOutputs) {
       EXPECT_EQ(dir.Read("PROG.PRN"), "old listing\r\n") << c.title;
     }
     EXPECT_EQ(dir.Names(), kAllThree) << c.title;
+  }
+}
+
+// A stop signal during the passes ends the program by that signal, removes
+// its temporary outputs and leaves the outputs of an earlier run as they
+// were. The run is held (SIGSTOP) once both temporary outputs exist and
+// given the signal only if they still do; a run that ended first is repeated
+// with a longer source.
+TEST(WholeRun, StopSignalDuringThePassesRemovesTheTemporaryOutputs) {
+  for (int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    bool signalled = false;
+    for (int lines = 100000; !signalled && lines <= 25600000; lines *= 4) {
+      TempDir dir;
+      std::string source;
+      for (int i = 0; i < lines; ++i) source += " NOP\n";
+      dir.Write("PROG.SRC", source);
+      dir.Write("PROG.INL", "old inline\r\n");
+      dir.Write("PROG.PRN", "old listing\r\n");
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        signal(stop, SIG_DFL);
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        execl(ZARVO_BINARY, ZARVO_BINARY, "PROG", "N", "P", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ASSERT_GT(pid, 0);
+      int status = 0;
+      bool ended = false;
+      while (!ended && dir.Names().size() < 5) ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (ended) continue;
+      kill(pid, SIGSTOP);
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      if (!WIFSTOPPED(status) || dir.Names().size() < 5) {
+        kill(pid, SIGKILL);
+        kill(pid, SIGCONT);
+        waitpid(pid, &status, 0);
+        continue;
+      }
+      kill(pid, stop);
+      kill(pid, SIGCONT);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      signalled = true;
+      ASSERT_TRUE(WIFSIGNALED(status)) << stop;
+      EXPECT_EQ(WTERMSIG(status), stop);
+      EXPECT_EQ(dir.Names(), kAllThree) << stop;
+      EXPECT_EQ(dir.Read("PROG.INL"), "old inline\r\n") << stop;
+      EXPECT_EQ(dir.Read("PROG.PRN"), "old listing\r\n") << stop;
+    }
+    EXPECT_TRUE(signalled) << stop;
   }
 }
 
