@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 // Tighter than a run on files, so that a runaway macro ends within a tenth of
 // a second or so even under the sanitizers: the work of a run is bounded by its source

@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
 #include "driver/terminal.h"
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder_state.h"
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
-#include "pass/split_line.h"
+#include "statement/split_line.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder_state.h"
-#include "pass/split_line.h"
+#include "statement/split_line.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // chooses a form, so a statement has the same length in both passes.
 #include <string>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
-#include "expr/hex_forms.h"
-#include "pass/split_line.h"
+#include "common/hex_forms.h"
+#include "statement/split_line.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder_state.h"
 
 namespace {

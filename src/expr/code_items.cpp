@@ -7,11 +7,11 @@
 
 #include <cstddef>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "expr/evaluator.h"
-#include "expr/hex_forms.h"
-#include "pass/error_report.h"
-#include "pass/split_line.h"
+#include "common/hex_forms.h"
+#include "common/error_report.h"
+#include "statement/split_line.h"
 
 namespace {
 

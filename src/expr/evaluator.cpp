@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "symbols/symbol_table.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/context.h"
-#include "pass/error_report.h"
-#include "pass/split_line.h"
+#include "assembly/context.h"
+#include "common/error_report.h"
+#include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 

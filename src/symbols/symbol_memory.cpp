@@ -1,7 +1,7 @@
 // Symbol insertion charged to the run's memory budget.
 #include "symbols/symbol_memory.h"
 
-#include "common/context.h"
+#include "assembly/context.h"
 
 bool InsertSymbolCharged(AsmContext& ctx, std::string_view name, SymbolKind kind, std::int32_t value,
                          MacroDefinition* macro) {

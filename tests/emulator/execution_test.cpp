@@ -16,7 +16,7 @@
 #include "emulator/execution_cases.h"
 #include "emulator/inline_resolver.h"
 #include "emulator/nasm_oracle.h"
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "common/types.h"
 #include "encoder/encoder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder.h"
 #include "encoder/encoder_test_support.h"
 #include "encoder/encoding_cache.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder.h"
 #include "encoder/encoder_state.h"
 #include "encoder/encoder_test_support.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder_test_support.h"
 #include "encoder/nasm_forms.h"
 #include "expr/code_items.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 namespace {
 

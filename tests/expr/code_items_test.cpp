@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "common/context.h"
-#include "expr/hex_forms.h"
+#include "assembly/context.h"
+#include "common/hex_forms.h"
 #include "expr/table_file.h"
 #include "symbols/symbol_table.h"
 

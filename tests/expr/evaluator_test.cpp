@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "expr/table_file.h"
-#include "pass/error_report.h"
+#include "common/error_report.h"
 #include "symbols/symbol_table.h"
 
 namespace {

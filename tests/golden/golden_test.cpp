@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
-#include "pass/assemble.h"
+#include "assembly/context.h"
+#include "assembly/assemble.h"
 #include "symbols/macros.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
-#include "pass/assemble.h"
-#include "pass/error_report.h"
-#include "pass/inline_output.h"
-#include "pass/listing.h"
-#include "pass/run_pass.h"
+#include "assembly/context.h"
+#include "assembly/assemble.h"
+#include "common/error_report.h"
+#include "output/inline_output.h"
+#include "output/listing.h"
+#include "assembly/run_pass.h"
 
 namespace {
 

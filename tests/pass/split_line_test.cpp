@@ -1,5 +1,5 @@
 // The line splitter and its text helpers, driven by tests/data/split_line.txt.
-#include "pass/split_line.h"
+#include "statement/split_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // DB and DW, case by case from tests/data/data_definitions.txt.
-#include "symbols/data_definitions.h"
+#include "directives/data_definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/context.h"
-#include "pass/assemble.h"
-#include "pass/split_line.h"
+#include "assembly/context.h"
+#include "assembly/assemble.h"
+#include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbols_test_support.h"
 

@@ -1,5 +1,5 @@
 // The symbol section of the listing.
-#include "symbols/symbol_listing.h"
+#include "output/symbol_listing.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/context.h"
+#include "assembly/context.h"
 
 struct TestRun {
   std::istringstream source;

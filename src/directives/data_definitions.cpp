@@ -1,13 +1,13 @@
 // DB and DW: a list of strings and expressions turned into data bytes (DB)
 // or into an item string of words and byte literals (DW).
-#include "symbols/data_definitions.h"
+#include "directives/data_definitions.h"
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
-#include "expr/hex_forms.h"
-#include "pass/error_report.h"
-#include "pass/split_line.h"
+#include "common/hex_forms.h"
+#include "common/error_report.h"
+#include "statement/split_line.h"
 
 Str255 ReadStringElement(Str255& list) {
   Str255 string;

@@ -11,7 +11,7 @@
 #include "common/text_io.h"
 #include "common/types.h"
 #include "encoder/encoding_cache.h"
-#include "pass/conditional.h"
+#include "directives/conditional.h"
 #include "symbols/macros.h"
 #include "symbols/symbol_table.h"
 

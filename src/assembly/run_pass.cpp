@@ -2,23 +2,23 @@
 // passes run the same statements through the same code; pass 1 collects the
 // symbols, pass 2 checks them against pass 1 and writes the inline-code file
 // and the statement lines of the listing.
-#include "pass/run_pass.h"
+#include "assembly/run_pass.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "encoder/encoder.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
-#include "expr/hex_forms.h"
-#include "pass/conditional.h"
-#include "pass/error_report.h"
-#include "pass/inline_output.h"
-#include "pass/listing.h"
-#include "pass/statement.h"
-#include "symbols/data_definitions.h"
+#include "common/hex_forms.h"
+#include "directives/conditional.h"
+#include "common/error_report.h"
+#include "output/inline_output.h"
+#include "output/listing.h"
+#include "statement/statement.h"
+#include "directives/data_definitions.h"
 #include "symbols/macros.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"

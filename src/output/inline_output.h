@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/str255.h"
-#include "pass/listing.h"
+#include "output/listing.h"
 
 struct AsmContext;
 struct Statement;

@@ -1,9 +1,9 @@
 // Error lines: message, colon and the text that names what is wrong.
-#include "pass/error_report.h"
+#include "common/error_report.h"
 
 #include <array>
 
-#include "common/context.h"
+#include "assembly/context.h"
 
 namespace {
 constexpr std::array<std::string_view, 20> kMessages = {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/str255.h"
-#include "pass/run_pass.h"
-#include "pass/split_line.h"
+#include "assembly/run_pass.h"
+#include "statement/split_line.h"
 
 struct Statement {
   SourceFields fields;

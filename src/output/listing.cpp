@@ -1,16 +1,16 @@
 // The statement lines of the listing in pass 2 and the error totals. A line
 // is the address, a code column of 24 characters and the rebuilt statement;
 // code that does not fit goes on continuation lines with their own address.
-#include "pass/listing.h"
+#include "output/listing.h"
 
 #include <cstring>
 #include <string>
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "expr/code_items.h"
-#include "expr/hex_forms.h"
-#include "pass/output_line.h"
-#include "pass/statement.h"
+#include "common/hex_forms.h"
+#include "common/output_line.h"
+#include "statement/statement.h"
 
 namespace {
 

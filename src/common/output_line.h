@@ -11,7 +11,7 @@
 
 #include "common/text_io.h"
 #include "common/types.h"
-#include "expr/hex_forms.h"
+#include "common/hex_forms.h"
 
 struct OutputLine {
   explicit OutputLine(TextSink& target) : sink(target) {}

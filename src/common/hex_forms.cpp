@@ -1,5 +1,5 @@
 // Hexadecimal digits and the literal forms of both target languages.
-#include "expr/hex_forms.h"
+#include "common/hex_forms.h"
 
 #include <string_view>
 

@@ -1,15 +1,15 @@
 // A whole run of the assembler core: the listing title, both passes and the
 // symbol section, on whatever streams the context holds.
-#include "pass/assemble.h"
+#include "assembly/assemble.h"
 
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <utility>
 
-#include "common/context.h"
-#include "pass/run_pass.h"
-#include "symbols/symbol_listing.h"
+#include "assembly/context.h"
+#include "assembly/run_pass.h"
+#include "output/symbol_listing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // assembler uses on statements and item strings. These run on every line and
 // every item, so they work in place on the fixed-size Str255 and never touch
 // the heap.
-#include "pass/split_line.h"
+#include "statement/split_line.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // The symbol section at the end of the listing: one line per symbol in name
 // order, each macro followed by its stored body.
-#include "symbols/symbol_listing.h"
+#include "output/symbol_listing.h"
 
 #include <string>
 
-#include "common/context.h"
-#include "expr/hex_forms.h"
-#include "pass/output_line.h"
+#include "assembly/context.h"
+#include "common/hex_forms.h"
+#include "common/output_line.h"
 
 namespace {
 

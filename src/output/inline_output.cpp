@@ -2,15 +2,15 @@
 // listed statement, the origin marks, the source copied as comments and the
 // closing. The file is a statement of the host program, so nothing written
 // here may end it early or open host text inside a comment.
-#include "pass/inline_output.h"
+#include "output/inline_output.h"
 
 #include <cstring>
 #include <string>
 
-#include "common/context.h"
-#include "expr/hex_forms.h"
-#include "pass/output_line.h"
-#include "pass/statement.h"
+#include "assembly/context.h"
+#include "common/hex_forms.h"
+#include "common/output_line.h"
+#include "statement/statement.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // opened while assembly is off are only counted, so their ELSE and ENDIF can
 // be matched without evaluating anything. The counters are 32-bit and the
 // flags a growing vector, so blocks nest to any depth.
-#include "pass/conditional.h"
+#include "directives/conditional.h"
 
-#include "common/context.h"
+#include "assembly/context.h"
 #include "expr/evaluator.h"
-#include "pass/error_report.h"
+#include "common/error_report.h"
 
 bool IsActive(const ConditionalState& state) { return state.active; }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "common/str255.h"
-#include "pass/split_line.h"
+#include "statement/split_line.h"
 
 struct AsmContext;
 struct Statement;
