@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/text_io.h"
 #include "common/types.h"
 #include "encoder/encoding_cache.h"
@@ -19,9 +20,13 @@ struct AsmContext {
   // Options, fixed at start.
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
+  bool quiet = false;  // no pass headings on the console
 
   // Counted over the whole run.
   std::int32_t errorCount = 0;
+  // Where the statement being assembled comes from, and the diagnostics
+  // collected over the run (when they are asked for).
+  DiagnosticLog diagnostics;
 
   // Per pass.
   int passNumber = 0;

@@ -28,6 +28,27 @@ constexpr std::array<std::string_view, 20> kMessages = {
     "IF without ENDIF",
     "MACRO without ENDM",
 };
+
+// The field whose column a diagnostic names: the name being defined, the
+// operation word, or the operands (an expression error, a bad element).
+ErrorField FieldOfError(unsigned code) {
+  switch (code) {
+    case ecLabelDoubleDefined:
+    case ecVariableDoubleDefined:
+    case ecPhaseError:
+    case ecDifferentMacros:
+      return ErrorField::Label;
+    case ecMacroError:
+    case ecOpcodeError:
+    case ecElseWithoutIf:
+    case ecEndifWithoutIf:
+    case ecIfWithoutEndif:
+    case ecMacroWithoutEndm:
+      return ErrorField::Operation;
+    default:
+      return ErrorField::Operand;
+  }
+}
 }  // namespace
 
 std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
@@ -41,5 +62,6 @@ bool ReportError(AsmContext& ctx, EvalStatus status, std::string_view text) {
   ctx.console.WriteLine(line);
   ctx.prn.WriteLine(line);
   ++ctx.errorCount;
+  if (ctx.diagnostics.collectErrors) ctx.diagnostics.AddError(ErrorMessage(code), text, FieldOfError(code));
   return true;
 }
