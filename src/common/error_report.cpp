@@ -49,9 +49,25 @@ ErrorField FieldOfError(unsigned code) {
       return ErrorField::Operand;
   }
 }
+struct RuntimeReason {
+  int code;
+  std::string_view reason;
+};
+constexpr RuntimeReason kRuntimeReasons[] = {
+    {rtPathNotFound, "path not found"},   {rtAccessDenied, "file access denied"},
+    {rtReadError, "disk read error"},     {rtWriteError, "disk write error"},
+    {rtOutOfMemory, "heap overflow error"},
+};
 }  // namespace
 
 std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
+
+std::string_view RuntimeErrorReason(int code) {
+  for (const RuntimeReason& entry : kRuntimeReasons) {
+    if (entry.code == code) return entry.reason;
+  }
+  return "run-time failure";
+}
 
 bool ReportError(AsmContext& ctx, EvalStatus status, std::string_view text) {
   unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors

@@ -31,16 +31,6 @@ constexpr std::string_view kUsage =
     "  zarvo --help      show this text\n"
     "  zarvo --version   show the version\n";
 
-struct RuntimeReason {
-  int code;
-  std::string_view reason;
-};
-constexpr RuntimeReason kRuntimeReasons[] = {
-    {rtPathNotFound, "path not found"},   {rtAccessDenied, "file access denied"},
-    {rtReadError, "disk read error"},     {rtWriteError, "disk write error"},
-    {rtOutOfMemory, "heap overflow error"},
-};
-
 // Everything the run holds open; destroyed on every way out, which removes
 // uncommitted temporary outputs.
 struct RunFiles {
@@ -177,13 +167,6 @@ int ReportRuntimeError(AsmContext& ctx, const DriverIo& io, int code) {
 }
 
 }  // namespace
-
-std::string_view RuntimeErrorReason(int code) {
-  for (const RuntimeReason& entry : kRuntimeReasons) {
-    if (entry.code == code) return entry.reason;
-  }
-  return "run-time failure";
-}
 
 int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
   if (!params.empty() && params[0] == "--help") {

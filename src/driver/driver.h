@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error_report.h"  // RuntimeErrorReason, for the callers of the driver
+
 // Exit codes besides 0 and the run-time error numbers.
 constexpr int kExitAborted = 1;           // the typed source name was empty
 constexpr int kExitSourceIsOutput = 2;    // an output would overwrite the source
@@ -26,6 +28,3 @@ struct DriverIo {
 // Runs the program with the parameters that follow the program name and
 // returns the exit code.
 int RunDriver(const std::vector<std::string>& params, const DriverIo& io);
-
-// The short reason shown beside a run-time error number.
-std::string_view RuntimeErrorReason(int code);
