@@ -9,7 +9,7 @@
 
 #include "assembly/context.h"
 #include "assembly/run_pass.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
 #include "output/symbol_listing.h"
@@ -157,12 +157,12 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.language = options.language;
   ctx.sourceAsComment = options.sourceAsComment;
   ctx.quiet = options.quiet;
-  ctx.diagnostics.collectErrors = options.collectDiagnostics;
-  ctx.diagnostics.collectWarnings = options.warnings;
+  ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
+  ctx.diagnostics.log.collectWarnings = options.warnings;
   DefinePredefines(ctx, options.predefines);
 }
 
-std::vector<Diagnostic> CollectedDiagnostics(const AsmContext& ctx) { return ctx.diagnostics.Sorted(); }
+std::vector<Diagnostic> CollectedDiagnostics(const AsmContext& ctx) { return ctx.diagnostics.log.Sorted(); }
 
 AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& options, const RunLimits& limits) {
   std::istringstream in{std::string(source)};
@@ -195,7 +195,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
       } catch (const RuntimeFailure&) {
       }
     }
-    output.errorCount = ctx.errorCount;
+    output.errorCount = ctx.diagnostics.errorCount;
     output.diagnostics = CollectedDiagnostics(ctx);
   }
   output.console = std::move(consoleText.text);
