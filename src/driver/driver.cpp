@@ -90,7 +90,7 @@ int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const Driv
   ctx.console.WriteLine();
   ctx.console.WriteLine(std::string(kProgramVersion) + std::string(kBannerRest));
   ctx.console.WriteLine();
-  ctx.errorCount = 0;
+  ctx.diagnostics.errorCount = 0;
 
   RunPaths paths;
   if (params.empty()) {
@@ -153,7 +153,7 @@ int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const Driv
   CommitPendingOutput(files.inl);
 
   ctx.console.WriteLine();
-  ctx.console.WriteLine(std::to_string(ctx.errorCount) + " Errors.");
+  ctx.console.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors.");
   ctx.console.WriteLine();
   ctx.console.Flush();
   return 0;

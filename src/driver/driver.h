@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error_report.h"  // RuntimeErrorReason, for the callers of the driver
+#include "common/diagnostics.h"  // RuntimeErrorReason, for the callers of the driver
 
 // Exit codes besides 0 and the run-time error numbers.
 constexpr int kExitAborted = 1;           // the typed source name was empty

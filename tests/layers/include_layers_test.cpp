@@ -47,7 +47,6 @@ struct KnownBreak {
   const char* include;  // as written
 };
 constexpr KnownBreak kKnownBreaks[] = {
-    {"common/error_report.cpp", "assembly/context.h"},
     {"directives/conditional.cpp", "assembly/context.h"},
     {"directives/data_definitions.cpp", "assembly/context.h"},
     {"encoder/encoder.cpp", "assembly/context.h"},

@@ -77,7 +77,7 @@ TEST(RenderItems, CasesFromDataFile) {
     EXPECT_EQ(run.ErrorLines(), f[6]);
     EXPECT_EQ(run.ctx.locationCounter, WrappingAdd(address, count));
     EXPECT_FALSE(run.ctx.firstItemPending);
-    EXPECT_EQ(run.ctx.errorCount, f[6].empty() ? 0 : 1 + static_cast<int>(std::count(f[6].begin(), f[6].end(), ';')));
+    EXPECT_EQ(run.ctx.diagnostics.errorCount, f[6].empty() ? 0 : 1 + static_cast<int>(std::count(f[6].begin(), f[6].end(), ';')));
   }
   EXPECT_GT(cases, 40);
 }

@@ -9,7 +9,7 @@
 
 #include "assembly/context.h"
 #include "case_table.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "symbols/symbol_table.h"
 
 namespace {
