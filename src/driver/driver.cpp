@@ -80,8 +80,9 @@ struct RunPlan {
   bool fromStandardInput = false;
   OutputPlan inl;
   OutputPlan prn;
-  bool ToStandardOutput() const {
-    return inl.kind == OutputKind::StandardOutput || prn.kind == OutputKind::StandardOutput;
+  // A filter keeps standard output for its output: the report goes aside.
+  bool ReportAside() const {
+    return fromStandardInput || inl.kind == OutputKind::StandardOutput || prn.kind == OutputKind::StandardOutput;
   }
 };
 
@@ -167,6 +168,9 @@ std::string DiagnosticName(const std::string& written, const std::string& opened
   std::string name = written;
   std::replace(name.begin(), name.end(), '\\', '/');
   std::size_t slash = name.rfind('/');
+  std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+  // "." and ".." name a directory whose own name is the base name.
+  if (last == "." || last == "..") return opened;
   name.erase(slash == std::string::npos ? 0 : slash + 1);
   return name + std::filesystem::path(opened).filename().string();
 }
@@ -413,8 +417,7 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     *io.errors << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
     return rtOutOfMemory;
   }
-  // Standard output carries an output of the run; the report goes aside.
-  ctx->console.out = plan.ToStandardOutput() ? io.errors : io.console;
+  ctx->console.out = plan.ReportAside() ? io.errors : io.console;
   int code = 0;
   {
     // The files close (and uncommitted outputs vanish) before the report.
