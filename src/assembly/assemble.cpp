@@ -103,7 +103,7 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
       } catch (const RuntimeFailure&) {
       }
     }
-    output.errorCount = ctx.errorCount;
+    output.errorCount = ctx.diagnostics.errorCount;
   }
   output.console = std::move(consoleText.text);
   output.inl = std::move(inlText.text);

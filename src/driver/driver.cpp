@@ -46,25 +46,24 @@ constexpr std::string_view kShownStandardInput = "<stdin>";
 constexpr std::string_view kShownStandardOutput = "<stdout>";
 constexpr std::string_view kShownNoOutput = "<none>";
 
-struct RuntimeReason {
+// The line --diagnostics adds to a run-time error report, in plain words.
+struct RuntimeExplanation {
   int code;
-  std::string_view reason;
-  std::string_view explanation;  // the English line of --diagnostics
+  std::string_view text;
 };
-constexpr RuntimeReason kRuntimeReasons[] = {
-    {rtPathNotFound, "path not found", "an output file cannot be created: its directory does not exist"},
-    {rtAccessDenied, "file access denied", "an output file cannot be created or replaced: access denied"},
-    {rtReadError, "disk read error", "reading the source failed"},
-    {rtWriteError, "disk write error", "writing an output or the console failed"},
-    {rtOutOfMemory, "heap overflow error",
-     "out of memory, or a bound of the run was reached (macro nesting, expanded lines)"},
+constexpr RuntimeExplanation kRuntimeExplanations[] = {
+    {rtPathNotFound, "an output file cannot be created: its directory does not exist"},
+    {rtAccessDenied, "an output file cannot be created or replaced: access denied"},
+    {rtReadError, "reading the source failed"},
+    {rtWriteError, "writing an output or the console failed"},
+    {rtOutOfMemory, "out of memory, or a bound of the run was reached (macro nesting, expanded lines)"},
 };
 
-const RuntimeReason* FindRuntimeReason(int code) {
-  for (const RuntimeReason& entry : kRuntimeReasons) {
-    if (entry.code == code) return &entry;
+std::string_view ExplainRuntimeError(int code) {
+  for (const RuntimeExplanation& entry : kRuntimeExplanations) {
+    if (entry.code == code) return entry.text;
   }
-  return nullptr;
+  return "run-time failure";
 }
 
 enum class OutputKind : std::uint8_t { File, StandardOutput, None };
@@ -230,7 +229,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
     ctx.console.WriteLine(std::string(kProgramVersion) + std::string(kBannerRest));
     ctx.console.WriteLine();
   }
-  ctx.errorCount = 0;
+  ctx.diagnostics.errorCount = 0;
 
   RunPaths paths;
   std::string sourceName;  // as diagnostics name it
@@ -342,7 +341,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
   // build tool sees it out of date and runs again.
-  const bool keepPreviousInline = line.strict && ctx.errorCount > 0;
+  const bool keepPreviousInline = line.strict && ctx.diagnostics.errorCount > 0;
   if (plan.prn.kind == OutputKind::File) CommitPendingOutput(files.prn);
   if (plan.inl.kind == OutputKind::File) {
     if (keepPreviousInline) {
@@ -356,7 +355,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
 
   if (report) {
     ctx.console.WriteLine();
-    ctx.console.WriteLine(std::to_string(ctx.errorCount) + " Errors.");
+    ctx.console.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors.");
     ctx.console.WriteLine();
   }
   ctx.console.Flush();
@@ -367,9 +366,7 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   FlushQuietly(ctx.console);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
   if (line.diagnostics) {
-    const RuntimeReason* reason = FindRuntimeReason(code);
-    *io.errors << "zarvo: " << (reason != nullptr ? reason->explanation : "run-time failure")
-               << " (run-time error " << code << ")\n";
+    *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
   return code;
@@ -381,11 +378,6 @@ void ShowUsage(const DriverIo& io) {
 }
 
 }  // namespace
-
-std::string_view RuntimeErrorReason(int code) {
-  const RuntimeReason* entry = FindRuntimeReason(code);
-  return entry != nullptr ? entry->reason : "run-time failure";
-}
 
 int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
   const CommandLine line = ParseCommandLine(params);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/diagnostics.h"  // RuntimeErrorReason, for the callers of the driver
+
 // Exit codes besides 0 and the run-time error numbers.
 constexpr int kExitAborted = 1;           // the typed source name was empty
 constexpr int kExitStrictErrors = 1;      // --strict: the run had assembly errors
@@ -28,6 +30,3 @@ struct DriverIo {
 // Runs the program with the parameters that follow the program name and
 // returns the exit code.
 int RunDriver(const std::vector<std::string>& params, const DriverIo& io);
-
-// The short reason shown beside a run-time error number.
-std::string_view RuntimeErrorReason(int code);
