@@ -26,6 +26,7 @@ struct AsmContext {
   // Options, fixed at start.
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
+  bool quiet = false;  // no pass headings on the console
 
   // Per pass.
   int passNumber = 0;

@@ -314,9 +314,12 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.lineDepth = 0;
   ctx.source.Rewind();
 
-  std::string heading = "PASS ";
-  heading += std::to_string(passNumber);
-  ctx.console.WriteLine(heading);
+  ctx.diagnostics.log.BeginPass(passNumber);
+  if (!ctx.quiet) {
+    std::string heading = "PASS ";
+    heading += std::to_string(passNumber);
+    ctx.console.WriteLine(heading);
+  }
   if (passNumber == 2) WriteInlineOpening(ctx);
 
   Str255 line;
