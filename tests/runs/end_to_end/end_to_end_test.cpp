@@ -158,9 +158,11 @@ TEST(WholeRun, HelpAndVersion) {
       {{"--version"}, 0, "ZARVO 1.01\n"},
       {{"--help"}, 0, "Usage: zarvo"},
       {{"--help", "Y"}, 0, "Usage: zarvo"},
-      // Anything else is a source name.
-      {{"--Version"}, 255, "\nZARVO 1.01"},
-      {{"-h"}, 255, "\nZARVO 1.01"},
+      {{"-h"}, 0, "Usage: zarvo"},
+      {{"-V"}, 0, "ZARVO 1.01\n"},
+      // Options are spelled exactly; a word that is no option is a source name.
+      {{"--Version"}, 2, ""},
+      {{"help"}, 255, "\nZARVO 1.01"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -9,7 +9,7 @@
 
 #include "assembly/context.h"
 #include "assembly/assemble.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "assembly/run_pass.h"
@@ -137,13 +137,13 @@ TEST(ReportError, LowEightBitsDecideAndEachReportIsOneCountedLine) {
     ctx.console.out = &console;
     ctx.console.lineEnd = "\n";
     ctx.prn.out = &prn;
-    ctx.errorCount = 65535;  // the count is not limited to 16 bits
-    const bool reported = ReportError(ctx, c.status, c.text);
+    ctx.diagnostics.errorCount = 65535;  // the count is not limited to 16 bits
+    const bool reported = ReportError(ctx.diagnostics, c.status, c.text);
     ctx.console.Flush();
     ctx.prn.Flush();
     const std::string line = c.line;
     EXPECT_EQ(reported, !line.empty()) << c.status;
-    EXPECT_EQ(ctx.errorCount, line.empty() ? 65535 : 65536) << c.status;
+    EXPECT_EQ(ctx.diagnostics.errorCount, line.empty() ? 65535 : 65536) << c.status;
     EXPECT_EQ(console.str(), line.empty() ? "" : line + "\n") << c.status;
     EXPECT_EQ(prn.str(), line.empty() ? "" : line + "\r\n") << c.status;
   }

@@ -134,9 +134,9 @@ TEST(NasmDifferential, EveryAcceptedFormMatchesNasm) {
       std::uint8_t count = CountItemBytes(ctx, items);
       ctx.locationCounter = static_cast<std::int32_t>(start + count);
       ctx.firstItemPending = true;
-      std::int32_t errorsBefore = ctx.errorCount;
+      std::int32_t errorsBefore = ctx.diagnostics.errorCount;
       Str255 rendered = RenderItems(ctx, static_cast<std::int32_t>(start), items);
-      if (ctx.errorCount != errorsBefore || !ParseByteLiterals(rendered, actual))
+      if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered, actual))
         problem = "rendered as " + rendered.str() + " from " + encoder_test::Shown(items, ctx.language);
     }
     if (problem.empty() && actual != expected && !SameRegisterToRegister(actual, expected))

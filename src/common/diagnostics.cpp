@@ -1,9 +1,8 @@
 // Error lines: message, colon and the text that names what is wrong.
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 
 #include <array>
-
-#include "assembly/context.h"
+#include <string>
 
 namespace {
 constexpr std::array<std::string_view, 20> kMessages = {
@@ -38,6 +37,27 @@ constexpr RuntimeReason kRuntimeReasons[] = {
     {rtReadError, "disk read error"},     {rtWriteError, "disk write error"},
     {rtOutOfMemory, "heap overflow error"},
 };
+
+// The field whose column a diagnostic names: the name being defined, the
+// operation word, or the operands (an expression error, a bad element).
+ErrorField FieldOfError(unsigned code) {
+  switch (code) {
+    case ecLabelDoubleDefined:
+    case ecVariableDoubleDefined:
+    case ecPhaseError:
+    case ecDifferentMacros:
+      return ErrorField::Label;
+    case ecMacroError:
+    case ecOpcodeError:
+    case ecElseWithoutIf:
+    case ecEndifWithoutIf:
+    case ecIfWithoutEndif:
+    case ecMacroWithoutEndm:
+      return ErrorField::Operation;
+    default:
+      return ErrorField::Operand;
+  }
+}
 }  // namespace
 
 std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
@@ -49,14 +69,15 @@ std::string_view RuntimeErrorReason(int code) {
   return "run-time failure";
 }
 
-bool ReportError(AsmContext& ctx, EvalStatus status, std::string_view text) {
+bool ReportError(Diagnostics& diagnostics, EvalStatus status, std::string_view text) {
   unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors
   if (code < 1 || code > 19) return false;
   std::string line(ErrorMessage(code));
   line += ':';
   line += text;
-  ctx.console.WriteLine(line);
-  ctx.prn.WriteLine(line);
-  ++ctx.errorCount;
+  if (diagnostics.console != nullptr) diagnostics.console->WriteLine(line);
+  if (diagnostics.listing != nullptr) diagnostics.listing->WriteLine(line);
+  ++diagnostics.errorCount;
+  if (diagnostics.log.collectErrors) diagnostics.log.AddError(ErrorMessage(code), text, FieldOfError(code));
   return true;
 }
