@@ -520,3 +520,14 @@ EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text) {
   Evaluation evaluation(ctx);
   return evaluation.Run(text);
 }
+
+std::string_view NameReadingProblem(std::string_view text) {
+  if (text.empty()) return "it is empty";
+  if (!(ClassOf(text[0]) & ccLetter)) return "it does not begin with a letter";
+  for (char c : text) {
+    if (!(ClassOf(c) & ccNamePart)) return "only letters, digits and _ can follow its first letter";
+  }
+  OperatorIndex index;
+  if (FindWordOperator(text, index)) return "it is an operator of the expressions";
+  return {};
+}
