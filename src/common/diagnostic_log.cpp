@@ -110,6 +110,18 @@ std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from)
   return at == std::string_view::npos ? 0 : static_cast<std::uint32_t>(at + 1);
 }
 
+DiagnosticLog::Place DiagnosticLog::StatementPlace() const {
+  Place place;
+  if (depth == 0 || frames.size() < depth) {
+    place.line = line;
+    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
+  } else {
+    place.line = frames[0].line;
+    place.columns.operation = static_cast<std::uint8_t>(frames[0].column);
+  }
+  return place;
+}
+
 Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t column) const {
   Diagnostic d;
   d.severity = severity;
