@@ -71,7 +71,7 @@ std::string PredefineProblem(const Predefine& predefine) {
   const Str255 folded = FoldedAsSource(name);
   AsmContext scratch;
   const std::string problem = NameProblem(scratch, folded);
-  if (!problem.empty()) return "the name " + name + " cannot be used: " + problem;
+  if (!problem.empty()) return "the name " + name + " " + problem;
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
   AsmContext empty;

@@ -277,7 +277,7 @@ void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
     if (st.kind != skMacro) {
       const std::string problem = NameProblem(ctx, f.label);
       if (!problem.empty()) {
-        log.AddWarning(f.labelColumn, "no operand can ever refer to the label " + f.label.str() + ": " + problem);
+        log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
       }
     }
   }
@@ -360,7 +360,7 @@ std::string NameProblem(AsmContext& ctx, std::string_view name) {
   Str255 text = name;
   OperandDescriptor desc{};
   ClassifyOperand(probe, text, desc);
-  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "it is a register";
+  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "is a register";
   return {};
 }
 

@@ -522,12 +522,12 @@ EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text) {
 }
 
 std::string_view NameReadingProblem(std::string_view text) {
-  if (text.empty()) return "it is empty";
-  if (!(ClassOf(text[0]) & ccLetter)) return "it does not begin with a letter";
+  if (text.empty()) return "is empty";
+  if (!(ClassOf(text[0]) & ccLetter)) return "does not begin with a letter";
   for (char c : text) {
-    if (!(ClassOf(c) & ccNamePart)) return "only letters, digits and _ can follow its first letter";
+    if (!(ClassOf(c) & ccNamePart)) return "holds a character other than a letter, digit or _";
   }
   OperatorIndex index;
-  if (FindWordOperator(text, index)) return "it is an operator of the expressions";
+  if (FindWordOperator(text, index)) return "is an operator of the expressions";
   return {};
 }

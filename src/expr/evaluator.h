@@ -12,5 +12,5 @@ struct AsmContext;
 EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text);
 
 // Why an expression cannot read the text as one name: empty when it can,
-// else a short reason ("it does not begin with a letter").
+// else a short reason ("does not begin with a letter").
 std::string_view NameReadingProblem(std::string_view text);
