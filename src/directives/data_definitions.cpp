@@ -48,7 +48,8 @@ std::int32_t ReadByteElement(AsmContext& ctx, Str255& list) {
   EvalResult result = EvaluateExpression(ctx, element);
   TrimLeading(list);
   // Forward references are normal in pass 1; only pass 2 knows every name.
-  if (ctx.passNumber == 2) ReportError(ctx.diagnostics, result.status, element);
+  if (ctx.passNumber == 2 && !ReportError(ctx.diagnostics, result.status, element) && result.status == 0)
+    ctx.diagnostics.log.WarnIfCut(result.value, 8, element);
   return result.value;
 }
 

@@ -203,6 +203,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
         out.push_back('<');
         out.append(e);
       } else {
+        if (r.status == 0) ctx.diagnostics.log.WarnIfCut(r.value, 8, e);
         appendByte(r.value);
       }
     } else {
@@ -214,6 +215,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));
       } else if (r.status == 0) {
+        ctx.diagnostics.log.WarnIfCut(r.value, 16, item);
         appendByte(r.value);
         out.push_back(separator);
         appendByte(r.value >> 8);
