@@ -55,7 +55,7 @@ void AssembleSource(AsmContext& ctx) {
   ctx.prn.WriteLine("PASS 2");
   RunPass(ctx, 2);
   ctx.prn.WriteLine();
-  ListSymbols(ctx);
+  ListSymbols(ctx.prn, ctx.symbols);
   ctx.inl.Flush();
   ctx.prn.Flush();
   ctx.console.Flush();
@@ -63,7 +63,7 @@ void AssembleSource(AsmContext& ctx) {
 
 RunLimits DefaultRunLimits() {
   const AsmContext fresh;
-  return RunLimits{fresh.memoryLimit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
+  return RunLimits{fresh.memory.limit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
 }
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
@@ -84,7 +84,7 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
     AsmContext ctx;
     ctx.language = language;
     ctx.sourceAsComment = sourceAsComment;
-    ctx.memoryLimit = limits.memoryLimit;
+    ctx.memory.limit = limits.memoryLimit;
     ctx.maxMacroDepth = limits.maxMacroDepth;
     ctx.maxExpandedLines = limits.maxExpandedLines;
     ctx.source.in = &in;

@@ -19,7 +19,6 @@
 #include "output/listing.h"
 #include "statement/statement.h"
 #include "directives/data_definitions.h"
-#include "symbols/macros.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 
@@ -94,7 +93,7 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
     if (number != 0) {
       ReportError(ctx.diagnostics, ecLabelDoubleDefined, label);
     } else {
-      InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
+      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symLabel, ctx.locationCounter);
       number = ctx.symbols.nodes.size();
     }
     if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(static_cast<std::uint32_t>(number));
@@ -105,18 +104,18 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
 }
 
 void HandleOrg(AsmContext& ctx, const Statement& st) {
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   // An external or undefined origin cannot place the code.
   if (StatusRecords(r.status)) {
     ReportError(ctx.diagnostics, ecLabelNotDefined, st.fields.operand1);
     return;
   }
   ctx.locationCounter = r.value;
-  if (ctx.passNumber == 2) WriteOriginMark(ctx, r.value);
+  if (ctx.passNumber == 2) WriteOriginMark(ctx.inl, r.value);
 }
 
 void HandleReserve(AsmContext& ctx, Statement& st) {
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, r.value);
   st.reserveCount = r.value;
@@ -132,26 +131,26 @@ void HandleReserve(AsmContext& ctx, Statement& st) {
 // the error and then leaves the name alone.
 void HandleRedefinable(AsmContext& ctx, Statement& st, bool isLabelDefinition) {
   if (st.fields.label.empty()) return;
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
   bool reported = ctx.passNumber == 2 && ReportError(ctx.diagnostics, r.status, st.fields.operand1);
   if (reported) return;
   // A DL name would be a label only for a negative status, which the
   // evaluator never gives: it is a constant like a SET name.
   SymbolKind kind = isLabelDefinition && static_cast<std::int32_t>(r.status) < 0 ? symLabel : symConstant;
-  InsertSymbolCharged(ctx, st.fields.label, kind, r.value);
+  InsertSymbolCharged(ctx.symbols, ctx.memory, st.fields.label, kind, r.value);
 }
 
 void HandleEquate(AsmContext& ctx, Statement& st) {
   const Str255& label = st.fields.label;
   if (label.empty()) return;
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
   if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   SymbolNode* node = FindSymbol(ctx.symbols, label);
   if (ctx.passNumber == 1) {
     if (node == nullptr) {
-      InsertSymbolCharged(ctx, label, symConstant, r.value);
+      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symConstant, r.value);
     } else {
       ReportError(ctx.diagnostics, ecVariableDoubleDefined, label);
     }
@@ -164,10 +163,10 @@ void HandleMacro(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 1) {
     Str255 formals = st.fields.operand1;
     if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    DefineMacro(ctx, st.fields.label, formals);
+    DefineMacro(MacroDefinitionRunOf(ctx), st.fields.label, formals);
   } else {
     st.listThisLine = false;
-    SkipMacroDefinition(ctx, st.fields.label);
+    SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);
   }
 }
 
@@ -182,13 +181,13 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
     }
     JoinOperands(f);
     MacroDefinition& definition = *node->macro;
-    ExpandMacro(ctx, definition, f.operand1);
+    ExpandMacro(ExpansionRunOf(ctx), definition, f.operand1);
     ctx.macroLetter = definition.nextLetter;
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
   }
   std::uint8_t count = 0;
-  const Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2, count);
+  const Str255 items = EncodeInstruction(EncoderInputOf(ctx), f.operation, f.operand1, f.operand2, count);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
@@ -197,7 +196,8 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
   }
   // Only pass 2 lists the items; they are rendered straight into the
   // statement.
-  if (ctx.passNumber == 2) RenderItems(ctx, WrappingAdd(ctx.locationCounter, -count), items, st.items);
+  if (ctx.passNumber == 2)
+    RenderItems(ItemRenderingOf(ctx), st.startAddress, ctx.locationCounter, items, st.items);
 }
 
 void HandleByKind(AsmContext& ctx, Statement& st) {
@@ -218,13 +218,13 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
     case skDefineBytes:
       // The comma is there also without Operand2: DB reads a list of one.
       ctx.locationCounter =
-          WrappingAdd(ctx.locationCounter, DefineBytes(ctx, f.operand1 + "," + f.operand2, st.dataBytes));
+          WrappingAdd(ctx.locationCounter, DefineBytes(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.dataBytes));
       break;
     case skDefineWords:
-      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(ctx, f.operand1 + "," + f.operand2, st.items));
+      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.items));
       break;
     case skExternal:
-      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx, f.label, symExternal, 0);
+      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx.symbols, ctx.memory, f.label, symExternal, 0);
       break;
     case skEquate:
       HandleEquate(ctx, st);
@@ -252,7 +252,7 @@ bool NextLine(AsmContext& ctx, Str255& line) {
     const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
     ctx.lineDepth = queued.depth;
-    DropFirstQueuedLine(ctx);
+    DropFirstQueuedLine(ctx.expansionQueue, ctx.memory);
     return true;
   }
   ctx.lineDepth = 0;
@@ -272,13 +272,13 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
 
   switch (st.kind) {
     case skIf:
-      st.listThisLine = HandleIf(ctx, st.fields.operand1, active);
+      st.listThisLine = HandleIf(ctx.conditional, ScopeOf(ctx), ctx.diagnostics, st.fields.operand1, active);
       break;
     case skElse:
-      st.listThisLine = HandleElse(ctx);
+      st.listThisLine = HandleElse(ctx.conditional, ctx.diagnostics);
       break;
     case skEndIf:
-      st.listThisLine = HandleEndIf(ctx);
+      st.listThisLine = HandleEndIf(ctx.conditional, ctx.diagnostics);
       break;
     default:
       if (active) HandleByKind(ctx, st);
@@ -288,8 +288,8 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteInlineStatement(ctx, st, text);
-    WriteListingStatement(ctx, st, text);
+    WriteInlineStatement(InlineRunOf(ctx), st, text);
+    WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
   }
 }
 
@@ -307,7 +307,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.labelsFollowed = 0;
   ctx.locationCounter = 0;
   ctx.macroLetter = 'A';
-  DropQueuedLines(ctx);
+  DropQueuedLines(ctx.expansionQueue, ctx.memory);
   ctx.endSeen = false;
   ctx.conditional.Reset();
   ctx.firstItemPending = true;
@@ -317,12 +317,12 @@ void RunPass(AsmContext& ctx, int passNumber) {
   std::string heading = "PASS ";
   heading += std::to_string(passNumber);
   ctx.console.WriteLine(heading);
-  if (passNumber == 2) WriteInlineOpening(ctx);
+  if (passNumber == 2) WriteInlineOpening(ctx.inl, ctx.language);
 
   Str255 line;
   while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
 
-  CheckConditionalsClosed(ctx);
-  if (passNumber == 2) WriteInlineClosing(ctx);
-  WriteErrorTotal(ctx);
+  CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
+  if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);
+  WriteErrorTotal(ctx.prn, ctx.diagnostics.errorCount);
 }
