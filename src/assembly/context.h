@@ -33,6 +33,7 @@ struct AsmContext {
   // Options, fixed at start.
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
+  bool quiet = false;  // no pass headings on the console
 
   // Per pass.
   int passNumber = 0;
@@ -93,6 +94,6 @@ inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx) {
   return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, ctx.diagnostics, ctx.macroDefinitions};
 }
 inline ExpansionRun ExpansionRunOf(AsmContext& ctx) {
-  return ExpansionRun{ctx.expansionQueue,  ctx.memory,        ctx.expandedLines,
-                      ctx.lineDepth,       ctx.maxMacroDepth, ctx.maxExpandedLines};
+  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.diagnostics.log, ctx.expandedLines,
+                      ctx.lineDepth,      ctx.maxMacroDepth, ctx.maxExpandedLines};
 }

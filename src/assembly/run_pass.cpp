@@ -252,17 +252,25 @@ bool NextLine(AsmContext& ctx, Str255& line) {
     const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
     ctx.lineDepth = queued.depth;
+    ctx.diagnostics.log.line = queued.line;
+    ctx.diagnostics.log.depth = queued.depth;
     DropFirstQueuedLine(ctx.expansionQueue, ctx.memory);
     return true;
   }
   ctx.lineDepth = 0;
-  return ctx.source.ReadLine(line);
+  ctx.diagnostics.log.depth = 0;
+  const bool read = ctx.source.ReadLine(line);
+  ctx.diagnostics.log.line = ctx.source.lineNumber;
+  return read;
 }
 
 void AssembleStatement(AsmContext& ctx, Str255& line) {
   Statement st;
   st.startAddress = ctx.locationCounter;
   SplitLine(line, ctx.macroLetter, st.fields);
+  DiagnosticLog& log = ctx.diagnostics.log;
+  log.lineText = line.view();
+  log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column, st.fields.operand2Column};
   st.kind = ClassifyOperation(st.fields.operation);
   const bool active = IsActive(ctx.conditional);
   // SET with two operands is no assignment (a macro named SET may take it).
@@ -314,9 +322,12 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.lineDepth = 0;
   ctx.source.Rewind();
 
-  std::string heading = "PASS ";
-  heading += std::to_string(passNumber);
-  ctx.console.WriteLine(heading);
+  ctx.diagnostics.log.BeginPass(passNumber);
+  if (!ctx.quiet) {
+    std::string heading = "PASS ";
+    heading += std::to_string(passNumber);
+    ctx.console.WriteLine(heading);
+  }
   if (passNumber == 2) WriteInlineOpening(ctx.inl, ctx.language);
 
   Str255 line;

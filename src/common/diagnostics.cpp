@@ -37,6 +37,27 @@ constexpr RuntimeReason kRuntimeReasons[] = {
     {rtReadError, "disk read error"},     {rtWriteError, "disk write error"},
     {rtOutOfMemory, "heap overflow error"},
 };
+
+// The field whose column a diagnostic names: the name being defined, the
+// operation word, or the operands (an expression error, a bad element).
+ErrorField FieldOfError(unsigned code) {
+  switch (code) {
+    case ecLabelDoubleDefined:
+    case ecVariableDoubleDefined:
+    case ecPhaseError:
+    case ecDifferentMacros:
+      return ErrorField::Label;
+    case ecMacroError:
+    case ecOpcodeError:
+    case ecElseWithoutIf:
+    case ecEndifWithoutIf:
+    case ecIfWithoutEndif:
+    case ecMacroWithoutEndm:
+      return ErrorField::Operation;
+    default:
+      return ErrorField::Operand;
+  }
+}
 }  // namespace
 
 std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
@@ -57,5 +78,6 @@ bool ReportError(Diagnostics& diagnostics, EvalStatus status, std::string_view t
   if (diagnostics.console != nullptr) diagnostics.console->WriteLine(line);
   if (diagnostics.listing != nullptr) diagnostics.listing->WriteLine(line);
   ++diagnostics.errorCount;
+  if (diagnostics.log.collectErrors) diagnostics.log.AddError(ErrorMessage(code), text, FieldOfError(code));
   return true;
 }

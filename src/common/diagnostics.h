@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/diagnostic_log.h"
 #include "common/text_io.h"
 #include "common/types.h"
 
@@ -15,6 +16,9 @@ struct Diagnostics {
   TextSink* console = nullptr;
   TextSink* listing = nullptr;
   std::int32_t errorCount = 0;  // over the whole run
+  // Where the statement being assembled comes from, and the diagnostics
+  // with a place collected over the run (when they are asked for).
+  DiagnosticLog log{};
 };
 
 // The message of an ErrorCode 1 to 19; empty for any other number.

@@ -12,6 +12,11 @@ bool IsActive(const ConditionalState& state) { return state.active; }
 
 bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
               bool active) {
+  if (s.ifDepth == 0) {
+    const DiagnosticLog::Place place = diagnostics.log.StatementPlace();
+    s.openedAtLine = place.line;
+    s.openedAtColumn = place.columns.operation;
+  }
   ++s.ifDepth;
   if (active) {
     EvalResult r = EvaluateExpression(scope, operand1);
@@ -48,5 +53,10 @@ bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
 }
 
 void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics) {
-  if (state.ifDepth > 0) ReportError(diagnostics, ecIfWithoutEndif, "");
+  if (state.ifDepth == 0) return;
+  DiagnosticLog::Place opened;
+  opened.line = state.openedAtLine;
+  opened.columns.operation = static_cast<std::uint8_t>(state.openedAtColumn);
+  diagnostics.log.MoveTo(opened);
+  ReportError(diagnostics, ecIfWithoutEndif, "");
 }

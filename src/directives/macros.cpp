@@ -64,6 +64,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   ChargeMemory(run.memory, kMacroDefinitionBytes);
   run.definitions.push_back(std::make_unique<MacroDefinition>());
   MacroDefinition* definition = run.definitions.back().get();
+  definition->name = name.str();
   definition->formals = formals;
   definition->nextLetter = 'A';
 
@@ -73,13 +74,24 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     run.source.ReadLine(line);
     SourceFields fields = SplitBodyLine(line);
     int change = LevelChange(fields);
-    if (change > 0) ReportError(run.diagnostics, ecDifferentMacros, fields.label);
+    if (change > 0) {
+      // The nested MACRO is a line of its own, read here and not as a statement.
+      DiagnosticLog& log = run.diagnostics.log;
+      const DiagnosticLog::Place statement = log.Here();
+      log.MoveTo({run.source.lineNumber,
+                  line.view(),
+                  {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
+                  0});
+      ReportError(run.diagnostics, ecDifferentMacros, fields.label);
+      log.MoveTo(statement);
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
       ChargeMemory(run.memory, kMacroLineBytes);
-      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1);
+      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1,
+                                 run.source.lineNumber);
     }
   }
   if (level != 0) ReportError(run.diagnostics, ecMacroWithoutEndm, "");
@@ -116,12 +128,15 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   QueuedLine* const first = run.queue.PushFront(lines);
   {
     QueuedLine* at = first;
+    std::size_t k = 0;
     for (std::string_view line : definition.body) {
       at->text.Assign(line);
       at->depth = depth;
+      at->line = definition.body.SourceLine(k++);
       --at;
     }
   }
+  run.log.EnterExpansion(depth, definition.name);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);

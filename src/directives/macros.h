@@ -17,10 +17,12 @@
 #include "symbols/symbol_table.h"
 
 // One line waiting in the expansion queue, with the nesting depth of the
-// invocation that queued it (source lines have depth 0).
+// invocation that queued it (source lines have depth 0) and the source line
+// of the body line it was made from.
 struct QueuedLine {
   Str255 text;
   std::uint32_t depth = 0;
+  std::uint32_t line = 0;
 };
 
 // What a queued line costs the run's budget.
@@ -76,11 +78,13 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
 // Pass 2: reads the body up to the matching ENDM and discards it.
 void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255& name);
 
-// What an invocation needs of the run: the queue, the budget, and the bounds
-// on nesting and on the lines all expansions of the run may queue.
+// What an invocation needs of the run: the queue, the budget, the place of
+// the statements for diagnostics, and the bounds on nesting and on the lines
+// all expansions of the run may queue.
 struct ExpansionRun {
   ExpansionQueue& queue;
   MemoryBudget& memory;
+  DiagnosticLog& log;                 // follows the expansions for the notes of a diagnostic
   std::uint64_t& expandedLines;       // queued by the run so far
   std::uint32_t lineDepth;            // of the invoking statement
   std::uint32_t maxMacroDepth;

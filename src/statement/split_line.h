@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/str255.h"
@@ -12,6 +13,13 @@ struct SourceFields {
   Str255 operand1;
   Str255 operand2;
   Str255 comment;
+  // Where label, operation and operands begin in the line, 1-based; 0 for
+  // an empty field. The splitter keeps every character in its place, so
+  // these are the columns of the line as written.
+  std::uint8_t labelColumn = 0;
+  std::uint8_t operationColumn = 0;
+  std::uint8_t operand1Column = 0;
+  std::uint8_t operand2Column = 0;
 };
 
 // Splits (and consumes) the line; "&" outside strings becomes macroLetter.
