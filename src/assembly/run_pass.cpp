@@ -10,8 +10,10 @@
 
 #include "assembly/context.h"
 #include "encoder/encoder.h"
+#include "encoder/encoder_state.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
+#include "expr/item_marks.h"
 #include "common/hex_forms.h"
 #include "directives/conditional.h"
 #include "common/diagnostics.h"
@@ -245,6 +247,50 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
   }
 }
 
+// Whether the statement would be an instruction or a directive with its
+// first word indented: a word in column 1 is a label, so REP MOVSW written
+// there defines REP and assembles MOVSW alone.
+bool FirstWordIsOperation(AsmContext& ctx, std::string_view lineText) {
+  Str255 indented = " ";
+  indented += lineText;
+  SourceFields f;
+  SplitLine(indented, ctx.macroLetter, f);
+  if (ClassifyOperation(f.operation) != skInstruction || f.operation == "ENDM" || IsPrefixWord(f.operation))
+    return true;
+  // Without the cache, so that a look for a warning leaves the encodings of
+  // the passes as they are.
+  const EncoderInput input{ctx.language, ctx.passNumber, ctx.locationCounter, nullptr};
+  std::uint8_t byteCount = 0;
+  return !EncodeInstruction(input, f.operation, f.operand1, f.operand2, byteCount).empty();
+}
+
+// The warnings of pass 2 about an assembled statement as written: a label
+// that was meant as the operation, a label no operand can name, a string
+// left open. The first and the last look at source lines only: a macro body
+// line is stored as the splitter rebuilt it.
+void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
+  DiagnosticLog& log = ctx.diagnostics.log;
+  const SourceFields& f = st.fields;
+  const bool ofSource = log.depth == 0;
+  if (!f.label.empty()) {
+    const std::size_t after = f.labelColumn - 1 + f.label.size();
+    const bool colon = after < log.lineText.size() && log.lineText[after] == ':';
+    if (ofSource && f.labelColumn == 1 && !colon && !DefinesOwnLabel(st.kind) &&
+        FirstWordIsOperation(ctx, log.lineText)) {
+      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+    }
+    if (st.kind != skMacro) {
+      const std::string problem = NameProblem(f.label);
+      if (!problem.empty()) {
+        log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
+      }
+    }
+  }
+  if (ofSource && f.openQuoteColumn != 0) {
+    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
+  }
+}
+
 // Takes the next statement line: a queued expansion line first, else the
 // next source line. False when both are exhausted.
 bool NextLine(AsmContext& ctx, Str255& line) {
@@ -276,6 +322,7 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   // SET with two operands is no assignment (a macro named SET may take it).
   if (st.kind == skSet && !st.fields.operand2.empty()) st.kind = skInstruction;
 
+  if (ctx.passNumber == 2 && active && log.collectWarnings) WarnAboutStatement(ctx, st);
   if (!st.fields.label.empty() && active && !DefinesOwnLabel(st.kind)) DefineStatementLabel(ctx, st.fields.label);
 
   switch (st.kind) {
@@ -308,6 +355,19 @@ StatementKind ClassifyOperation(std::string_view operation) {
     if (entry.keyword == operation) return entry.kind;
   }
   return skInstruction;
+}
+
+std::string NameProblem(std::string_view name) {
+  const std::string_view reading = NameReadingProblem(name);
+  if (!reading.empty()) return std::string(reading);
+  // An operand that is a register name is read as the register.
+  const EncoderInput input{};
+  EncoderState probe{input, ItemSeparator(input.language), "", name, ""};
+  Str255 text = name;
+  OperandDescriptor desc{};
+  ClassifyOperand(probe, text, desc);
+  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "is a register";
+  return {};
 }
 
 void RunPass(AsmContext& ctx, int passNumber) {

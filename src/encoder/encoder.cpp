@@ -178,3 +178,11 @@ Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, con
   if (input.passNumber == 1) RecordEncoding(trail, key, items.view(), byteCount);
   return items;
 }
+
+bool IsPrefixWord(std::string_view word) {
+  if (word == "LOCK") return true;
+  for (const OpcodeEntry& e : RepeatPrefixTable) {
+    if (word == e.mnemonic) return true;
+  }
+  return false;
+}

@@ -17,3 +17,7 @@ struct Scope {
 };
 
 EvalResult EvaluateExpression(const Scope& scope, std::string_view text);
+
+// Why an expression cannot read the text as one name: empty when it can,
+// else a short reason ("does not begin with a letter").
+std::string_view NameReadingProblem(std::string_view text);

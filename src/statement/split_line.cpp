@@ -223,6 +223,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   bool wordEnded = false;
   bool alternatePairSeen = false;
   bool quoteSeen = false;
+  std::size_t openedAt = 0;    // 0-based index of the quote that opened the last string
   std::size_t colonPos = 0;    // 1-based
   std::size_t commentPos = 0;  // 1-based
   BlankRuns runs;
@@ -242,6 +243,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
       inString = false;
     } else if (!alternatePair) {
       inString = true;
+      openedAt = i;
     }
   };
 
@@ -304,6 +306,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     }
   }
   if (inString) line.push_back(kQuote);
+  fields.openQuoteColumn = inString && commentPos == 0 ? static_cast<std::uint8_t>(openedAt + 1) : 0;
 
   const std::size_t restEnd = commentPos != 0 ? commentPos - 1 : line.size();
   if (!quoteSeen && !runs.overflowed) {

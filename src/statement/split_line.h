@@ -20,6 +20,9 @@ struct SourceFields {
   std::uint8_t operationColumn = 0;
   std::uint8_t operand1Column = 0;
   std::uint8_t operand2Column = 0;
+  // The column of the quote that opened a string outside the comment that
+  // the line never closed (the splitter closes it); 0 when there is none.
+  std::uint8_t openQuoteColumn = 0;
 };
 
 // Splits (and consumes) the line; "&" outside strings becomes macroLetter.
