@@ -103,12 +103,12 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   // A macro that invokes itself without end nests deeper with every round;
   // the depth bound ends it as the exhausted heap would.
   std::uint32_t depth = ctx.lineDepth + 1;
-  if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
+  if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroDepth};
   if (definition.body.empty()) return;
   const std::size_t lines = definition.body.size();
   ChargeMemory(ctx, lines * kQueuedLineBytes);
   ctx.expandedLines += lines;
-  if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
+  if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroLines};
 
   // The copies go in front of the queue in one step: line by line, each
   // would move all the lines queued before it, which makes a long body
