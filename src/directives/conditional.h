@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/str255.h"
-
-struct AsmContext;
+#include "expr/evaluator.h"
 
 struct ConditionalState {
   std::uint32_t ifDepth = 0;      // IF blocks open, active or not
@@ -17,8 +17,14 @@ struct ConditionalState {
   // Whether the next statement is assembled: the flag of the active level,
   // kept up to date by IF, ELSE and ENDIF, as every statement asks.
   bool active = true;
+  // Where the outermost open block began (line and column of its IF), which
+  // an unclosed block's diagnostic names.
+  std::uint32_t openedAtLine = 0;
+  std::uint32_t openedAtColumn = 0;
 
   void Reset() {
+    openedAtLine = 0;
+    openedAtColumn = 0;
     ifDepth = 0;
     activeLevel = 0;
     levelFlags.assign(1, true);
@@ -30,8 +36,9 @@ struct ConditionalState {
 // Whether the next statement is assembled (read before its own IF/ELSE/ENDIF).
 bool IsActive(const ConditionalState& state);
 // The handlers return whether the statement is listed.
-bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active);
-bool HandleElse(AsmContext& ctx);
-bool HandleEndIf(AsmContext& ctx);
+bool HandleIf(ConditionalState& state, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+              bool active);
+bool HandleElse(ConditionalState& state, Diagnostics& diagnostics);
+bool HandleEndIf(ConditionalState& state, Diagnostics& diagnostics);
 // Reports "IF without ENDIF" when blocks are still open at the end of a pass.
-void CheckConditionalsClosed(AsmContext& ctx);
+void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics);

@@ -210,6 +210,23 @@ void WriteStandardOutput(const DriverIo& io, const std::ostringstream& text) {
   if (!*io.console) throw RuntimeFailure{rtWriteError};
 }
 
+// What the report of a run that ends early still needs.
+struct RunRecord {
+  std::string sourceName;  // the source as diagnostics name it
+  bool diagnosticsShown = false;
+};
+
+// The diagnostics the run collected, on standard error; once, also when a
+// run-time failure ends the run halfway.
+void ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
+  if (record.diagnosticsShown) return;
+  record.diagnosticsShown = true;
+  for (const Diagnostic& diagnostic : CollectedDiagnostics(ctx)) {
+    *io.errors << FormatDiagnostic(record.sourceName, diagnostic);
+  }
+  io.errors->flush();
+}
+
 // Reads the typed source name; an empty one aborts the run.
 bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   ctx.console.Write("Sourcefile [.SRC]: ");
@@ -237,7 +254,7 @@ RunLimits LimitsOf(const CommandLine& line) {
 }
 
 int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, const RunLimits& limits,
-             RunFiles& files) {
+             RunFiles& files, RunRecord& record) {
   const FileOps& ops = io.files != nullptr ? *io.files : SystemFileOps();
   const bool report = !line.quiet;
   if (report) {
@@ -248,7 +265,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   ctx.diagnostics.errorCount = 0;
 
   RunPaths paths;
-  std::string sourceName;  // as diagnostics name it
+  std::string& sourceName = record.sourceName;
   if (line.positionals.empty()) {
     std::string name;
     if (!AskSourceName(ctx, io, name)) {
@@ -353,7 +370,16 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   }
   if (report) ctx.console.WriteLine();
 
+  AssemblyOptions options;
+  options.language = ctx.language;
+  options.sourceAsComment = ctx.sourceAsComment;
+  options.collectDiagnostics = line.diagnostics;
+  options.warnings = line.warnings;
+  options.quiet = line.quiet;
+  options.predefines = line.defines;
+  ApplyOptions(ctx, options);
   AssembleSource(ctx);
+  ShowDiagnostics(ctx, io, record);
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
@@ -373,12 +399,16 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   return keepPreviousInline ? kExitStrictErrors : 0;
 }
 
-int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, int code,
-                       std::string_view bound) {
+int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, RunRecord& record,
+                       int code, std::string_view bound) {
   FlushQuietly(ctx.console);
+  ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
-  if (!bound.empty()) *io.errors << "zarvo: " << bound << "\n";
-  if (line.diagnostics) {
+  // A bound that ended the run is named, which says more than the
+  // explanation of the number.
+  if (!bound.empty()) {
+    *io.errors << "zarvo: " << bound << "\n";
+  } else if (line.diagnostics) {
     *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
@@ -425,13 +455,14 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
   ctx->console.out = plan.ReportAside() ? io.errors : io.console;
   const RunLimits limits = LimitsOf(line);
   ApplyRunLimits(*ctx, limits);
+  RunRecord record;
   int code = 0;
   RunBound bound = RunBound::None;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, limits, files);
+      return Assemble(*ctx, line, plan, io, limits, files, record);
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
       bound = failure.bound;
@@ -446,5 +477,5 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  return ReportRuntimeError(*ctx, line, io, code, DescribeBound(bound, limits));
+  return ReportRuntimeError(*ctx, line, io, record, code, DescribeBound(bound, limits));
 }

@@ -1,76 +1,32 @@
-// Text macros: definitions stored in pass 1, skipped in pass 2, and
-// invocations that queue a substituted copy of the body in front of the
-// remaining input.
+// Text macros as directives: MACRO reads a definition in pass 1 and skips it
+// in pass 2, and an invocation queues a substituted copy of the body in front
+// of the remaining input.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/str255.h"
-
-struct AsmContext;
-
-// The stored lines of a macro body, in source order, one after the other in
-// one block of characters, each after its length: a body is kept for the
-// whole run and most of its lines are short.
-class MacroBody {
- public:
-  MacroBody() = default;
-  MacroBody(std::initializer_list<Str255> lines) {
-    for (const Str255& line : lines) push_back(line);
-  }
-
-  void push_back(std::string_view line) {
-    const std::size_t n = line.size() < Str255::kMax ? line.size() : Str255::kMax;
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + 1 + n);
-    bytes_[at] = static_cast<char>(n);
-    if (n > 0) std::memcpy(bytes_.data() + at + 1, line.data(), n);
-  }
-  bool empty() const { return bytes_.empty(); }
-  std::size_t size() const {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < bytes_.size(); at += 1 + static_cast<unsigned char>(bytes_[at])) ++count;
-    return count;
-  }
-
-  // Walks the lines; each is seen as a view into the body.
-  class Iterator {
-   public:
-    Iterator(const char* at) : at_(at) {}  // NOLINT
-    std::string_view operator*() const { return {at_ + 1, static_cast<unsigned char>(*at_)}; }
-    Iterator& operator++() {
-      at_ += 1 + static_cast<unsigned char>(*at_);
-      return *this;
-    }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
-
-   private:
-    const char* at_;
-  };
-  Iterator begin() const { return bytes_.data(); }
-  Iterator end() const { return bytes_.data() + bytes_.size(); }
-
- private:
-  std::vector<char> bytes_;
-};
-
-struct MacroDefinition {
-  Str255 formals;          // the comma-separated formal parameter list
-  char nextLetter = 'A';   // the MacroLetter of the next invocation
-  MacroBody body;          // stored body lines, in source order
-};
+#include "common/text_io.h"
+#include "symbols/macro_definition.h"
+#include "symbols/memory_budget.h"
+#include "symbols/symbol_table.h"
 
 // One line waiting in the expansion queue, with the nesting depth of the
-// invocation that queued it (source lines have depth 0).
+// invocation that queued it (source lines have depth 0) and the source line
+// of the body line it was made from.
 struct QueuedLine {
   Str255 text;
   std::uint32_t depth = 0;
+  std::uint32_t line = 0;
 };
+
+// What a queued line costs the run's budget.
+constexpr std::size_t kQueuedLineBytes = sizeof(QueuedLine) + sizeof(void*);
 
 // The lines of macro expansions still to be read, the next one first. They
 // are kept in reverse order, the next one last, so that queueing a body in
@@ -105,21 +61,46 @@ class ExpansionQueue {
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';
 
+// What reading a definition needs of the run: the source its body comes
+// from, the symbols it is recorded in, the budget, where errors go, and the
+// run's store of definitions.
+struct MacroDefinitionRun {
+  LineSource& source;
+  SymbolTable& symbols;
+  MemoryBudget& memory;
+  Diagnostics& diagnostics;
+  std::vector<std::unique_ptr<MacroDefinition>>& definitions;
+};
+
 // Pass 1: reads the body from the source up to the matching ENDM and records
 // the macro under the name.
-void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals);
+void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255& formals);
 // Pass 2: reads the body up to the matching ENDM and discards it.
-void SkipMacroDefinition(AsmContext& ctx, const Str255& name);
+void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255& name);
+
+// What an invocation needs of the run: the queue, the budget, the place of
+// the statements for diagnostics, and the bounds on nesting and on the lines
+// all expansions of the run may queue.
+struct ExpansionRun {
+  ExpansionQueue& queue;
+  MemoryBudget& memory;
+  DiagnosticLog& log;                 // follows the expansions for the notes of a diagnostic
+  std::uint64_t& expandedLines;       // queued by the run so far
+  std::uint32_t lineDepth;            // of the invoking statement
+  std::uint32_t maxMacroDepth;
+  std::uint64_t maxExpandedLines;
+};
+
 // Queues the substituted body in front of the expansion queue.
-void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str255& actuals);
+void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, const Str255& actuals);
 // Removes the front line of the queue (which must not be empty).
-QueuedLine TakeQueuedLine(AsmContext& ctx);
+QueuedLine TakeQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
 // Removes the front line of the queue (which must not be empty) without
 // handing it out, for a caller that has read it in place.
-void DropFirstQueuedLine(AsmContext& ctx);
+void DropFirstQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
 // Empties the queue (lines still pending when a pass starts are dropped) and
 // gives their memory back to the run's budget.
-void DropQueuedLines(AsmContext& ctx);
+void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory);
 // Takes the next comma-separated element off the front of the list.
 Str255 NextListElement(Str255& list);
 // Replaces every occurrence of formal outside quotes by actual.
