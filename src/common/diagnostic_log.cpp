@@ -20,7 +20,7 @@ constexpr std::array<Hint, 4> kHints = {{
     {"JC", true, "write JB"},
     {"JNC", true, "write JAE"},
     {"OFFSET", false, "write the name alone: a name stands for its address"},
-    {"DUP", false, "write DS COUNT to reserve bytes, or list the values"},
+    {"DUP", false, "write DS COUNT for COUNT zero bytes, or list the values"},
 }};
 
 bool IsWordChar(char c) {
