@@ -10,8 +10,10 @@
 #include "assembly/context.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
+#include "common/text.h"
 #include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
+#include "expr/item_marks.h"
 #include "output/symbol_listing.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
@@ -24,6 +26,7 @@ constexpr std::string_view kMakersNotice = " (C) ZARVO developers";
 // to a disk of bounded size: a source that reserves billions of bytes ends
 // with a write failure instead of exhausting the machine.
 constexpr std::size_t kInMemoryOutputLimit = std::size_t{64} << 20;
+constexpr std::size_t kFileOutputLimit = std::size_t{1} << 30;
 
 // The standard stream interface needs a buffer type; this one only refuses
 // text beyond the limit, which the stream reports as a write failure.
@@ -69,13 +72,11 @@ std::string PredefineProblem(const Predefine& predefine) {
   if (name.empty()) return "the name is empty";
   if (name.size() > Str255::kMax) return "the name " + name + " is longer than 255 characters";
   const Str255 folded = FoldedAsSource(name);
-  AsmContext scratch;
-  const std::string problem = NameProblem(scratch, folded);
+  const std::string problem = NameProblem(folded);
   if (!problem.empty()) return "the name " + name + " " + problem;
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
-  AsmContext empty;
-  const EvalResult r = EvaluateExpression(empty, FoldedAsSource(predefine.expression));
+  const EvalResult r = EvaluateExpression(Scope{}, FoldedAsSource(predefine.expression));
   const unsigned code = r.status & 0xFF;
   if (code == ecLabelNotDefined) return "the expression of " + name + " names a symbol; only numbers and operators can be used";
   if (code >= 1 && code <= 19)
@@ -90,13 +91,13 @@ void DefinePredefines(AsmContext& ctx, const std::vector<Predefine>& predefines)
     if (!PredefineProblem(predefine).empty()) continue;
     const Str255 name = FoldedAsSource(predefine.name);
     std::int32_t value = 1;
-    if (!predefine.expression.empty()) value = EvaluateExpression(ctx, FoldedAsSource(predefine.expression)).value;
+    if (!predefine.expression.empty()) value = EvaluateExpression(ScopeOf(ctx), FoldedAsSource(predefine.expression)).value;
     // A later -D of the same name wins, as on the command lines of other tools.
     if (SymbolNode* node = FindSymbol(ctx.symbols, name)) {
       node->value = value;
       continue;
     }
-    InsertSymbolCharged(ctx, name, symConstant, value);
+    InsertSymbolCharged(ctx.symbols, ctx.memory, name, symConstant, value);
   }
 }
 
@@ -115,15 +116,47 @@ void AssembleSource(AsmContext& ctx) {
   ctx.prn.WriteLine("PASS 2");
   RunPass(ctx, 2);
   ctx.prn.WriteLine();
-  ListSymbols(ctx);
+  ListSymbols(ctx.prn, ctx.symbols);
   ctx.inl.Flush();
   ctx.prn.Flush();
   ctx.console.Flush();
 }
 
-RunLimits DefaultRunLimits() {
+RunLimits FileRunLimits() {
   const AsmContext fresh;
-  return RunLimits{fresh.memoryLimit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
+  return RunLimits{fresh.memory.limit, fresh.maxMacroDepth, fresh.maxExpandedLines, kFileOutputLimit};
+}
+
+RunLimits DefaultRunLimits() {
+  RunLimits limits = FileRunLimits();
+  limits.outputLimit = kInMemoryOutputLimit;
+  return limits;
+}
+
+void ApplyRunLimits(AsmContext& ctx, const RunLimits& limits) {
+  ctx.memory.limit = limits.memoryLimit;
+  ctx.maxMacroDepth = limits.maxMacroDepth;
+  ctx.maxExpandedLines = limits.maxExpandedLines;
+}
+
+std::string DescribeBound(RunBound bound, const RunLimits& limits) {
+  switch (bound) {
+    case RunBound::None:
+      break;
+    case RunBound::Memory:
+      return "the symbols, macros and queued lines of the run passed the memory bound of " +
+             std::to_string(limits.memoryLimit >> 20) + " MiB";
+    case RunBound::MacroDepth:
+      return "macro invocations nested deeper than the bound of " + std::to_string(limits.maxMacroDepth) +
+             " (--macro-depth N)";
+    case RunBound::MacroLines:
+      return "the macro expansions passed the bound of " + std::to_string(limits.maxExpandedLines) +
+             " lines (--macro-lines N)";
+    case RunBound::OutputSize:
+      return "an output would grow past the bound of " + std::to_string(limits.outputLimit) +
+             " bytes (--max-output SIZE)";
+  }
+  return {};
 }
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
@@ -160,9 +193,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
   AssemblyOutput output;
   {
     AsmContext ctx;
-    ctx.memoryLimit = limits.memoryLimit;
-    ctx.maxMacroDepth = limits.maxMacroDepth;
-    ctx.maxExpandedLines = limits.maxExpandedLines;
+    ApplyRunLimits(ctx, limits);
     ctx.source.in = &in;
     ctx.console.out = &console;
     ctx.inl.out = &inl;
@@ -172,6 +203,11 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
       AssembleSource(ctx);
     } catch (const RuntimeFailure& failure) {
       output.runtimeError = failure.code;
+      output.bound = failure.bound;
+      const BoundedTextBuffer* texts[] = {&consoleText, &inlText, &prnText};
+      for (const BoundedTextBuffer* text : texts) {
+        if (failure.code == rtWriteError && text->text.size() >= text->limit) output.bound = RunBound::OutputSize;
+      }
       // Keep what was written before the failure, as a file would.
       try {
         ctx.console.Flush();

@@ -59,14 +59,11 @@ constexpr int rtReadError = 100;
 constexpr int rtWriteError = 101;
 constexpr int rtOutOfMemory = 203;
 
+// The bound of a run that a failure reached, when it was one: a source that
+// would run without end stops at a bound, and the report names it.
+enum class RunBound : std::uint8_t { None, Memory, MacroDepth, MacroLines, OutputSize };
+
 struct RuntimeFailure {
   int code;
+  RunBound bound = RunBound::None;
 };
-
-// Internal mark that begins every byte literal the assembler itself generates
-// inside an item string. A user text can never begin with a lower-case letter
-// outside quotes (the line splitter folds them), so a generated literal is
-// never confused with an operand the user wrote. The mark takes the place of
-// the literal's first character ("$" for Pascal, "0" for Modula-2), so item
-// strings keep the length of their rendered form; rendering restores it.
-constexpr char kGeneratedByteMark = 'b';

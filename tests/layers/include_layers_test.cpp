@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,25 +47,9 @@ struct KnownBreak {
   const char* file;     // below src/
   const char* include;  // as written
 };
-constexpr KnownBreak kKnownBreaks[] = {
-    {"directives/conditional.cpp", "assembly/context.h"},
-    {"directives/data_definitions.cpp", "assembly/context.h"},
-    {"encoder/encoder.cpp", "assembly/context.h"},
-    {"encoder/jumps.cpp", "assembly/context.h"},
-    {"encoder/one_operand.cpp", "assembly/context.h"},
-    {"encoder/operands.cpp", "assembly/context.h"},
-    {"encoder/two_operand.cpp", "assembly/context.h"},
-    {"expr/code_items.cpp", "assembly/context.h"},
-    {"expr/code_items.cpp", "statement/split_line.h"},
-    {"expr/evaluator.cpp", "assembly/context.h"},
-    {"output/inline_output.cpp", "assembly/context.h"},
-    {"output/listing.cpp", "assembly/context.h"},
-    {"output/symbol_listing.cpp", "assembly/context.h"},
-    {"statement/statement.h", "assembly/run_pass.h"},
-    {"symbols/macros.cpp", "assembly/context.h"},
-    {"symbols/macros.cpp", "statement/split_line.h"},
-    {"symbols/symbol_memory.cpp", "assembly/context.h"},
-};
+// Empty now: every include runs down. A std::array, so that the list may
+// stay empty.
+constexpr std::array<KnownBreak, 0> kKnownBreaks{};
 
 // One include line: the including file and the included one, both as paths
 // below src/ ("expr/evaluator.cpp"), and the text between the quotes.
