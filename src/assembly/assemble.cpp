@@ -9,7 +9,12 @@
 
 #include "assembly/context.h"
 #include "assembly/run_pass.h"
+#include "common/diagnostics.h"
+#include "encoder/encoder_state.h"
+#include "expr/evaluator.h"
 #include "output/symbol_listing.h"
+#include "statement/split_line.h"
+#include "symbols/symbol_memory.h"
 
 namespace {
 
@@ -42,7 +47,77 @@ struct BoundedTextBuffer : std::streambuf {
   }
 };
 
+// A predefine's text as a source line would give it: case folded outside
+// strings, as the line splitter folds.
+Str255 FoldedAsSource(std::string_view text) {
+  Str255 out;
+  bool inString = false;
+  for (char c : text) {
+    if (c == '\'') inString = !inString;
+    out.push_back(inString || c == '\'' ? c : MapSourceChar(c));
+  }
+  return out;
+}
+
+bool IsNameStart(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsNamePart(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// Why the predefine cannot be defined, or nothing. The name must be one the
+// operands can refer to: a name of the expression syntax that is neither an
+// operator word nor a register; the expression must give a plain number
+// without naming anything, since nothing but the predefines exists before
+// pass 1.
+std::string PredefineProblem(const Predefine& predefine) {
+  const std::string& name = predefine.name;
+  if (name.empty()) return "the name is empty";
+  if (name.size() > Str255::kMax) return "the name " + name + " is longer than 255 characters";
+  const Str255 folded = FoldedAsSource(name);
+  if (!IsNameStart(folded[0])) return "the name " + name + " does not begin with a letter";
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (!IsNamePart(folded[i])) return "the name " + name + " holds a character that is not a letter, digit or _";
+  }
+  AsmContext scratch;
+  // The evaluator reads a name of the table as its value: an operator word
+  // is read as the operator instead.
+  InsertSymbol(scratch.symbols, folded, symConstant, 1);
+  const EvalResult asName = EvaluateExpression(scratch, folded);
+  if (asName.status != 0 || asName.value != 1) return "the name " + name + " is an operator of the expressions";
+  EncoderState operand{scratch, "", folded, ""};
+  Str255 text = folded;
+  OperandDescriptor desc{};
+  ClassifyOperand(operand, text, desc);
+  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "the name " + name + " is a register";
+  if (predefine.expression.empty()) return {};
+  if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
+  AsmContext empty;
+  const EvalResult r = EvaluateExpression(empty, FoldedAsSource(predefine.expression));
+  const unsigned code = r.status & 0xFF;
+  if (code == ecLabelNotDefined) return "the expression of " + name + " names a symbol; only numbers and operators can be used";
+  if (code >= 1 && code <= 19)
+    return "the expression of " + name + " is wrong: " + std::string(ErrorMessage(code)) + ": " + predefine.expression;
+  if (r.status != 0) return "the expression of " + name + " is no plain number: " + predefine.expression;
+  return {};
+}
+
+// Each predefine as a constant in the table before pass 1, in order.
+void DefinePredefines(AsmContext& ctx, const std::vector<Predefine>& predefines) {
+  for (const Predefine& predefine : predefines) {
+    if (!PredefineProblem(predefine).empty()) continue;
+    const Str255 name = FoldedAsSource(predefine.name);
+    std::int32_t value = 1;
+    if (!predefine.expression.empty()) value = EvaluateExpression(ctx, FoldedAsSource(predefine.expression)).value;
+    // A later -D of the same name wins, as on the command lines of other tools.
+    if (SymbolNode* node = FindSymbol(ctx.symbols, name)) {
+      node->value = value;
+      continue;
+    }
+    InsertSymbolCharged(ctx, name, symConstant, value);
+  }
+}
+
 }  // namespace
+
+std::string CheckPredefine(const Predefine& predefine) { return PredefineProblem(predefine); }
 
 void AssembleSource(AsmContext& ctx) {
   std::string title(kProgramVersion);
@@ -72,6 +147,24 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment,
                             const RunLimits& limits) {
+  AssemblyOptions options;
+  options.language = language;
+  options.sourceAsComment = sourceAsComment;
+  return AssembleText(source, options, limits);
+}
+
+void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
+  ctx.language = options.language;
+  ctx.sourceAsComment = options.sourceAsComment;
+  ctx.quiet = options.quiet;
+  ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
+  ctx.diagnostics.log.collectWarnings = options.warnings;
+  DefinePredefines(ctx, options.predefines);
+}
+
+std::vector<Diagnostic> CollectedDiagnostics(const AsmContext& ctx) { return ctx.diagnostics.log.Sorted(); }
+
+AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& options, const RunLimits& limits) {
   std::istringstream in{std::string(source)};
   BoundedTextBuffer consoleText(limits.outputLimit);
   BoundedTextBuffer inlText(limits.outputLimit);
@@ -82,8 +175,6 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
   AssemblyOutput output;
   {
     AsmContext ctx;
-    ctx.language = language;
-    ctx.sourceAsComment = sourceAsComment;
     ctx.memoryLimit = limits.memoryLimit;
     ctx.maxMacroDepth = limits.maxMacroDepth;
     ctx.maxExpandedLines = limits.maxExpandedLines;
@@ -92,6 +183,7 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
     ctx.inl.out = &inl;
     ctx.prn.out = &prn;
     try {
+      ApplyOptions(ctx, options);
       AssembleSource(ctx);
     } catch (const RuntimeFailure& failure) {
       output.runtimeError = failure.code;
@@ -103,7 +195,8 @@ AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bo
       } catch (const RuntimeFailure&) {
       }
     }
-    output.errorCount = ctx.errorCount;
+    output.errorCount = ctx.diagnostics.errorCount;
+    output.diagnostics = CollectedDiagnostics(ctx);
   }
   output.console = std::move(consoleText.text);
   output.inl = std::move(inlText.text);

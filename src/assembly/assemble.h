@@ -8,7 +8,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/diagnostics.h"
 #include "common/types.h"
 
 struct AsmContext;
@@ -27,7 +29,38 @@ struct AssemblyOutput {
   std::string prn;
   std::int32_t errorCount = 0;
   int runtimeError = 0;  // 0, or the run-time error number that ended the run
+  // When collected: the errors once each (whether one pass or both reported
+  // them) and the warnings, in source order.
+  std::vector<Diagnostic> diagnostics;
 };
+
+// -D NAME[=EXPR]: a constant defined before pass 1, as an EQU at the top of
+// the source would define it. An empty expression means 1.
+struct Predefine {
+  std::string name;
+  std::string expression;
+};
+
+// What a run is asked to do besides its outputs. None of the diagnostics
+// settings changes the inline-code file or the listing.
+struct AssemblyOptions {
+  TargetLanguage language = TargetLanguage::Modula2;
+  bool sourceAsComment = false;
+  bool collectDiagnostics = false;    // errors (once each over the passes) into the diagnostics list
+  bool warnings = false;              // also collect warnings
+  bool quiet = false;                 // no pass headings on the console (errors still shown)
+  std::vector<Predefine> predefines;  // defined before pass 1, in order
+};
+
+// Empty when the predefine is valid; otherwise a one-line English reason.
+std::string CheckPredefine(const Predefine& predefine);
+
+// Sets up a context for a run with these options (the caller still sets the
+// source and the sinks).
+void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options);
+// The diagnostics a run collected, in source order (also after a run-time
+// failure: what was found until then).
+std::vector<Diagnostic> CollectedDiagnostics(const AsmContext& ctx);
 
 // Runs a whole assembly of the source text in memory.
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment);
@@ -50,3 +83,6 @@ RunLimits DefaultRunLimits();
 // uses tighter ones, so that every input ends quickly).
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment,
                             const RunLimits& limits);
+
+// Runs a whole assembly in memory with the given options.
+AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& options, const RunLimits& limits);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/text_io.h"
 #include "common/types.h"
 #include "encoder/encoding_cache.h"
@@ -16,12 +17,16 @@
 #include "symbols/symbol_table.h"
 
 struct AsmContext {
+  // The diagnostics point at the context's own sinks, so a context stays
+  // where it was made.
+  AsmContext() = default;
+  AsmContext(const AsmContext&) = delete;
+  AsmContext& operator=(const AsmContext&) = delete;
+
   // Options, fixed at start.
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
-
-  // Counted over the whole run.
-  std::int32_t errorCount = 0;
+  bool quiet = false;  // no pass headings on the console
 
   // Per pass.
   int passNumber = 0;
@@ -53,6 +58,8 @@ struct AsmContext {
   TextSink console{nullptr, "\n", {}};
   TextSink inl;
   TextSink prn;
+  // Error lines go to the console and the listing; the count is kept there.
+  Diagnostics diagnostics{&console, &prn};
 
   // Bounds that turn a runaway macro recursion into run-time error 203
   // (out of memory) quickly, instead of exhausting the machine.

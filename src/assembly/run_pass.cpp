@@ -14,7 +14,7 @@
 #include "expr/evaluator.h"
 #include "common/hex_forms.h"
 #include "directives/conditional.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "statement/statement.h"
@@ -92,7 +92,7 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
   if (ctx.passNumber == 1) {
     std::size_t number = FindSymbolNumber(ctx.symbols, label);
     if (number != 0) {
-      ReportError(ctx, ecLabelDoubleDefined, label);
+      ReportError(ctx.diagnostics, ecLabelDoubleDefined, label);
     } else {
       InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
       number = ctx.symbols.nodes.size();
@@ -101,14 +101,14 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
     return;
   }
   SymbolNode* node = FollowLabel(ctx, label);
-  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx, ecPhaseError, label);
+  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx.diagnostics, ecPhaseError, label);
 }
 
 void HandleOrg(AsmContext& ctx, const Statement& st) {
   EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
   // An external or undefined origin cannot place the code.
   if (StatusRecords(r.status)) {
-    ReportError(ctx, ecLabelNotDefined, st.fields.operand1);
+    ReportError(ctx.diagnostics, ecLabelNotDefined, st.fields.operand1);
     return;
   }
   ctx.locationCounter = r.value;
@@ -117,7 +117,7 @@ void HandleOrg(AsmContext& ctx, const Statement& st) {
 
 void HandleReserve(AsmContext& ctx, Statement& st) {
   EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
-  if (ReportError(ctx, r.status, st.fields.operand1)) return;
+  if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, r.value);
   st.reserveCount = r.value;
   if (r.value > 0) {
@@ -134,7 +134,7 @@ void HandleRedefinable(AsmContext& ctx, Statement& st, bool isLabelDefinition) {
   if (st.fields.label.empty()) return;
   EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
-  bool reported = ctx.passNumber == 2 && ReportError(ctx, r.status, st.fields.operand1);
+  bool reported = ctx.passNumber == 2 && ReportError(ctx.diagnostics, r.status, st.fields.operand1);
   if (reported) return;
   // A DL name would be a label only for a negative status, which the
   // evaluator never gives: it is a constant like a SET name.
@@ -147,16 +147,16 @@ void HandleEquate(AsmContext& ctx, Statement& st) {
   if (label.empty()) return;
   EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
-  if (ReportError(ctx, r.status, st.fields.operand1)) return;
+  if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   SymbolNode* node = FindSymbol(ctx.symbols, label);
   if (ctx.passNumber == 1) {
     if (node == nullptr) {
       InsertSymbolCharged(ctx, label, symConstant, r.value);
     } else {
-      ReportError(ctx, ecVariableDoubleDefined, label);
+      ReportError(ctx.diagnostics, ecVariableDoubleDefined, label);
     }
   } else if (node != nullptr && ValueDiffers(*node, r.value)) {
-    ReportError(ctx, ecPhaseError, label);
+    ReportError(ctx.diagnostics, ecPhaseError, label);
   }
 }
 
@@ -177,7 +177,7 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
   SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
   if (node != nullptr) {
     if (node->kind != symMacro || node->macro == nullptr) {
-      ReportError(ctx, ecMacroError, f.operation);
+      ReportError(ctx.diagnostics, ecMacroError, f.operation);
       return;
     }
     JoinOperands(f);
@@ -192,7 +192,7 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
-    ReportError(ctx, ecOpcodeError, f.operation + " " + f.operand1);
+    ReportError(ctx.diagnostics, ecOpcodeError, f.operation + " " + f.operand1);
     return;
   }
   // Only pass 2 lists the items; they are rendered straight into the
@@ -314,9 +314,12 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.lineDepth = 0;
   ctx.source.Rewind();
 
-  std::string heading = "PASS ";
-  heading += std::to_string(passNumber);
-  ctx.console.WriteLine(heading);
+  ctx.diagnostics.log.BeginPass(passNumber);
+  if (!ctx.quiet) {
+    std::string heading = "PASS ";
+    heading += std::to_string(passNumber);
+    ctx.console.WriteLine(heading);
+  }
   if (passNumber == 2) WriteInlineOpening(ctx);
 
   Str255 line;

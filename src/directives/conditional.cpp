@@ -7,7 +7,7 @@
 
 #include "assembly/context.h"
 #include "expr/evaluator.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 
 bool IsActive(const ConditionalState& state) { return state.active; }
 
@@ -21,7 +21,7 @@ bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
     // The block follows whatever value the evaluator delivered, error or not.
     s.levelFlags[s.activeLevel] = r.value != 0;
     s.Update();
-    ReportError(ctx, r.status, operand1);
+    ReportError(ctx.diagnostics, r.status, operand1);
   }
   return false;
 }
@@ -29,7 +29,7 @@ bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
 bool HandleElse(AsmContext& ctx) {
   ConditionalState& s = ctx.conditional;
   if (s.ifDepth == 0) {
-    ReportError(ctx, ecElseWithoutIf, "");
+    ReportError(ctx.diagnostics, ecElseWithoutIf, "");
     return true;
   }
   // Only a block opened while active has a flag of its own to invert.
@@ -41,7 +41,7 @@ bool HandleElse(AsmContext& ctx) {
 bool HandleEndIf(AsmContext& ctx) {
   ConditionalState& s = ctx.conditional;
   if (s.ifDepth == 0) {
-    ReportError(ctx, ecEndifWithoutIf, "");
+    ReportError(ctx.diagnostics, ecEndifWithoutIf, "");
     return true;
   }
   --s.ifDepth;
@@ -51,5 +51,5 @@ bool HandleEndIf(AsmContext& ctx) {
 }
 
 void CheckConditionalsClosed(AsmContext& ctx) {
-  if (ctx.conditional.ifDepth > 0) ReportError(ctx, ecIfWithoutEndif, "");
+  if (ctx.conditional.ifDepth > 0) ReportError(ctx.diagnostics, ecIfWithoutEndif, "");
 }

@@ -6,7 +6,7 @@
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
 #include "common/hex_forms.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "statement/split_line.h"
 
 Str255 ReadStringElement(Str255& list) {
@@ -48,7 +48,7 @@ std::int32_t ReadByteElement(AsmContext& ctx, Str255& list) {
   EvalResult result = EvaluateExpression(ctx, element);
   TrimLeading(list);
   // Forward references are normal in pass 1; only pass 2 knows every name.
-  if (ctx.passNumber == 2) ReportError(ctx, result.status, element);
+  if (ctx.passNumber == 2) ReportError(ctx.diagnostics, result.status, element);
   return result.value;
 }
 
@@ -89,7 +89,7 @@ std::uint8_t DefineWords(AsmContext& ctx, const Str255& text, Str255& items) {
         items += separator;
         items += GeneratedByteItem(ctx.language, static_cast<unsigned char>(string[0])).view();
       } else {
-        ReportError(ctx, ecErrorInStrings, string);
+        ReportError(ctx.diagnostics, ecErrorInStrings, string);
       }
     } else {
       // The expression as written, blanks before its comma included. A list

@@ -2,14 +2,21 @@
 // owns every exit code, including the one path for run-time failures.
 #include "driver/driver.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "assembly/context.h"
+#include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
 #include "driver/terminal.h"
@@ -18,25 +25,75 @@
 namespace {
 
 constexpr std::string_view kBannerRest = "  8086 inline assembler for Pascal and Modula-2";
-constexpr std::string_view kUsage =
-    "Usage: zarvo [SOURCE [COMMENTS [LANGUAGE]]]\n"
+constexpr std::string_view kUsageHead =
+    "Usage: zarvo [OPTION]... [SOURCE [COMMENTS [LANGUAGE]]]\n"
     "\n"
-    "  SOURCE    the source file (default extension .SRC)\n"
+    "  SOURCE    the source file (default extension .SRC); - reads standard input\n"
     "  COMMENTS  Y: copy the source into the inline-code file as comments\n"
     "  LANGUAGE  P: Pascal INLINE; anything else: Modula-2 CODE\n"
     "\n"
-    "With no parameter the three settings are asked for at the console.\n"
+    "With no parameter at all the three settings are asked for at the console.\n"
     "The inline code (.INL) and the listing (.PRN) are written beside the source.\n"
+    "With SOURCE -, the inline code goes to standard output, the listing only\n"
+    "with -l, and the console report to standard error.\n"
     "\n"
-    "  zarvo --help      show this text\n"
-    "  zarvo --version   show the version\n";
+    "Options come before SOURCE; -- ends them. The later of two settings counts,\n"
+    "and COMMENTS and LANGUAGE, when given, count over -c, -p and -m.\n";
+constexpr std::string_view kUsageHint = "Try 'zarvo --help' for more information.\n";
+
+// How the report names the streams and a missing output.
+constexpr std::string_view kShownStandardInput = "<stdin>";
+constexpr std::string_view kShownStandardOutput = "<stdout>";
+constexpr std::string_view kShownNoOutput = "<none>";
+
+// The line --diagnostics adds to a run-time error report, in plain words.
+struct RuntimeExplanation {
+  int code;
+  std::string_view text;
+};
+constexpr RuntimeExplanation kRuntimeExplanations[] = {
+    {rtPathNotFound, "an output file cannot be created: its directory does not exist"},
+    {rtAccessDenied, "an output file cannot be created or replaced: access denied"},
+    {rtReadError, "reading the source failed"},
+    {rtWriteError, "writing an output or the console failed"},
+    {rtOutOfMemory, "out of memory, or a bound of the run was reached (macro nesting, expanded lines)"},
+};
+
+std::string_view ExplainRuntimeError(int code) {
+  for (const RuntimeExplanation& entry : kRuntimeExplanations) {
+    if (entry.code == code) return entry.text;
+  }
+  return "run-time failure";
+}
+
+enum class OutputKind : std::uint8_t { File, StandardOutput, None };
+
+struct OutputPlan {
+  OutputKind kind = OutputKind::File;
+  std::string path;  // the full path of a file
+};
+
+// Where a run on the command line reads and writes, settled before anything
+// is shown or opened.
+struct RunPlan {
+  bool fromStandardInput = false;
+  OutputPlan inl;
+  OutputPlan prn;
+  // A filter keeps standard output for its output: the report goes aside.
+  bool ReportAside() const {
+    return fromStandardInput || inl.kind == OutputKind::StandardOutput || prn.kind == OutputKind::StandardOutput;
+  }
+};
 
 // Everything the run holds open; destroyed on every way out, which removes
 // uncommitted temporary outputs.
 struct RunFiles {
   std::ifstream source;
+  std::istringstream sourceText;  // the source read from standard input
   PendingOutput inl;
   PendingOutput prn;
+  std::ostringstream inlText;  // outputs for standard output, written when the run completes
+  std::ostringstream prnText;
 };
 
 void FlushQuietly(TextSink& sink) {
@@ -70,6 +127,85 @@ void ShowPathReport(AsmContext& ctx, const RunPaths& paths) {
   ctx.console.WriteLine();
 }
 
+std::string Shown(const OutputPlan& output) {
+  switch (output.kind) {
+    case OutputKind::StandardOutput: return std::string(kShownStandardOutput);
+    case OutputKind::None: return std::string(kShownNoOutput);
+    case OutputKind::File: break;
+  }
+  return output.path;
+}
+
+OutputPlan PlanOutput(const std::optional<std::string>& named, const std::string& besideSource,
+                      const DriverIo& io) {
+  if (!named) return {OutputKind::File, besideSource};
+  if (*named == kStandardStream) return {OutputKind::StandardOutput, {}};
+  return {OutputKind::File, ExpandPath(*named, io.workingDir)};
+}
+
+// Where the outputs of a run on the command line go: beside the source, or
+// as the options say.
+RunPlan PlanRun(const CommandLine& line, const DriverIo& io) {
+  RunPlan plan;
+  if (line.positionals.empty()) return plan;
+  plan.fromStandardInput = line.positionals[0] == kStandardStream;
+  RunPaths beside;
+  if (!plan.fromStandardInput) beside = DerivePaths(line.positionals[0], io.workingDir);
+  plan.inl = PlanOutput(line.inlinePath, beside.inl, io);
+  plan.prn = PlanOutput(line.listingPath, beside.prn, io);
+  if (plan.fromStandardInput) {
+    if (!line.inlinePath) plan.inl = {OutputKind::StandardOutput, {}};
+    if (!line.listingPath) plan.prn = {OutputKind::None, {}};
+  }
+  if (line.noListing) plan.prn = {OutputKind::None, {}};
+  return plan;
+}
+
+// The source's name in diagnostics: as the user wrote it, with the file name
+// that was opened (the ".SRC" or ".src" added), so that an editor finds it.
+std::string DiagnosticName(const std::string& written, const std::string& opened) {
+  std::string name = written;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::size_t slash = name.rfind('/');
+  std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+  // "." and ".." name a directory whose own name is the base name.
+  if (last == "." || last == "..") return opened;
+  name.erase(slash == std::string::npos ? 0 : slash + 1);
+  return name + std::filesystem::path(opened).filename().string();
+}
+
+// Why the source cannot be opened, in the words of --diagnostics.
+std::string_view OpenFailureReason(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return "no such file";
+  if (status.type() == std::filesystem::file_type::directory) return "it is a directory";
+  return "it cannot be read";
+}
+
+// Reads all of standard input; both passes then run on the text in memory.
+std::string ReadAllInput(int fd) {
+  std::string text;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      throw RuntimeFailure{rtReadError};
+    }
+  }
+}
+
+// Writes a finished output to standard output; a failure is a write error.
+void WriteStandardOutput(const DriverIo& io, const std::ostringstream& text) {
+  *io.console << text.view();
+  io.console->flush();
+  if (!*io.console) throw RuntimeFailure{rtWriteError};
+}
+
 // Reads the typed source name; an empty one aborts the run.
 bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   ctx.console.Write("Sourcefile [.SRC]: ");
@@ -86,14 +222,18 @@ bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   return !name.empty();
 }
 
-int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const DriverIo& io, RunFiles& files) {
-  ctx.console.WriteLine();
-  ctx.console.WriteLine(std::string(kProgramVersion) + std::string(kBannerRest));
-  ctx.console.WriteLine();
-  ctx.errorCount = 0;
+int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, RunFiles& files) {
+  const bool report = !line.quiet;
+  if (report) {
+    ctx.console.WriteLine();
+    ctx.console.WriteLine(std::string(kProgramVersion) + std::string(kBannerRest));
+    ctx.console.WriteLine();
+  }
+  ctx.diagnostics.errorCount = 0;
 
   RunPaths paths;
-  if (params.empty()) {
+  std::string sourceName;  // as diagnostics name it
+  if (line.positionals.empty()) {
     std::string name;
     if (!AskSourceName(ctx, io, name)) {
       ctx.console.WriteLine("Program aborted. ");
@@ -101,6 +241,8 @@ int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const Driv
       return kExitAborted;
     }
     paths = DerivePaths(name, io.workingDir);
+    plan.inl = {OutputKind::File, paths.inl};
+    plan.prn = {OutputKind::File, paths.prn};
     ShowPathReport(ctx, paths);
     ctx.console.Write("Sourcecode as comment: (Y/N)?");
     ctx.console.Flush();
@@ -112,72 +254,153 @@ int Assemble(AsmContext& ctx, const std::vector<std::string>& params, const Driv
     ctx.language = pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     ctx.console.Write(pascal ? " PASCAL" : "MODULA-2");
   } else {
-    paths = DerivePaths(params[0], io.workingDir);
-    ShowPathReport(ctx, paths);
-    ctx.console.Write("Sourcecode as comment: (Y/N)?");
-    ctx.sourceAsComment = CommentOptionOn(params.size() > 1 ? params[1] : std::string());
-    ShowCommentOption(ctx, ctx.sourceAsComment);
-    ctx.language = LanguageOption(params.size() > 2 ? params[2] : std::string());
+    const std::vector<std::string>& params = line.positionals;
+    if (plan.fromStandardInput) {
+      paths.source = std::string(kShownStandardInput);
+      sourceName = paths.source;
+    } else {
+      paths.source = DerivePaths(params[0], io.workingDir).source;
+      sourceName = DiagnosticName(params[0], paths.source);
+    }
+    paths.inl = Shown(plan.inl);
+    paths.prn = Shown(plan.prn);
+    if (report) {
+      ShowPathReport(ctx, paths);
+      ctx.console.Write("Sourcecode as comment: (Y/N)?");
+    }
+    ctx.sourceAsComment = params.size() > 1 ? CommentOptionOn(params[1]) : line.comments;
+    if (report) ShowCommentOption(ctx, ctx.sourceAsComment);
+    ctx.language = params.size() > 2 ? LanguageOption(params[2]) : line.language.value_or(TargetLanguage::Modula2);
   }
 
-  std::error_code ec;
-  bool isDirectory = std::filesystem::is_directory(paths.source, ec);
-  if (!isDirectory) files.source.open(paths.source, std::ios::in | std::ios::binary);
-  if (isDirectory || !files.source.is_open()) {
-    ctx.console.WriteLine();
-    ctx.console.WriteLine("Datei nicht gefunden.");
-    ctx.console.WriteLine();
-    ctx.console.Flush();
-    return kExitSourceNotFound;
-  }
-  for (const std::string* output : {&paths.inl, &paths.prn}) {
-    if (SameFile(paths.source, *output)) {
-      ctx.console.WriteLine();
+  if (plan.fromStandardInput) {
+    files.sourceText.str(ReadAllInput(io.keyboard));
+    ctx.source.in = &files.sourceText;
+  } else {
+    std::error_code ec;
+    bool isDirectory = std::filesystem::is_directory(paths.source, ec);
+    if (!isDirectory) files.source.open(paths.source, std::ios::in | std::ios::binary);
+    if (isDirectory || !files.source.is_open()) {
+      if (report) ctx.console.WriteLine();
+      ctx.console.WriteLine("Datei nicht gefunden.");
+      if (report) ctx.console.WriteLine();
       ctx.console.Flush();
-      *io.errors << "zarvo: the output " << *output << " is the source file itself; nothing was written\n";
+      if (line.diagnostics) {
+        *io.errors << "zarvo: cannot open the source " << sourceName << ": " << OpenFailureReason(paths.source)
+                   << "\n";
+        io.errors->flush();
+      }
+      return kExitSourceNotFound;
+    }
+    ctx.source.in = &files.source;
+  }
+  const OutputPlan* outputs[] = {&plan.inl, &plan.prn};
+  for (const OutputPlan* output : outputs) {
+    if (output->kind == OutputKind::File && !plan.fromStandardInput && SameFile(paths.source, output->path)) {
+      if (report) ctx.console.WriteLine();
+      ctx.console.Flush();
+      *io.errors << "zarvo: the output " << output->path << " is the source file itself; nothing was written\n";
       io.errors->flush();
       return kExitSourceIsOutput;
     }
   }
-  CreatePendingOutput(files.inl, paths.inl);
-  CreatePendingOutput(files.prn, paths.prn);
-  ctx.console.WriteLine();
+  if (plan.inl.kind == OutputKind::File && plan.prn.kind == OutputKind::File &&
+      SameFile(plan.inl.path, plan.prn.path)) {
+    if (report) ctx.console.WriteLine();
+    ctx.console.Flush();
+    *io.errors << "zarvo: the inline-code file and the listing are both " << plan.inl.path
+               << "; nothing was written\n";
+    io.errors->flush();
+    return kExitSourceIsOutput;
+  }
+  struct Target {
+    const OutputPlan& plan;
+    PendingOutput& file;
+    std::ostringstream& text;
+    TextSink& sink;
+  };
+  const Target targets[] = {{plan.inl, files.inl, files.inlText, ctx.inl}, {plan.prn, files.prn, files.prnText, ctx.prn}};
+  for (const Target& target : targets) {
+    switch (target.plan.kind) {
+      case OutputKind::File:
+        CreatePendingOutput(target.file, target.plan.path);
+        target.sink.out = &target.file.stream;
+        break;
+      case OutputKind::StandardOutput:
+        target.sink.out = &target.text;
+        break;
+      case OutputKind::None:
+        target.sink.out = nullptr;
+        break;
+    }
+  }
+  if (report) ctx.console.WriteLine();
 
-  ctx.source.in = &files.source;
-  ctx.inl.out = &files.inl.stream;
-  ctx.prn.out = &files.prn.stream;
   AssembleSource(ctx);
   ctx.prn.Flush();
   ctx.inl.Flush();
-  CommitPendingOutput(files.prn);
-  CommitPendingOutput(files.inl);
+  // Under --strict a faulty run keeps the previous inline code, so that a
+  // build tool sees it out of date and runs again.
+  const bool keepPreviousInline = line.strict && ctx.diagnostics.errorCount > 0;
+  if (plan.prn.kind == OutputKind::File) CommitPendingOutput(files.prn);
+  if (plan.inl.kind == OutputKind::File) {
+    if (keepPreviousInline) {
+      DiscardPendingOutput(files.inl);
+    } else {
+      CommitPendingOutput(files.inl);
+    }
+  }
+  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnText);
+  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlText);
 
-  ctx.console.WriteLine();
-  ctx.console.WriteLine(std::to_string(ctx.errorCount) + " Errors.");
-  ctx.console.WriteLine();
+  if (report) {
+    ctx.console.WriteLine();
+    ctx.console.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors.");
+    ctx.console.WriteLine();
+  }
   ctx.console.Flush();
-  return 0;
+  return keepPreviousInline ? kExitStrictErrors : 0;
 }
 
-int ReportRuntimeError(AsmContext& ctx, const DriverIo& io, int code) {
+int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, int code) {
   FlushQuietly(ctx.console);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
+  if (line.diagnostics) {
+    *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
+  }
   io.errors->flush();
   return code;
+}
+
+void ShowUsage(const DriverIo& io) {
+  *io.console << kUsageHead << "\n" << OptionHelp();
+  io.console->flush();
 }
 
 }  // namespace
 
 int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
-  if (!params.empty() && params[0] == "--help") {
-    *io.console << kUsage;
-    io.console->flush();
-    return 0;
+  const CommandLine line = ParseCommandLine(params);
+  switch (line.action) {
+    case CommandAction::Help:
+      ShowUsage(io);
+      return 0;
+    case CommandAction::Version:
+      *io.console << kProgramVersion << "\n";
+      io.console->flush();
+      return 0;
+    case CommandAction::Refused:
+      *io.errors << "zarvo: " << line.refusal << "\n" << kUsageHint;
+      io.errors->flush();
+      return kExitUsage;
+    case CommandAction::Run:
+      break;
   }
-  if (!params.empty() && params[0] == "--version") {
-    *io.console << kProgramVersion << "\n";
-    io.console->flush();
-    return 0;
+  const RunPlan plan = PlanRun(line, io);
+  if (plan.inl.kind == OutputKind::StandardOutput && plan.prn.kind == OutputKind::StandardOutput) {
+    *io.errors << "zarvo: the inline code and the listing cannot both go to standard output\n" << kUsageHint;
+    io.errors->flush();
+    return kExitUsage;
   }
   std::unique_ptr<AsmContext> ctx;
   try {
@@ -186,13 +409,13 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     *io.errors << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
     return rtOutOfMemory;
   }
-  ctx->console.out = io.console;
+  ctx->console.out = plan.ReportAside() ? io.errors : io.console;
   int code = 0;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, params, io, files);
+      return Assemble(*ctx, line, plan, io, files);
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
     } catch (const std::bad_alloc&) {
@@ -202,5 +425,5 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  return ReportRuntimeError(*ctx, io, code);
+  return ReportRuntimeError(*ctx, line, io, code);
 }

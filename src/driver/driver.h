@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/error_report.h"  // RuntimeErrorReason, for the callers of the driver
+#include "common/diagnostics.h"  // RuntimeErrorReason, for the callers of the driver
 
 // Exit codes besides 0 and the run-time error numbers.
 constexpr int kExitAborted = 1;           // the typed source name was empty
-constexpr int kExitSourceIsOutput = 2;    // an output would overwrite the source
+constexpr int kExitStrictErrors = 1;      // --strict: the run had assembly errors
+constexpr int kExitSourceIsOutput = 2;    // an output would overwrite the source (or the other output)
+constexpr int kExitUsage = 2;             // the command line is refused
 constexpr int kExitSourceNotFound = 255;  // the source cannot be opened
 constexpr int kExitInternalFault = 70;    // an unexpected failure inside the assembler
 

@@ -10,7 +10,7 @@
 #include "assembly/context.h"
 #include "expr/evaluator.h"
 #include "common/hex_forms.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "statement/split_line.h"
 
 namespace {
@@ -166,9 +166,9 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       EvalResult r = EvaluateExpression(ctx, e);
       itemAddress += 1;
       std::int32_t d = Distance(r.value, itemAddress);
-      ReportError(ctx, r.status, e);
+      ReportError(ctx.diagnostics, r.status, e);
       if (d < -128 || d > 127 || r.status != EvalRelocatable) {
-        ReportError(ctx, ecRangecheckError, e);
+        ReportError(ctx.diagnostics, ecRangecheckError, e);
       } else {
         appendByte(d);
       }
@@ -179,7 +179,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       std::string_view e = item.substr(1);
       EvalResult r = EvaluateExpression(ctx, e);
       itemAddress += 2;
-      ReportError(ctx, r.status, e);
+      ReportError(ctx.diagnostics, r.status, e);
       if (r.status == EvalExternal) {
         out.append(e);
         out.append("-*-2");
@@ -199,7 +199,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       std::string_view e = item.substr(1);
       EvalResult r = EvaluateExpression(ctx, e);
       itemAddress += 1;
-      if (ReportError(ctx, r.status, e) || r.status == EvalExternal) {
+      if (ReportError(ctx.diagnostics, r.status, e) || r.status == EvalExternal) {
         out.push_back('<');
         out.append(e);
       } else {
@@ -209,7 +209,7 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       // Word expression, low byte first; an address of the assembled code is
       // written as its distance from the item, after "*".
       EvalResult r = EvaluateExpression(ctx, item);
-      if (r.status != EvalExternal) ReportError(ctx, r.status, item);
+      if (r.status != EvalExternal) ReportError(ctx.diagnostics, r.status, item);
       if (r.status == EvalRelocatable) {
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));
@@ -229,5 +229,5 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
   }
 
   ctx.locationCounter = expectedEnd;
-  if (itemAddress != static_cast<std::uint32_t>(expectedEnd)) ReportError(ctx, ecConversionError, "");
+  if (itemAddress != static_cast<std::uint32_t>(expectedEnd)) ReportError(ctx.diagnostics, ecConversionError, "");
 }

@@ -141,5 +141,5 @@ void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Statement
 
 void WriteInlineClosing(AsmContext& ctx) {
   ctx.inl.WriteLine(");");
-  if (ctx.errorCount > 0) ctx.inl.WriteLine(std::to_string(ctx.errorCount) + " Errors occurred.");
+  if (ctx.diagnostics.errorCount > 0) ctx.inl.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors occurred.");
 }

@@ -177,5 +177,5 @@ void WriteListingStatement(AsmContext& ctx, const Statement& st, const Statement
 }
 
 void WriteErrorTotal(AsmContext& ctx) {
-  ctx.prn.WriteLine(std::to_string(ctx.errorCount) + " Errors occurred.");
+  ctx.prn.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors occurred.");
 }

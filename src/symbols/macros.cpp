@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assembly/context.h"
-#include "common/error_report.h"
+#include "common/diagnostics.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
@@ -58,7 +58,7 @@ constexpr int kMaxSubstitutionRounds = Str255::kMax + 1;
 
 void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
   if (name.empty()) {
-    ReportError(ctx, ecMacroError, "");
+    ReportError(ctx.diagnostics, ecMacroError, "");
     return;
   }
   ChargeMemory(ctx, kMacroDefinitionBytes);
@@ -73,7 +73,7 @@ void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
     ctx.source.ReadLine(line);
     SourceFields fields = SplitBodyLine(line);
     int change = LevelChange(fields);
-    if (change > 0) ReportError(ctx, ecDifferentMacros, fields.label);
+    if (change > 0) ReportError(ctx.diagnostics, ecDifferentMacros, fields.label);
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
@@ -82,7 +82,7 @@ void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
       definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1);
     }
   }
-  if (level != 0) ReportError(ctx, ecMacroWithoutEndm, "");
+  if (level != 0) ReportError(ctx.diagnostics, ecMacroWithoutEndm, "");
   InsertSymbolCharged(ctx, name, symMacro, 0, definition);
 }
 

@@ -1,0 +1,203 @@
+// The diagnostics log: where a diagnostic points, the hints for aliases the
+// language lacks, the merging of the two passes and the printed form.
+#include "common/diagnostic_log.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// Words of other assemblers' dialects that the language has no use for,
+// with the advice a note gives. An Opcode-Error names the operation first;
+// OFFSET and DUP stand among the operands.
+struct Hint {
+  std::string_view word;
+  bool operationOnly;
+  std::string_view advice;
+};
+constexpr std::array<Hint, 4> kHints = {{
+    {"JC", true, "write JB"},
+    {"JNC", true, "write JAE"},
+    {"OFFSET", false, "write the name alone: a name stands for its address"},
+    {"DUP", false, "write DS COUNT to reserve bytes, or list the values"},
+}};
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
+         c == '?' || c == '$';
+}
+
+// Whether the text holds the word on its own outside quotes (operationOnly:
+// as its first word).
+bool HoldsWord(std::string_view text, std::string_view word, bool operationOnly) {
+  bool inString = false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') inString = !inString;
+    if (inString) continue;
+    const bool starts = i == 0 || !IsWordChar(text[i - 1]);
+    if (starts && text.compare(i, word.size(), word) == 0 &&
+        (i + word.size() == text.size() || !IsWordChar(text[i + word.size()])))
+      return true;
+    if (operationOnly) return false;
+  }
+  return false;
+}
+
+std::string PlaceKey(const Diagnostic& d) {
+  std::string key = std::to_string(d.line) + ':' + std::to_string(d.column) + ':' + d.message + '\n' + d.text;
+  for (const DiagnosticNote& note : d.notes) {
+    key += '\n';
+    key += std::to_string(note.line) + ':' + std::to_string(note.column) + ':' + note.text;
+  }
+  return key;
+}
+
+std::uint32_t FirstNonBlank(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ' && text[i] != '\t') return static_cast<std::uint32_t>(i + 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
+  auto place = [fileName](std::uint32_t line, std::uint32_t column) {
+    std::string text(fileName);
+    if (line != 0) {
+      text += ':' + std::to_string(line);
+      if (column != 0) text += ':' + std::to_string(column);
+    }
+    return text;
+  };
+  std::string out = place(diagnostic.line, diagnostic.column);
+  switch (diagnostic.severity) {
+    case Severity::Error:
+      out += ": error: ";
+      break;
+    case Severity::Warning:
+      out += ": warning: ";
+      break;
+    case Severity::Note:
+      out += ": note: ";
+      break;
+  }
+  out += diagnostic.message;
+  if (!diagnostic.text.empty()) {
+    out += ": ";
+    out += diagnostic.text;
+  }
+  out += '\n';
+  for (const DiagnosticNote& note : diagnostic.notes) {
+    out += place(note.line, note.column);
+    out += ": note: ";
+    out += note.text;
+    out += '\n';
+  }
+  return out;
+}
+
+void DiagnosticLog::BeginPass(int passNumber) {
+  pass_ = passNumber;
+  depth = 0;
+}
+
+std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from) const {
+  if (text.empty() || from == 0 || from > lineText.size()) return 0;
+  const std::size_t at = lineText.find(text, from - 1);
+  return at == std::string_view::npos ? 0 : static_cast<std::uint32_t>(at + 1);
+}
+
+Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t column) const {
+  Diagnostic d;
+  d.severity = severity;
+  if (depth == 0 || frames.size() < depth) {
+    d.line = line;
+    d.column = column;
+    return d;
+  }
+  // A statement of an expansion points at the outermost invocation; a note
+  // for every level names the body line that led on.
+  d.line = frames[0].line;
+  d.column = frames[0].column;
+  for (std::uint32_t k = 0; k < depth; ++k) {
+    const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : line;
+    d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName)});
+  }
+  return d;
+}
+
+void DiagnosticLog::AddError(std::string_view message, std::string_view text, ErrorField field) {
+  if (!collectErrors) return;
+  std::uint32_t column = 0;
+  switch (field) {
+    case ErrorField::Label:
+      column = columns.label;
+      break;
+    case ErrorField::Operation:
+      column = columns.operation;
+      break;
+    case ErrorField::Operand:
+      // The part of the operands the text names, where it is found as
+      // written; else the operands' start.
+      if (columns.operand1 != 0) {
+        column = ColumnOf(text, columns.operand1);
+        if (column == 0) column = columns.operand1;
+      } else {
+        column = columns.operation;
+      }
+      break;
+  }
+  if (column == 0) column = FirstNonBlank(lineText);
+  Diagnostic d = MakeAtStatement(Severity::Error, column);
+  d.message = message;
+  d.text = text;
+  for (const Hint& hint : kHints) {
+    if (HoldsWord(text, hint.word, hint.operationOnly)) d.notes.push_back({d.line, d.column, std::string(hint.advice)});
+  }
+  Add(std::move(d));
+}
+
+void DiagnosticLog::AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std::string_view message,
+                               std::string_view text) {
+  if (!collectErrors) return;
+  Diagnostic d;
+  d.line = atLine;
+  d.column = atColumn;
+  d.message = message;
+  d.text = text;
+  Add(std::move(d));
+}
+
+void DiagnosticLog::AddWarning(std::uint32_t column, std::string_view message, std::string_view text) {
+  if (!collectWarnings) return;
+  Diagnostic d = MakeAtStatement(Severity::Warning, column != 0 ? column : FirstNonBlank(lineText));
+  d.message = message;
+  d.text = text;
+  Add(std::move(d));
+}
+
+void DiagnosticLog::Add(Diagnostic diagnostic) {
+  std::string key = PlaceKey(diagnostic);
+  if (pass_ == 1) {
+    ++unmatched_[key];
+  } else if (auto it = unmatched_.find(key); it != unmatched_.end() && it->second > 0) {
+    --it->second;
+    return;
+  }
+  collected_.push_back(std::move(diagnostic));
+}
+
+std::vector<Diagnostic> DiagnosticLog::Sorted() const {
+  std::vector<Diagnostic> out = collected_;
+  std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if (a.column != b.column) return a.column < b.column;
+    return std::lexicographical_compare(
+        a.notes.begin(), a.notes.end(), b.notes.begin(), b.notes.end(),
+        [](const DiagnosticNote& x, const DiagnosticNote& y) { return x.line < y.line; });
+  });
+  return out;
+}

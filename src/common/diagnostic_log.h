@@ -1,0 +1,112 @@
+// Diagnostics with a place in the source: what a run found (errors, and
+// warnings when they are asked for), each with the line and column a user
+// can jump to, and the log that collects them over both passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum class Severity : std::uint8_t { Error, Warning, Note };
+
+struct DiagnosticNote {
+  std::uint32_t line = 0;    // 1-based source line, 0 when the note has no line
+  std::uint32_t column = 0;  // 1-based, 0 when none
+  std::string text;          // "in expansion of macro NAME", "write JB"
+
+  friend bool operator==(const DiagnosticNote&, const DiagnosticNote&) = default;
+};
+
+struct Diagnostic {
+  Severity severity = Severity::Error;
+  // 1-based line in the source as written; for a statement that comes from
+  // a macro expansion, the line of the outermost invocation.
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;  // 1-based column in that line, 0 when none
+  std::string message;       // "Label not defined", or the warning's text
+  std::string text;          // what the console error line shows after the colon (may be empty)
+  std::vector<DiagnosticNote> notes;
+
+  friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+};
+
+// "FILE:LINE:COLUMN: error: MESSAGE: TEXT" and one line per note, each line
+// ending in LF.
+std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
+
+// One macro expansion that is still being read: the macro's name and where
+// it was invoked (a source line for the outermost one, a body line of the
+// enclosing macro for the others).
+struct ExpansionFrame {
+  std::string_view macroName;  // the name lives as long as the run's macro definitions
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+// Which field of a statement an error concerns; its column is the one the
+// diagnostic names.
+enum class ErrorField : std::uint8_t { Label, Operation, Operand };
+
+// The columns of the fields of the statement being assembled, 1-based, 0 for
+// an empty field.
+struct FieldColumns {
+  std::uint8_t label = 0;
+  std::uint8_t operation = 0;
+  std::uint8_t operand1 = 0;
+  std::uint8_t operand2 = 0;
+};
+
+// The position of the statement being assembled and the diagnostics
+// collected so far. The pass driver keeps the position up to date for every
+// statement (a few stores, no allocation); the rest only works when a
+// diagnostic is made.
+class DiagnosticLog {
+ public:
+  // What is collected; nothing is by default.
+  bool collectErrors = false;
+  bool collectWarnings = false;
+
+  // Where the statement being assembled comes from.
+  std::uint32_t line = 0;         // its source line (a body line for an expansion line)
+  std::uint32_t depth = 0;        // macro nesting depth; the frames below it are live
+  std::string_view lineText;      // the line as split (case folded, tabs made blanks)
+  FieldColumns columns;
+  std::vector<ExpansionFrame> frames;  // entry k: the expansion at depth k + 1
+
+  bool Collecting() const { return collectErrors || collectWarnings; }
+  // Pass 2 reports many errors of pass 1 again: from its start, an error
+  // that pass 1 reported at the same place is not collected a second time.
+  void BeginPass(int passNumber);
+
+  // Records an error of the current statement (when errors are collected),
+  // with a hint when the text shows an alias the language lacks.
+  void AddError(std::string_view message, std::string_view text, ErrorField field);
+  // The same, at a line of its own (an unclosed block, a line of a macro
+  // definition being read), at its first non-blank column or the given one.
+  void AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std::string_view message, std::string_view text);
+  // Records a warning at a column of the current statement (when warnings
+  // are collected).
+  void AddWarning(std::uint32_t column, std::string_view message, std::string_view text = {});
+
+  // The diagnostics in source order: by line, then column, then the lines of
+  // the expansion notes; diagnostics of one place keep the order they came in.
+  std::vector<Diagnostic> Sorted() const;
+  const std::vector<Diagnostic>& Collected() const { return collected_; }
+
+  // The column of a text in the current line at or after a column, 0 when
+  // it is not there.
+  std::uint32_t ColumnOf(std::string_view text, std::uint32_t from) const;
+
+ private:
+  Diagnostic MakeAtStatement(Severity severity, std::uint32_t column) const;
+  void Add(Diagnostic diagnostic);
+
+  std::vector<Diagnostic> collected_;
+  // The diagnostics of pass 1 that pass 2 has not met again, by their place
+  // and wording.
+  std::unordered_map<std::string, std::size_t> unmatched_;
+  int pass_ = 1;
+};

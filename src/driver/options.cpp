@@ -1,0 +1,262 @@
+// The option rows of the command line and the one loop that reads them.
+#include "driver/options.h"
+
+#include <limits>
+
+namespace {
+
+// What a row does with its argument (empty for a row without one). A
+// non-empty result refuses the argument, for the reason it names.
+using ApplyOption = std::string (*)(CommandLine&, std::string_view argument);
+
+struct OptionRow {
+  char shortName;             // '\0': long form only
+  std::string_view longName;  // without the leading "--"
+  std::string_view argument;  // name of the argument in the usage text; empty: none
+  std::string_view help;      // "\n" starts a continuation line
+  ApplyOption apply;
+};
+
+std::string SetPath(std::optional<std::string>& path, std::string_view argument) {
+  if (argument.empty()) return "the file name is empty";
+  path = std::string(argument);
+  return {};
+}
+
+std::string SetDefine(CommandLine& line, std::string_view argument) {
+  std::size_t equals = argument.find('=');
+  DefineOption define{std::string(argument.substr(0, equals)), {}};
+  if (define.name.empty()) return "the name is empty";
+  if (equals != std::string_view::npos) {
+    define.expression = std::string(argument.substr(equals + 1));
+    if (define.expression.empty()) return "the expression after = is empty";
+  }
+  line.defines.push_back(std::move(define));
+  return {};
+}
+
+template <typename Number>
+std::string SetCount(std::optional<Number>& target, std::string_view argument, bool sizeSuffixes) {
+  std::uint64_t value = 0;
+  std::string reason = ParseCount(argument, sizeSuffixes, std::numeric_limits<Number>::max(), value);
+  if (reason.empty()) target = static_cast<Number>(value);
+  return reason;
+}
+
+constexpr OptionRow kOptionRows[] = {
+    {'o', "inline", "FILE", "write the inline-code statement to FILE\n(- is standard output)",
+     [](CommandLine& l, std::string_view a) { return SetPath(l.inlinePath, a); }},
+    {'l', "listing", "FILE", "write the listing to FILE (- is standard output)",
+     [](CommandLine& l, std::string_view a) {
+       l.noListing = false;
+       return SetPath(l.listingPath, a);
+     }},
+    {'\0', "no-listing", "", "write no listing",
+     [](CommandLine& l, std::string_view) {
+       l.noListing = true;
+       l.listingPath.reset();
+       return std::string();
+     }},
+    {'p', "pascal", "", "Pascal INLINE statement (as LANGUAGE P)",
+     [](CommandLine& l, std::string_view) {
+       l.language = TargetLanguage::Pascal;
+       return std::string();
+     }},
+    {'m', "modula2", "", "Modula-2 CODE statement (the default)",
+     [](CommandLine& l, std::string_view) {
+       l.language = TargetLanguage::Modula2;
+       return std::string();
+     }},
+    {'c', "comments", "", "copy the source into the inline-code file as\ncomments (as COMMENTS Y)",
+     [](CommandLine& l, std::string_view) {
+       l.comments = true;
+       return std::string();
+     }},
+    {'D', "define", "NAME[=EXPR]", "define NAME as a constant before pass 1\n(value 1 without =EXPR)", SetDefine},
+    {'q', "quiet", "", "print nothing but errors on the console",
+     [](CommandLine& l, std::string_view) {
+       l.quiet = true;
+       return std::string();
+     }},
+    {'\0', "strict", "", "after assembly errors exit with status 1 and\nkeep the previous inline-code file",
+     [](CommandLine& l, std::string_view) {
+       l.strict = true;
+       return std::string();
+     }},
+    {'\0', "diagnostics", "",
+     "report each error on standard error as\nFILE:LINE:COLUMN: error: MESSAGE: TEXT (implies -w)",
+     [](CommandLine& l, std::string_view) {
+       l.diagnostics = true;
+       l.warnings = true;
+       return std::string();
+     }},
+    {'w', "warnings", "", "report warnings on standard error in the same form",
+     [](CommandLine& l, std::string_view) {
+       l.warnings = true;
+       return std::string();
+     }},
+    {'\0', "macro-depth", "N", "let macro expansions nest N deep (default 65535)",
+     [](CommandLine& l, std::string_view a) { return SetCount(l.macroDepth, a, false); }},
+    {'\0', "macro-lines", "N", "let the macro expansions of a run make N lines",
+     [](CommandLine& l, std::string_view a) { return SetCount(l.macroLines, a, false); }},
+    {'\0', "max-output", "SIZE", "let each output grow to SIZE bytes (a number\nwith K, M or G for KiB, MiB, GiB)",
+     [](CommandLine& l, std::string_view a) { return SetCount(l.maxOutput, a, true); }},
+    {'h', "help", "", "show this text and exit",
+     [](CommandLine& l, std::string_view) {
+       l.action = CommandAction::Help;
+       return std::string();
+     }},
+    {'V', "version", "", "show the version and exit",
+     [](CommandLine& l, std::string_view) {
+       l.action = CommandAction::Version;
+       return std::string();
+     }},
+};
+
+const OptionRow* FindShort(char name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.shortName != '\0' && row.shortName == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* FindLong(std::string_view name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.longName == name) return &row;
+  }
+  return nullptr;
+}
+
+// Applies one row; false when the line is refused.
+bool Apply(CommandLine& line, const OptionRow& row, std::string_view spelled, std::string_view argument) {
+  std::string reason = row.apply(line, argument);
+  if (reason.empty()) return true;
+  line.action = CommandAction::Refused;
+  line.refusal = "invalid argument '" + std::string(argument) + "' for '" + std::string(spelled) + "': " + reason;
+  return false;
+}
+
+bool Refuse(CommandLine& line, std::string reason) {
+  line.action = CommandAction::Refused;
+  line.refusal = std::move(reason);
+  return false;
+}
+
+// Reads the option at params[at] (and its argument, which may be the next
+// parameter); false when the reading ends there.
+bool ReadOption(CommandLine& line, const std::vector<std::string>& params, std::size_t& at) {
+  const std::string& word = params[at];
+  auto nextParameter = [&](std::string_view spelled, std::string& argument) {
+    if (at + 1 >= params.size()) return Refuse(line, "option '" + std::string(spelled) + "' requires an argument");
+    argument = params[++at];
+    return true;
+  };
+  if (word.rfind("--", 0) == 0) {
+    std::string_view body = std::string_view(word).substr(2);
+    std::size_t equals = body.find('=');
+    std::string spelled = "--" + std::string(body.substr(0, equals));
+    const OptionRow* row = FindLong(body.substr(0, equals));
+    if (row == nullptr) return Refuse(line, "unrecognized option '" + spelled + "'");
+    std::string argument;
+    if (row->argument.empty()) {
+      if (equals != std::string_view::npos) return Refuse(line, "option '" + spelled + "' doesn't allow an argument");
+    } else if (equals != std::string_view::npos) {
+      argument = std::string(body.substr(equals + 1));
+    } else if (!nextParameter(spelled, argument)) {
+      return false;
+    }
+    return Apply(line, *row, spelled, argument);
+  }
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    std::string spelled = std::string("-") + word[i];
+    const OptionRow* row = FindShort(word[i]);
+    if (row == nullptr) return Refuse(line, "unrecognized option '" + spelled + "'");
+    if (row->argument.empty()) {
+      if (!Apply(line, *row, spelled, {})) return false;
+      if (line.action != CommandAction::Run) return false;
+      continue;
+    }
+    std::string argument = word.substr(i + 1);
+    if (argument.empty() && !nextParameter(spelled, argument)) return false;
+    return Apply(line, *row, spelled, argument);
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& params) {
+  CommandLine line;
+  std::size_t at = 0;
+  for (; at < params.size(); ++at) {
+    const std::string& word = params[at];
+    if (word == "--") {
+      line.optionsGiven = true;
+      ++at;
+      break;
+    }
+    if (word.size() < 2 || word[0] != '-') break;
+    line.optionsGiven = true;
+    if (!ReadOption(line, params, at) || line.action != CommandAction::Run) return line;
+  }
+  line.positionals.assign(params.begin() + static_cast<std::ptrdiff_t>(at), params.end());
+  if (line.optionsGiven && line.positionals.empty()) Refuse(line, "no source file given");
+  return line;
+}
+
+std::string OptionHelp() {
+  constexpr std::size_t kHelpColumn = 28;
+  std::string text;
+  for (const OptionRow& row : kOptionRows) {
+    std::string left = "  ";
+    if (row.shortName != '\0') {
+      left += '-';
+      left += row.shortName;
+      left += ", ";
+    } else {
+      left += "    ";
+    }
+    left += "--";
+    left += row.longName;
+    if (!row.argument.empty()) {
+      left += ' ';
+      left += row.argument;
+    }
+    left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+    text += left;
+    for (char c : row.help) {
+      text += c;
+      if (c == '\n') text.append(kHelpColumn, ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ParseCount(std::string_view text, bool sizeSuffixes, std::uint64_t maximum, std::uint64_t& value) {
+  const char* what = sizeSuffixes ? "not a positive size" : "not a positive number";
+  std::uint64_t scale = 1;
+  if (sizeSuffixes && !text.empty()) {
+    switch (text.back()) {
+      case 'K': case 'k': scale = std::uint64_t{1} << 10; break;
+      case 'M': case 'm': scale = std::uint64_t{1} << 20; break;
+      case 'G': case 'g': scale = std::uint64_t{1} << 30; break;
+      default: break;
+    }
+    if (scale != 1) text.remove_suffix(1);
+  }
+  if (text.empty()) return what;
+  std::uint64_t number = 0;
+  bool tooLarge = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return what;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (maximum - digit) / 10) tooLarge = true;
+    if (!tooLarge) number = number * 10 + digit;
+  }
+  if (!tooLarge && number > maximum / scale) tooLarge = true;
+  if (tooLarge) return "too large (at most " + std::to_string(maximum) + ")";
+  if (number == 0) return what;
+  value = number * scale;
+  return {};
+}

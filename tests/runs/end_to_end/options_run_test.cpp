@@ -1,0 +1,147 @@
+// Whole runs of the built program with options: where the outputs go, what
+// the console and standard error show, the exit status, and what is left on
+// disk.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+const std::string kBanner = "\nZARVO 1.01  8086 inline assembler for Pascal and Modula-2\n\n";
+const std::string kGood = " NOP\n";
+const std::string kFaulty = " NOP\n FOO\n";
+const std::string kPascal = "INLINE(\r\n$90\r\n);\r\n";
+const std::string kModula = "CODE (\r\n0090H\r\n);\r\n";
+const std::string kPascalComments =
+    "INLINE(\r\n$90                     (*          NOP                                *)\r\n);\r\n";
+const std::string kOldInline = "old inline\r\n";
+const std::string kUsageHint = "Try 'zarvo --help' for more information.\n";
+
+std::string Report(const std::string& source, const std::string& inl, const std::string& prn) {
+  return "\nSource  : " + source + "\nInline  : " + inl + "\nListing : " + prn + "\n\n";
+}
+
+std::string Normalised(std::string text, const TempDir& dir) {
+  const std::string path = dir.path.string();
+  for (std::size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), "<DIR>");
+  return text;
+}
+
+TEST(OptionRun, OutputsConsoleAndStatus) {
+  const std::string noComments = "Sourcecode as comment: (Y/N)? NO\n\n";
+  const std::string passes = "PASS 1\nPASS 2\n\n0 Errors.\n\n";
+  const std::string faultyPasses = "PASS 1\nOpcode-Error:FOO \nPASS 2\nOpcode-Error:FOO \n\n2 Errors.\n\n";
+  struct Case {
+    const char* title;
+    std::vector<std::string> params;
+    std::string input;   // standard input
+    std::string source;  // PROG.SRC; PROG.INL holds kOldInline before the run
+    int exitCode;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> files;  // every file afterwards; "*": any content
+  };
+  const Case cases[] = {
+      {"outputs named", {"-o", "out.txt", "--listing=sub/../list.txt", "-p", "PROG"}, "", kGood, 0,
+       kBanner + Report("<DIR>/PROG.SRC", "<DIR>/out.txt", "<DIR>/list.txt") + noComments + passes, "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}, {"out.txt", kPascal}, {"list.txt", "*"}}},
+      {"no listing", {"--no-listing", "PROG"}, "", kGood, 0,
+       kBanner + Report("<DIR>/PROG.SRC", "<DIR>/PROG.INL", "<none>") + noComments + passes, "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kModula}}},
+      {"options for the positionals", {"-pc", "PROG"}, "", kGood, 0, "*", "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kPascalComments}, {"PROG.PRN", "*"}}},
+      {"positionals over options", {"-c", "--pascal", "PROG", "N", "M"}, "", kGood, 0, "*", "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kModula}, {"PROG.PRN", "*"}}},
+      {"strict, no errors", {"--strict", "PROG"}, "", kGood, 0, "*", "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kModula}, {"PROG.PRN", "*"}}},
+      {"strict, errors: the inline file stays", {"--strict", "PROG"}, "", kFaulty, 1,
+       kBanner + Report("<DIR>/PROG.SRC", "<DIR>/PROG.INL", "<DIR>/PROG.PRN") + noComments + faultyPasses, "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}, {"PROG.PRN", "*"}}},
+      {"errors without strict", {"-q", "PROG"}, "", kFaulty, 0, "*", "",
+       {{"PROG.SRC", "*"}, {"PROG.INL", "*"}, {"PROG.PRN", "*"}}},
+      {"inline to standard output", {"-p", "-o", "-", "PROG"}, "", kGood, 0, kPascal,
+       kBanner + Report("<DIR>/PROG.SRC", "<stdout>", "<DIR>/PROG.PRN") + noComments + passes,
+       {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}, {"PROG.PRN", "*"}}},
+      {"listing to standard output", {"-l-", "--no-listing", "-l", "-", "-o", "x", "PROG"}, "", kGood, 0,
+       "*", "*", {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}, {"x", kModula}}},
+      {"filter", {"-p", "-"}, " NOP\n", "", 0, kPascal,
+       kBanner + Report("<stdin>", "<stdout>", "<none>") + noComments + passes, {{"PROG.INL", kOldInline}}},
+      {"filter with comments and a listing", {"-l", "f.prn", "-", "Y", "P"}, " NOP\n", "", 0, kPascalComments,
+       "*", {{"PROG.INL", kOldInline}, {"f.prn", "*"}}},
+      {"filter, inline file named", {"-o", "f.inl", "-"}, " NOP\n", "", 0, "", "*",
+       {{"PROG.INL", kOldInline}, {"f.inl", kModula}}},
+      {"filter, strict with errors", {"-q", "--strict", "-"}, " FOO\n", "", 1, "", "*",
+       {{"PROG.INL", kOldInline}}},
+      {"both to standard output", {"-o-", "-l-", "PROG"}, "", kGood, 2, "",
+       "zarvo: the inline code and the listing cannot both go to standard output\n" + kUsageHint,
+       {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}}},
+      {"filter with the listing to standard output", {"-l", "-", "-"}, " NOP\n", "", 2, "", "*",
+       {{"PROG.INL", kOldInline}}},
+      {"inline file named as the source", {"-o", "PROG.SRC", "PROG"}, "", kGood, 2, "*",
+       "zarvo: the output <DIR>/PROG.SRC is the source file itself; nothing was written\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"listing named as the source", {"-q", "--listing", "./PROG.SRC", "PROG"}, "", kGood, 2, "",
+       "zarvo: the output <DIR>/PROG.SRC is the source file itself; nothing was written\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"both outputs one file", {"-q", "-o", "x", "-l", "x", "PROG"}, "", kGood, 2, "",
+       "zarvo: the inline-code file and the listing are both <DIR>/x; nothing was written\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"output directory missing", {"-q", "--diagnostics", "-o", "none/x", "PROG"}, "", kGood, 3, "",
+       "Runtime error 3: path not found\n"
+       "zarvo: an output file cannot be created: its directory does not exist (run-time error 3)\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"source missing, quiet", {"-q", "NONE"}, "", kGood, 255, "Datei nicht gefunden.\n", "",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"source missing, diagnostics", {"-q", "--diagnostics", "sub\\NONE"}, "", kGood, 255,
+       "Datei nicht gefunden.\n", "zarvo: cannot open the source sub/NONE.SRC: no such file\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"source is a directory, diagnostics", {"-q", "--diagnostics", "D"}, "", kGood, 255,
+       "Datei nicht gefunden.\n", "zarvo: cannot open the source D.SRC: it is a directory\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}, {"D.SRC", "*"}}},
+      // "." is the directory itself, whose name is the base name.
+      {"source named by a dot, diagnostics", {"-q", "--diagnostics", "."}, "", kGood, 255,
+       "Datei nicht gefunden.\n", "zarvo: cannot open the source <DIR>.SRC: no such file\n",
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"unknown option", {"--strict", "--quite", "PROG"}, "", kGood, 2, "",
+       "zarvo: unrecognized option '--quite'\n" + kUsageHint, {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"bad bound", {"--macro-depth", "deep", "PROG"}, "", kGood, 2, "",
+       "zarvo: invalid argument 'deep' for '--macro-depth': not a positive number\n" + kUsageHint,
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+      {"options without a source", {"-p"}, "PROG\n", kGood, 2, "", "zarvo: no source file given\n" + kUsageHint,
+       {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (!c.source.empty()) dir.Write("PROG.SRC", c.source);
+    dir.Write("PROG.INL", kOldInline);
+    if (c.files.count("D.SRC") != 0) std::filesystem::create_directory(dir / "D.SRC");
+    BinaryRun run = RunBinary(dir.path.string(), c.params, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.err;
+    if (c.out != "*") {
+      EXPECT_EQ(Normalised(run.out, dir), c.out) << c.title;
+    }
+    if (c.err != "*") {
+      EXPECT_EQ(Normalised(run.err, dir), c.err) << c.title;
+    }
+    Names expectedNames;
+    for (const auto& [name, text] : c.files) {
+      expectedNames.insert(name);
+      if (text != "*") {
+        EXPECT_EQ(dir.Read(name), text) << c.title << ": " << name;
+      }
+    }
+    Names names = dir.Names();
+    if (names.count("sub") != 0 && c.files.count("sub") == 0) names.erase("sub");
+    EXPECT_EQ(names, expectedNames) << c.title;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The pass engine's own rules: statement classification, the rebuilt
+// statement text, the inline-code comment column, and whole small runs for
+// what only shows across statements (nesting, counting, the 19 and 6 rules).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembly/context.h"
+#include "assembly/assemble.h"
+#include "common/diagnostics.h"
+#include "output/inline_output.h"
+#include "output/listing.h"
+#include "assembly/run_pass.h"
+
+namespace {
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ClassifyOperation, KeywordsAndEverythingElse) {
+  struct Case {
+    const char* word;
+    StatementKind kind;
+  };
+  const Case cases[] = {
+      {"ORG", skOrg},       {"DS", skReserve},       {"DEFS", skReserve},    {"DL", skDefineLabel},
+      {"DEFL", skDefineLabel}, {"DB", skDefineBytes}, {"DEFB", skDefineBytes}, {"DW", skDefineWords},
+      {"DEFW", skDefineWords}, {"EXT", skExternal},  {"EQU", skEquate},      {"SET", skSet},
+      {"IF", skIf},         {"ELSE", skElse},        {"ENDIF", skEndIf},     {"END", skEnd},
+      {"MACRO", skMacro},   {"ENDM", skInstruction}, {"", skInstruction},    {"org", skInstruction},
+      {"ORG2", skInstruction}, {"EN", skInstruction}, {"MOV", skInstruction},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyOperation(c.word), c.kind) << "[" << c.word << "]";
+}
+
+TEST(StatementText, LabelFieldOperandsAndComment) {
+  struct Case {
+    SourceFields fields;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"", "NOP", "", "", ""}, "          NOP "},
+      {{"START", "NOP", "", "", "do nothing"}, "START     NOP  ;do nothing"},
+      {{"L", "MOV", "AX", "BX", ""}, "L         MOV AX,BX"},
+      {{"ABCDEFGHI", "NOP", "", "", ""}, "ABCDEFGH NOP "},      // 9: cut to 8, one blank
+      {{"ABCDEFGHIJ", "NOP", "", "", ""}, "ABCDEFGHNOP "},      // 10: no blank
+      {{"ABCDEFGHIJKL", "NOP", "", "", ""}, "ABCDEFGHNOP "},
+      {{"", "", "", "", ""}, "           "},
+      {{"", "", "", "", " c"}, "            ; c"},
+      {{"", "DB", "", "2", ""}, "          DB ,2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatementText(c.fields).str(), c.text);
+  SourceFields full{"", "DB", Str255(std::string(250, '1')), "2", "x"};
+  EXPECT_EQ(StatementText(full).size(), 255u);
+
+  // The head the outputs show is the start of the text, whatever the lengths.
+  std::vector<SourceFields> heads;
+  for (const Case& c : cases) heads.push_back(c.fields);
+  heads.push_back(full);
+  for (std::size_t n : {0, 1, 7, 8, 9, 10, 11, 30, 36, 37, 46, 47, 48, 100, 255}) {
+    const std::string piece(n, 'Q');
+    heads.push_back({Str255(piece), "MOV", "AX", "BX", "note"});
+    heads.push_back({"L", Str255(piece), Str255(piece), "", ""});
+    heads.push_back({"", "DW", "1", Str255(piece), Str255(piece)});
+    heads.push_back({"LBL", "OP", "", "", Str255(piece)});
+  }
+  for (const SourceFields& f : heads) {
+    StatementHead head;
+    PutStatementHead(f, head);
+    EXPECT_EQ(std::string(head.text, head.size), StatementText(f).str().substr(0, kStatementTextShown))
+        << "[" << f.label.str() << "|" << f.operation.str() << "|" << f.operand1.str() << "]";
+  }
+}
+
+TEST(InlineComment, FixedWidthAndNoCommentBracketsInside) {
+  struct Case {
+    const char* text;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"          CLC ", "(*          CLC                                *)"},
+      {"", "(*                                             *)"},
+      {"          DB '*)',1 ;(*x*)", "(*          DB '*]',1 ;[*x*]                   *)"},
+      {"          DB '(*)'", "(*          DB '[*]'                           *)"},
+      // cut at 45 characters
+      {"          DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+       "(*          DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14*)"},
+      // a bracket at the end would open a comment with the closing star
+      {")X        NOP (", "(*)X        NOP (                              *)"},
+      {"123456789012345678901234567890123456789012345(", "(*123456789012345678901234567890123456789012345*)"},
+      {"12345678901234567890123456789012345678901234(", "(*12345678901234567890123456789012345678901234[*)"},
+  };
+  for (const Case& c : cases) {
+    Str255 comment = InlineComment(c.text);
+    EXPECT_EQ(comment.str(), c.comment);
+    EXPECT_EQ(comment.size(), 49u);
+  }
+}
+
+// Only the low 8 bits of a status name an error; the relocatable bit and the
+// external mark are none. Each report is one line, message and colon and
+// text, on the console and in the listing alike, and is counted.
+TEST(ReportError, LowEightBitsDecideAndEachReportIsOneCountedLine) {
+  struct Case {
+    EvalStatus status;
+    const char* text;
+    const char* line;  // empty: nothing reported
+  };
+  const Case cases[] = {
+      {0, "X", ""},
+      {EvalExternal, "X", ""},
+      {EvalRelocatable, "X", ""},
+      {EvalRelocatable | EvalExternal, "X", ""},
+      {20, "X", ""},
+      {0x114, "X", ""},
+      {0xFF, "X", ""},
+      {0xFFFFFF00u, "X", ""},
+      {ecIllegalDigits, "12Q", "Illegal Digits:12Q"},
+      {EvalRelocatable | ecLabelNotDefined, "UNDEF", "Label not defined:UNDEF"},
+      {0x100 | ecDivisionByZero, "1\\0", "Division by zero:1\\0"},
+      {ecIllegalString, "S", "Illegal string:S"},
+      {ecOpcodeError, "FOO ", "Opcode-Error:FOO "},
+      {ecElseWithoutIf, "", "ELSE without IF:"},
+      {ecMacroWithoutEndm, "", "MACRO without ENDM:"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    std::ostringstream prn;
+    AsmContext ctx;
+    ctx.console.out = &console;
+    ctx.console.lineEnd = "\n";
+    ctx.prn.out = &prn;
+    ctx.diagnostics.errorCount = 65535;  // the count is not limited to 16 bits
+    const bool reported = ReportError(ctx.diagnostics, c.status, c.text);
+    ctx.console.Flush();
+    ctx.prn.Flush();
+    const std::string line = c.line;
+    EXPECT_EQ(reported, !line.empty()) << c.status;
+    EXPECT_EQ(ctx.diagnostics.errorCount, line.empty() ? 65535 : 65536) << c.status;
+    EXPECT_EQ(console.str(), line.empty() ? "" : line + "\n") << c.status;
+    EXPECT_EQ(prn.str(), line.empty() ? "" : line + "\r\n") << c.status;
+  }
+}
+
+TEST(ConditionalAssembly, TenThousandNestedBlocks) {
+  const int depth = 10000;
+  std::string active;
+  std::string skipped = " IF 0\n";
+  for (int i = 0; i < depth; ++i) active += " IF 1\n";
+  active += " DB 7\n";
+  for (int i = 0; i < depth; ++i) active += " ENDIF\n";
+  skipped += active + " ELSE\n DB 8\n ENDIF\n";
+
+  AssemblyOutput a = AssembleText(active, TargetLanguage::Pascal, false);
+  EXPECT_EQ(a.errorCount, 0);
+  EXPECT_EQ(a.inl, "INLINE(\r\n$07\r\n);\r\n");
+
+  // Inside a skipped block the inner blocks are only counted.
+  AssemblyOutput s = AssembleText(skipped, TargetLanguage::Pascal, false);
+  EXPECT_EQ(s.errorCount, 0);
+  EXPECT_EQ(s.inl, "INLINE(\r\n$08\r\n);\r\n");
+
+  AssemblyOutput open = AssembleText(" IF 1\n IF 1\n IF 0\n", TargetLanguage::Pascal, false);
+  EXPECT_EQ(open.console, "PASS 1\nIF without ENDIF:\nPASS 2\nIF without ENDIF:\n");
+}
+
+TEST(InlineFile, NineteenItemsPerLinePerStatement) {
+  struct Case {
+    const char* source;
+    const char* inl;
+  };
+  const Case cases[] = {
+      {" DS 20\n", "CODE (\r\n"
+                   "0000H,0000H,0000H,0000H,0000H,0000H,0000H,0000H,0000H,0000H,"
+                   "0000H,0000H,0000H,0000H,0000H,0000H,0000H,0000H,0000H\r\n"
+                   ",0000H\r\n);\r\n"},
+      {" DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19\n DB 20\n",
+       "CODE (\r\n"
+       "0001H,0002H,0003H,0004H,0005H,0006H,0007H,0008H,0009H,000AH,"
+       "000BH,000CH,000DH,000EH,000FH,0010H,0011H,0012H,0013H\r\n"
+       ",0014H\r\n);\r\n"},
+      {" DS 0\n DS -3\n DB ''\n", "CODE (\r\n);\r\n"},
+  };
+  for (const Case& c : cases) {
+    AssemblyOutput out = AssembleText(c.source, TargetLanguage::Modula2, false);
+    EXPECT_EQ(out.inl, c.inl) << c.source;
+    EXPECT_EQ(out.errorCount, 0) << out.console;
+  }
+}
+
+TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
+  // A forward reference in EQU is an error in pass 1 only; Opcode-Error in both.
+  AssemblyOutput out = AssembleText("Y EQU Z\nZ EQU 5\n FOO 1,2\n", TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.console, "PASS 1\nLabel not defined:Z\nOpcode-Error:FOO 1,2\nPASS 2\nOpcode-Error:FOO 1,2\n");
+  EXPECT_EQ(out.errorCount, 3);
+  EXPECT_NE(out.prn.find("\r\n2 Errors occurred.\r\nPASS 2\r\n"), std::string::npos);
+  EXPECT_NE(out.prn.find("\r\n3 Errors occurred.\r\n\r\nZ        = 0005\r\n"), std::string::npos) << out.prn;
+  EXPECT_EQ(out.inl, "INLINE(\r\n);\r\n3 Errors occurred.\r\n");
+}
+
+// Pass 2 may define other labels than pass 1 (a block that a later EQU
+// switches on): a label new in pass 2 is no symbol, and the labels after it
+// are checked against their own values.
+TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
+  AssemblyOutput out = AssembleText(
+      " IF LATE\nB1: NOP\nB2: NOP\n ENDIF\nC1: NOP\nC2: NOP\n IF NOT LATE\nD1: NOP\n ENDIF\nE1: NOP\nLATE EQU 1\n",
+      TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.console,
+            "PASS 1\nLabel not defined:LATE\nLabel not defined:NOT LATE\nPASS 2\nPhase-Error:C1\nPhase-Error:C2\n"
+            "Phase-Error:E1\n");
+}
+
+TEST(PassDriver, LinesAfterEndAreNotRead) {
+  AssemblyOutput out = AssembleText(" DB 1\n END\n FOO\n", TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.errorCount, 0);
+  EXPECT_EQ(CountOf(out.prn, "FOO"), 0u);
+  EXPECT_NE(out.prn.find("*0001" + std::string(36, ' ') + "END \r\n"), std::string::npos) << out.prn;
+}
+
+TEST(AssembleText, OutputInMemoryIsBoundedLikeADisk) {
+  AssemblyOutput out = AssembleText(" DS 7FFFFFFFH\n", TargetLanguage::Pascal, false);
+  EXPECT_EQ(out.runtimeError, 101);
+  EXPECT_EQ(out.inl.substr(0, 12), "INLINE(\r\n$00");
+}

@@ -1,0 +1,156 @@
+// The command-line reader: which words are options, how their arguments are
+// taken, what the later of two settings does, and every refusal.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The settings that differ from a bare command line, in a fixed order, then
+// the positional parameters after "|".
+std::string Describe(const CommandLine& line) {
+  std::string text;
+  auto add = [&](const std::string& word) { text += (text.empty() ? "" : " ") + word; };
+  if (line.inlinePath) add("o=" + *line.inlinePath);
+  if (line.listingPath) add("l=" + *line.listingPath);
+  if (line.noListing) add("no-listing");
+  if (line.language) add(*line.language == TargetLanguage::Pascal ? "pascal" : "modula2");
+  if (line.comments) add("comments");
+  for (const DefineOption& d : line.defines) add("D:" + d.name + (d.expression.empty() ? "" : "=" + d.expression));
+  if (line.quiet) add("quiet");
+  if (line.strict) add("strict");
+  if (line.diagnostics) add("diagnostics");
+  if (line.warnings) add("warnings");
+  if (line.macroDepth) add("depth=" + std::to_string(*line.macroDepth));
+  if (line.macroLines) add("lines=" + std::to_string(*line.macroLines));
+  if (line.maxOutput) add("output=" + std::to_string(*line.maxOutput));
+  text += " |";
+  for (const std::string& p : line.positionals) text += " " + p;
+  return text;
+}
+
+TEST(CommandLine, SettingsAndPositionals) {
+  struct Case {
+    std::vector<std::string> params;
+    std::string settings;
+    bool optionsGiven;
+  };
+  const Case cases[] = {
+      {{}, " |", false},
+      {{"PROG", "Y", "P"}, " | PROG Y P", false},
+      // Reading ends at the first parameter that is no option.
+      {{"PROG", "-q", "--strict"}, " | PROG -q --strict", false},
+      {{"-q", "PROG", "-p"}, "quiet | PROG -p", true},
+      {{"-", "Y"}, " | - Y", false},
+      {{"-q", "-"}, "quiet | -", true},
+      {{"--", "-q"}, " | -q", true},
+      {{"-q", "--", "--", "x"}, "quiet | -- x", true},
+      // Short and long forms, grouped short options, attached arguments.
+      {{"-o", "a.inl", "-l", "a.prn", "P"}, "o=a.inl l=a.prn | P", true},
+      {{"--inline", "a.inl", "--listing=a.prn", "P"}, "o=a.inl l=a.prn | P", true},
+      {{"-oa.inl", "-qpcl-", "P"}, "o=a.inl l=- pascal comments quiet | P", true},
+      {{"-qo", "-x", "P"}, "o=-x quiet | P", true},
+      {{"--inline=-", "P"}, "o=- | P", true},
+      {{"-p", "-m", "P"}, "modula2 | P", true},
+      {{"--modula2", "--pascal", "--comments", "P"}, "pascal comments | P", true},
+      {{"-l", "a", "--no-listing", "P"}, "no-listing | P", true},
+      {{"--no-listing", "-l", "a", "P"}, "l=a | P", true},
+      {{"-D", "A", "-DB=100H", "--define", "C=A+B", "--define=D==1", "P"},
+       "D:A D:B=100H D:C=A+B D:D==1 | P", true},
+      {{"-w", "--strict", "P"}, "strict warnings | P", true},
+      {{"--diagnostics", "P"}, "diagnostics warnings | P", true},
+      {{"--macro-depth", "100000", "--macro-lines=5000000000", "--max-output", "64M", "P"},
+       "depth=100000 lines=5000000000 output=67108864 | P", true},
+      {{"--max-output=1", "--max-output=2k", "--max-output", "3G", "P"}, "output=3221225472 | P", true},
+      {{"--macro-depth=4294967295", "P"}, "depth=4294967295 | P", true},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.params);
+    std::string words;
+    for (const std::string& p : c.params) words += " " + p;
+    EXPECT_EQ(line.action, CommandAction::Run) << words << ": " << line.refusal;
+    EXPECT_EQ(Describe(line), c.settings) << words;
+    EXPECT_EQ(line.optionsGiven, c.optionsGiven) << words;
+  }
+}
+
+TEST(CommandLine, HelpVersionAndRefusals) {
+  struct Case {
+    std::vector<std::string> params;
+    CommandAction action;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{"--help"}, CommandAction::Help, ""},
+      {{"-h", "--bad"}, CommandAction::Help, ""},
+      {{"-qh"}, CommandAction::Help, ""},
+      {{"--version", "PROG"}, CommandAction::Version, ""},
+      {{"-V"}, CommandAction::Version, ""},
+      // What comes before help still counts.
+      {{"--bad", "--help"}, CommandAction::Refused, "unrecognized option '--bad'"},
+      {{"--HELP"}, CommandAction::Refused, "unrecognized option '--HELP'"},
+      {{"--hel"}, CommandAction::Refused, "unrecognized option '--hel'"},
+      {{"-x", "P"}, CommandAction::Refused, "unrecognized option '-x'"},
+      {{"-qx", "P"}, CommandAction::Refused, "unrecognized option '-x'"},
+      {{"--quiet=yes", "P"}, CommandAction::Refused, "option '--quiet' doesn't allow an argument"},
+      {{"-o"}, CommandAction::Refused, "option '-o' requires an argument"},
+      {{"P", "--listing"}, CommandAction::Run, ""},
+      {{"--listing"}, CommandAction::Refused, "option '--listing' requires an argument"},
+      {{"-q", "-D"}, CommandAction::Refused, "option '-D' requires an argument"},
+      {{"--inline=", "P"}, CommandAction::Refused, "invalid argument '' for '--inline': the file name is empty"},
+      {{"-D", "=5", "P"}, CommandAction::Refused, "invalid argument '=5' for '-D': the name is empty"},
+      {{"-DX=", "P"}, CommandAction::Refused, "invalid argument 'X=' for '-D': the expression after = is empty"},
+      {{"--macro-depth", "0", "P"}, CommandAction::Refused,
+       "invalid argument '0' for '--macro-depth': not a positive number"},
+      {{"--macro-depth=-5", "P"}, CommandAction::Refused,
+       "invalid argument '-5' for '--macro-depth': not a positive number"},
+      {{"--macro-depth", "4294967296", "P"}, CommandAction::Refused,
+       "invalid argument '4294967296' for '--macro-depth': too large (at most 4294967295)"},
+      {{"--macro-lines", "1e6", "P"}, CommandAction::Refused,
+       "invalid argument '1e6' for '--macro-lines': not a positive number"},
+      {{"--macro-lines", "12K", "P"}, CommandAction::Refused,
+       "invalid argument '12K' for '--macro-lines': not a positive number"},
+      {{"--macro-lines=", "P"}, CommandAction::Refused,
+       "invalid argument '' for '--macro-lines': not a positive number"},
+      {{"--max-output", "K", "P"}, CommandAction::Refused,
+       "invalid argument 'K' for '--max-output': not a positive size"},
+      {{"--max-output", "0M", "P"}, CommandAction::Refused,
+       "invalid argument '0M' for '--max-output': not a positive size"},
+      {{"--max-output", "5T", "P"}, CommandAction::Refused,
+       "invalid argument '5T' for '--max-output': not a positive size"},
+      {{"--max-output", "17179869184G", "P"}, CommandAction::Refused,
+       "invalid argument '17179869184G' for '--max-output': too large (at most 18446744073709551615)"},
+      // Options ask for a source on the command line; the prompts are for
+      // an empty command line only.
+      {{"-q"}, CommandAction::Refused, "no source file given"},
+      {{"--"}, CommandAction::Refused, "no source file given"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.params);
+    std::string words;
+    for (const std::string& p : c.params) words += " " + p;
+    EXPECT_EQ(line.action, c.action) << words;
+    EXPECT_EQ(line.refusal, c.refusal) << words;
+  }
+}
+
+// Every option row appears in the usage text, no line of which is wider
+// than a terminal.
+TEST(CommandLine, HelpNamesEveryOption) {
+  const std::string help = "\n" + OptionHelp();
+  for (const char* spelled : {"-o, --inline FILE", "-l, --listing FILE", "    --no-listing", "-p, --pascal",
+                              "-m, --modula2", "-c, --comments", "-D, --define NAME[=EXPR]", "-q, --quiet",
+                              "    --strict", "    --diagnostics", "-w, --warnings", "    --macro-depth N",
+                              "    --macro-lines N", "    --max-output SIZE", "-h, --help", "-V, --version"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + spelled), std::string::npos) << spelled;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// File names and options of a run, and the files the driver writes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/types.h"
+#include "driver/output_files.h"
+#include "driver/paths.h"
+#include "driver/terminal.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string Untokened(const std::string& text, const TempDir& dir) {
+  std::string_view view(text);
+  return view.substr(0, 2) == "W/" ? dir.path.string() + text.substr(1) : text;
+}
+
+TEST(DerivePaths, NamesBesideTheSource) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* inl;
+    const char* prn;
+  };
+  // W/ stands for the working directory; W/low.src, W/BOTH.SRC and
+  // W/BOTH.src exist.
+  const Case cases[] = {
+      {"PROG", "W/PROG.SRC", "W/PROG.INL", "W/PROG.PRN"},
+      {"SUB\\PROG.ASM", "W/SUB/PROG.ASM", "W/SUB/PROG.INL", "W/SUB/PROG.PRN"},
+      {"SUB/PROG.ASM", "W/SUB/PROG.ASM", "W/SUB/PROG.INL", "W/SUB/PROG.PRN"},
+      {"PROG.", "W/PROG.", "W/PROG.INL", "W/PROG.PRN"},
+      {"prog.src", "W/prog.src", "W/prog.INL", "W/prog.PRN"},
+      {"low", "W/low.src", "W/low.INL", "W/low.PRN"},
+      {"BOTH", "W/BOTH.SRC", "W/BOTH.INL", "W/BOTH.PRN"},
+      {"MISSING", "W/MISSING.SRC", "W/MISSING.INL", "W/MISSING.PRN"},
+      {"A.B/C", "W/A.B/C.SRC", "W/A.B/C.INL", "W/A.B/C.PRN"},
+      {"./X/../Y/./Z.Q", "W/Y/Z.Q", "W/Y/Z.INL", "W/Y/Z.PRN"},
+      {"/abs/dir/../P.X.Y", "/abs/P.X.Y", "/abs/P.X.INL", "/abs/P.X.PRN"},
+      {".hidden", "W/.hidden", "W/.INL", "W/.PRN"},
+      {"SUB/.", "W/SUB.SRC", "W/SUB.INL", "W/SUB.PRN"},
+      {"SUB\\X\\..", "W/SUB.SRC", "W/SUB.INL", "W/SUB.PRN"},
+      {"SUB/", "W/SUB/.SRC", "W/SUB/.INL", "W/SUB/.PRN"},
+      {"/..", "/.SRC", "/.INL", "/.PRN"},
+      {"", "W/.SRC", "W/.INL", "W/.PRN"},
+  };
+  TempDir dir;
+  dir.Write("low.src", "");
+  dir.Write("BOTH.SRC", "");
+  dir.Write("BOTH.src", "");
+  for (const Case& c : cases) {
+    RunPaths paths = DerivePaths(c.name, dir.path);
+    EXPECT_EQ(paths.source, Untokened(c.source, dir)) << "name " << c.name;
+    EXPECT_EQ(paths.inl, Untokened(c.inl, dir)) << "name " << c.name;
+    EXPECT_EQ(paths.prn, Untokened(c.prn, dir)) << "name " << c.name;
+  }
+}
+
+TEST(Options, CommentAndLanguage) {
+  struct Case {
+    const char* answer;
+    bool comments;
+    TargetLanguage language;
+  };
+  const Case cases[] = {
+      {"yes", true, TargetLanguage::Modula2},   {"Y", true, TargetLanguage::Modula2},
+      {"y", true, TargetLanguage::Modula2},     {"N", false, TargetLanguage::Modula2},
+      {"x", false, TargetLanguage::Modula2},    {"", false, TargetLanguage::Modula2},
+      {" y", false, TargetLanguage::Modula2},   {"pascal", false, TargetLanguage::Pascal},
+      {"P", false, TargetLanguage::Pascal},     {"p", false, TargetLanguage::Pascal},
+      {"M", false, TargetLanguage::Modula2},    {"modula", false, TargetLanguage::Modula2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommentOptionOn(c.answer), c.comments) << "answer '" << c.answer << "'";
+    EXPECT_EQ(LanguageOption(c.answer), c.language) << "answer '" << c.answer << "'";
+  }
+}
+
+TEST(SameFile, ByNameAndOnDisk) {
+  TempDir dir;
+  dir.Write("A.SRC", "x");
+  dir.Write("B.SRC", "x");
+  ASSERT_EQ(link((dir / "A.SRC").c_str(), (dir / "HARD.INL").c_str()), 0);
+  std::filesystem::create_symlink(dir / "A.SRC", dir / "SOFT.PRN");
+  auto p = [&](const char* name) { return (dir / name).string(); };
+  EXPECT_TRUE(SameFile(p("A.SRC"), p("A.SRC")));
+  EXPECT_TRUE(SameFile(p("NONE"), p("NONE")));
+  EXPECT_TRUE(SameFile(p("A.SRC"), p("HARD.INL")));
+  EXPECT_TRUE(SameFile(p("A.SRC"), p("SOFT.PRN")));
+  EXPECT_FALSE(SameFile(p("A.SRC"), p("B.SRC")));
+  EXPECT_FALSE(SameFile(p("A.SRC"), p("NONE")));
+}
+
+TEST(PendingOutput, ReplacesTheOldFileOnlyWhenCommitted) {
+  TempDir dir;
+  dir.Write("P.INL", "old");
+  {
+    PendingOutput out;
+    CreatePendingOutput(out, (dir / "P.INL").string());
+    out.stream << "new";
+    EXPECT_EQ(dir.Read("P.INL"), "old");
+    EXPECT_EQ(dir.Names().size(), 2u);  // the old file and the temporary one
+  }
+  EXPECT_EQ(dir.Read("P.INL"), "old");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"P.INL"});
+  {
+    PendingOutput out;
+    CreatePendingOutput(out, (dir / "P.INL").string());
+    out.stream << "new";
+    CommitPendingOutput(out);
+  }
+  EXPECT_EQ(dir.Read("P.INL"), "new");
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"P.INL"});
+}
+
+// Whatever stood at the output's name is replaced by the new file, and no
+// temporary file stays behind: no file at all, a file with another name
+// linked to it (which keeps the old text), a symbolic link (replaced, its
+// target untouched), a file whose permissions the new one takes over.
+TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
+  TempDir dir;
+  dir.Write("TARGET", "target");
+  dir.Write("LINKED.PRN", "old");
+  ASSERT_EQ(link((dir / "LINKED.PRN").c_str(), (dir / "OTHER").c_str()), 0);
+  ASSERT_EQ(symlink("TARGET", (dir / "SYM.INL").c_str()), 0);
+  dir.Write("MODE.INL", "old");
+  ASSERT_EQ(chmod((dir / "MODE.INL").c_str(), 0640), 0);
+  for (const char* name : {"FRESH.INL", "LINKED.PRN", "SYM.INL", "MODE.INL"}) {
+    PendingOutput out;
+    CreatePendingOutput(out, (dir / name).string());
+    out.stream << "new " << name;
+    CommitPendingOutput(out);
+    EXPECT_EQ(dir.Read(name), std::string("new ") + name);
+  }
+  EXPECT_EQ(dir.Read("OTHER"), "old");
+  EXPECT_EQ(dir.Read("TARGET"), "target");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "SYM.INL"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "MODE.INL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"FRESH.INL", "LINKED.PRN", "MODE.INL", "OTHER", "SYM.INL", "TARGET"}));
+}
+
+TEST(PendingOutput, CreateFailures) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "D.PRN");
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {(dir / "NODIR" / "P.INL").string(), rtPathNotFound},
+      {(dir / "D.PRN").string(), rtAccessDenied},
+  };
+  for (const Case& c : cases) {
+    PendingOutput out;
+    int code = 0;
+    try {
+      CreatePendingOutput(out, c.path);
+    } catch (const RuntimeFailure& failure) {
+      code = failure.code;
+    }
+    EXPECT_EQ(code, c.code) << c.path;
+  }
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"D.PRN"});
+}
+
+TEST(Keyboard, ReadsTheNameLineThenSingleCharacters) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string longName(300, 'A');
+  std::string input = "PROG\r\nY\n" + longName + "\nP";
+  ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fds[1]);
+  TypedLine name = ReadTypedLine(fds[0]);
+  EXPECT_EQ(name.text, "PROG");
+  EXPECT_TRUE(name.lineEnded);
+  EXPECT_EQ(ReadKeyPress(fds[0]), 'Y');
+  EXPECT_EQ(ReadKeyPress(fds[0]), '\n');
+  TypedLine cut = ReadTypedLine(fds[0]);
+  EXPECT_EQ(cut.text, std::string(255, 'A'));
+  EXPECT_EQ(ReadKeyPress(fds[0]), 'P');
+  EXPECT_EQ(ReadKeyPress(fds[0]), kNoKey);
+  TypedLine none = ReadTypedLine(fds[0]);
+  EXPECT_TRUE(none.text.empty());
+  EXPECT_FALSE(none.lineEnded);
+  close(fds[0]);
+}
+
+}  // namespace

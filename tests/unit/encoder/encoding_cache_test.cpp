@@ -1,0 +1,126 @@
+// The encoder's cache of item strings: a statement gives the items it would
+// give in a fresh run, however often it has been encoded before, in either
+// language, at any location counter, and after the cache has dropped it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assembly/context.h"
+#include "encoder/encoder.h"
+#include "encoder_test_support.h"
+#include "encoder/encoding_cache.h"
+#include "expr/code_items.h"
+
+namespace {
+
+using encoder_test::Encode;
+
+std::string Fresh(const std::string& statement, TargetLanguage language, std::int32_t locationCounter) {
+  AsmContext ctx;
+  ctx.language = language;
+  ctx.locationCounter = locationCounter;
+  return Encode(ctx, statement).str();
+}
+
+}  // namespace
+
+TEST(EncodingCache, RepeatedStatementsInBothLanguages) {
+  const std::vector<std::string> statements = {
+      "MOV AX,BX",       "MOV AL,[BX+SI+4]", "ADD BX,5",       "ADD BX,500",     "JMP LABEL",
+      "CALL FAR [BX]",   "LOCK INC WORD PTR [SI]",            "REP MOVSB",      "INT 3",
+      "INT 21H",         "MOV ES,5",         "ESC 9,[BX]",     "IN AL,DX",       "MOVS BYTE",
+      "MOV AL,'A'",      "DB 1",             "NOP",            "AAM",            "XCHG AX,CX",
+  };
+  AsmContext ctx;
+  for (int round = 0; round < 3; ++round) {
+    for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+      ctx.language = language;
+      for (const std::string& s : statements) {
+        EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " round " << round;
+        // The byte count kept beside the items is theirs.
+        std::uint8_t count = 99;
+        std::size_t blank = s.find(' ');
+        std::string operands = blank == std::string::npos ? "" : s.substr(blank + 1);
+        std::size_t comma = operands.find(',');
+        Str255 items = EncodeInstruction(ctx, Str255(s.substr(0, blank)), Str255(operands.substr(0, comma)),
+                                         Str255(comma == std::string::npos ? "" : operands.substr(comma + 1)), count);
+        EXPECT_EQ(count, CountItemBytes(ctx, items)) << s;
+      }
+    }
+  }
+}
+
+// "$" is the location counter even inside the constant test: [BX+$+$] takes
+// the short displacement only while the counter is small.
+TEST(EncodingCache, LocationCounterInTheTextsIsReadEveryTime) {
+  AsmContext ctx;
+  ctx.language = TargetLanguage::Pascal;
+  const std::string statement = "MOV AL,[BX+$+$]";
+  for (std::int32_t lc : {0, 0x100, 0, 0x30, 0x40, 0}) {
+    ctx.locationCounter = lc;
+    EXPECT_EQ(Encode(ctx, statement).str(), Fresh(statement, TargetLanguage::Pascal, lc)) << "at " << lc;
+  }
+  ctx.locationCounter = 0;
+  std::string small = Encode(ctx, statement).str();
+  ctx.locationCounter = 0x100;
+  EXPECT_NE(Encode(ctx, statement).str(), small);
+}
+
+// More statements than the cache holds, encoded again after it has grown and
+// dropped most of them.
+TEST(EncodingCache, MoreStatementsThanItHolds) {
+  AsmContext ctx;
+  ctx.language = TargetLanguage::Modula2;
+  std::vector<std::string> statements;
+  for (int i = 0; i < 40000; ++i) statements.push_back("ADD WORD PTR [BX+" + std::to_string(i % 300) + "]," + std::to_string(i));
+  std::vector<std::string> first;
+  for (const std::string& s : statements) first.push_back(Encode(ctx, s).str());
+  for (std::size_t i = statements.size(); i-- > 0;) {
+    EXPECT_EQ(Encode(ctx, statements[i]).str(), first[i]) << statements[i];
+  }
+  for (std::size_t i = 0; i < statements.size(); i += 997) {
+    EXPECT_EQ(first[i], Fresh(statements[i], TargetLanguage::Modula2, 0)) << statements[i];
+  }
+  // Long texts are encoded without the cache.
+  const std::string longStatement = "MOV AX,[BX+" + std::string(60, '1') + "]";
+  EXPECT_EQ(Encode(ctx, longStatement).str(), Fresh(longStatement, TargetLanguage::Modula2, 0));
+  EXPECT_EQ(Encode(ctx, longStatement).str(), Fresh(longStatement, TargetLanguage::Modula2, 0));
+}
+
+TEST(EncodingCache, KeysOfDifferentStatementsDiffer) {
+  EncodingKey a, b;
+  ASSERT_TRUE(MakeEncodingKey(TargetLanguage::Pascal, "MOV", "AX", "BX", a));
+  ASSERT_TRUE(MakeEncodingKey(TargetLanguage::Pascal, "MOV", "AXB", "X", b));
+  EXPECT_FALSE(a.length == b.length && std::string(a.text, a.length) == std::string(b.text, b.length));
+  ASSERT_TRUE(MakeEncodingKey(TargetLanguage::Modula2, "MOV", "AX", "BX", b));
+  EXPECT_NE(std::string(a.text, a.length), std::string(b.text, b.length));
+  EXPECT_FALSE(MakeEncodingKey(TargetLanguage::Pascal, "JMP", "$+2", "", a));
+  EXPECT_FALSE(MakeEncodingKey(TargetLanguage::Pascal, "MOV", "AL", "'$'", a));
+}
+
+// Pass 2 follows the statements of pass 1 in order; where it takes others
+// (conditional assembly may), or the same ones in another order, every
+// statement still gets its own items.
+TEST(EncodingCache, PassTwoFollowsPassOneOrNot) {
+  const std::vector<std::string> first = {"MOV AX,BX", "ADD AX,5", "PUSH BP", "MOV [BX+SI+4],AL", "JMP LABEL",
+                                          "INT 21H", "ADD AX,5", "XOR BX,BX"};
+  const std::vector<std::vector<std::string>> seconds = {
+      first,
+      {"MOV AX,BX", "SUB CX,7", "ADD AX,5", "PUSH BP", "MOV [BX+SI+4],AL", "JMP LABEL", "INT 21H", "ADD AX,5",
+       "XOR BX,BX"},
+      {"MOV AX,BX", "PUSH BP", "INT 21H", "XOR BX,BX", "DEC CX"},
+      {"XOR BX,BX", "ADD AX,5", "MOV AX,BX"},
+      {},
+  };
+  for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+    for (const auto& second : seconds) {
+      AsmContext ctx;
+      ctx.language = language;
+      ctx.passNumber = 1;
+      for (const std::string& s : first) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s;
+      ctx.passNumber = 2;
+      for (const std::string& s : second) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " (pass 2)";
+    }
+  }
+}

@@ -1,0 +1,130 @@
+// The instruction encoder against the reference tables in
+// tests/data/instructions*.txt: one statement per line, the Pascal items
+// beside it and optionally the Modula-2 items (derived from the Pascal items
+// when absent), or "error" for a statement that is no valid instruction.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assembly/context.h"
+#include "encoder/encoder.h"
+#include "encoder/encoder_state.h"
+#include "encoder_test_support.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+using encoder_test::Encode;
+using encoder_test::SplitOutsideQuotes;
+using encoder_test::Trim;
+
+struct Case {
+  std::string where;
+  std::string statement;
+  std::string pascal;  // "error" for an empty result
+  std::string modula;  // empty: derived from pascal
+};
+
+std::vector<Case> ReadCases() {
+  std::vector<Case> cases;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(ZARVO_TEST_DATA_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("instructions", 0) == 0 && entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  for (const auto& path : files) {
+    std::ifstream in(path);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (Trim(line).empty() || Trim(line)[0] == '#') continue;
+      auto fields = SplitOutsideQuotes(line, ';');
+      Case c{path.filename().string() + ":" + std::to_string(n), Trim(fields[0]),
+             fields.size() > 1 ? Trim(fields[1]) : "", fields.size() > 2 ? Trim(fields[2]) : ""};
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+// The Modula-2 form of Pascal items: byte literals $XX become 00XXH, the
+// separator becomes ",", expression items stay as written.
+std::string ModulaFromPascal(const std::string& pascal) {
+  std::string out;
+  for (const std::string& item : SplitOutsideQuotes(pascal, '/')) {
+    if (!out.empty()) out += ',';
+    out += (item.size() == 3 && item[0] == '$') ? "00" + item.substr(1) + "H" : item;
+  }
+  return out;
+}
+
+// A label TABLE at 2, constants COUNT = 1 and THREE = 3, and an external
+// name: all small values that must never select a short form.
+void DefineSymbols(AsmContext& ctx) {
+  InsertSymbol(ctx.symbols, "TABLE", symLabel, 2);
+  InsertSymbol(ctx.symbols, "COUNT", symConstant, 1);
+  InsertSymbol(ctx.symbols, "THREE", symConstant, 3);
+  InsertSymbol(ctx.symbols, "VAR1", symExternal, 0);
+}
+
+}  // namespace
+
+TEST(EncodeInstruction, ReferenceTables) {
+  auto cases = ReadCases();
+  ASSERT_GT(cases.size(), 300u);
+  for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+    AsmContext ctx;
+    ctx.language = language;
+    ctx.locationCounter = 0x100;
+    DefineSymbols(ctx);
+    for (const Case& c : cases) {
+      std::string expected = c.pascal;
+      if (language == TargetLanguage::Modula2) expected = c.modula.empty() ? ModulaFromPascal(c.pascal) : c.modula;
+      std::string shown = encoder_test::Shown(Encode(ctx, c.statement), language);
+      EXPECT_EQ(shown.empty() ? "error" : shown, expected)
+          << c.where << ": " << c.statement << (language == TargetLanguage::Pascal ? " (Pascal)" : " (Modula-2)");
+      EXPECT_FALSE(ctx.symbolsHidden) << c.where << ": symbol table left hidden";
+    }
+  }
+}
+
+// Pass 1 sees forward references as undefined, pass 2 sees them defined:
+// every statement must give the same items either way.
+TEST(EncodeInstruction, SameItemsWithAndWithoutSymbols) {
+  AsmContext empty;
+  AsmContext defined;
+  DefineSymbols(defined);
+  empty.language = defined.language = TargetLanguage::Pascal;
+  for (const Case& c : ReadCases())
+    EXPECT_EQ(Encode(empty, c.statement).str(), Encode(defined, c.statement).str()) << c.where << ": " << c.statement;
+}
+
+TEST(IsConstant, HidesTheSymbolTableAndRestoresIt) {
+  AsmContext ctx;
+  DefineSymbols(ctx);
+  EncoderState st{ctx};
+  EXPECT_TRUE(IsConstant(st, "2*3+1"));
+  EXPECT_EQ(st.constantValue, 7);
+  EXPECT_FALSE(ctx.symbolsHidden);
+  EXPECT_FALSE(IsConstant(st, "COUNT"));  // defined, but hidden while tested
+  EXPECT_FALSE(ctx.symbolsHidden);
+  EXPECT_FALSE(IsConstant(st, "$+1"));
+  EXPECT_FALSE(IsConstant(st, "1+"));
+  EXPECT_FALSE(ctx.symbolsHidden);
+}
+
+TEST(NormaliseIndexText, CanonicalForms) {
+  struct Row {
+    const char* inner;
+    const char* normalised;
+  };
+  const Row rows[] = {
+      {"BX][SI", "BX+SI"},       {"SI][BX", "BX+SI"},       {"SI+BX", "BX+SI"},
+      {"BX + SI", "BX+SI"},      {"DI+BP+6", "BP+DI+6"},    {"DI][BP+6", "BP+DI+6"},
+      {"SI+BUFFER", "SI+BUFFER"}, {"SI+BXY", "SI+BXY"},     {"SI+BP_2", "SI+BP_2"},
+      {"BX+' '", "BX+' '"},      {"SI+BX+123456789012345", "BX+SI+12345678901234"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(NormaliseIndexText(r.inner).str(), r.normalised) << r.inner;
+}

@@ -1,0 +1,116 @@
+// The expression evaluator, driven by tests/data/expressions.txt, plus the
+// cases whose texts are easier to build than to write down: stack bounds,
+// full-length texts, character codes above 127 and the hidden symbol table.
+#include "expr/evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assembly/context.h"
+#include "table_file.h"
+#include "common/diagnostics.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+using expr_test::ReadCaseLines;
+using expr_test::Trim;
+
+void DefineSymbols(AsmContext& ctx) {
+  InsertSymbol(ctx.symbols, "L", symLabel, 0x10);
+  InsertSymbol(ctx.symbols, "K", symConstant, 5);
+  InsertSymbol(ctx.symbols, "E", symExternal, 0);
+  InsertSymbol(ctx.symbols, "M", symMacro, 0);
+  InsertSymbol(ctx.symbols, "LO", symLabel, 1);
+  InsertSymbol(ctx.symbols, "ANDX", symLabel, 7);
+  InsertSymbol(ctx.symbols, "LOW", symConstant, 3);
+  InsertSymbol(ctx.symbols, "W_1", symConstant, 9);
+  ctx.locationCounter = 4;
+}
+
+std::string StatusName(EvalStatus status) {
+  if (status == 0) return "0";
+  if (status == EvalRelocatable) return "reloc";
+  if (status == EvalExternal) return "ext";
+  std::string_view message = ErrorMessage(status);
+  return message.empty() ? "status " + std::to_string(status) : std::string(message);
+}
+
+std::string Describe(const EvalResult& r) { return std::to_string(r.value) + " " + StatusName(r.status); }
+
+}  // namespace
+
+TEST(EvaluateExpression, CasesFromDataFile) {
+  AsmContext ctx;
+  DefineSymbols(ctx);
+  auto lines = ReadCaseLines("expressions.txt");
+  ASSERT_GT(lines.size(), 100u);
+  for (const std::string& line : lines) {
+    std::size_t statusBar = line.rfind('|');
+    std::size_t valueBar = line.rfind('|', statusBar - 1);
+    ASSERT_NE(valueBar, std::string::npos) << line;
+    std::string text = line.substr(0, valueBar);
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::string expected = Trim(line.substr(valueBar + 1, statusBar - valueBar - 1)) + " " +
+                           Trim(line.substr(statusBar + 1));
+    EXPECT_EQ(Describe(EvaluateExpression(ctx, text)), expected) << "expression [" << text << "]";
+  }
+}
+
+TEST(EvaluateExpression, BuiltTexts) {
+  auto repeat = [](const std::string& part, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += part;
+    return text;
+  };
+  auto sumOfOnes = [](int n) {
+    std::string text = "1";
+    for (int i = 1; i < n; ++i) text += "+1";
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"   ", "0 Wrong characters"},
+      // Two characters read as a signed 16-bit number: codes 200 and 65.
+      {std::string{'\'', static_cast<char>(200), 'A', '\''}, "-14271 0"},
+      {std::string{'\'', static_cast<char>(200), '\''}, "200 0"},
+      // The operator stack holds 21 entries; an expression that needs more is
+      // rejected rather than overflowing it.
+      {repeat("(", 21) + "1" + repeat(")", 21), "1 0"},
+      {repeat("(", 22) + "1" + repeat(")", 22), "0 Wrong characters"},
+      {repeat("(", 100) + "1" + repeat(")", 100), "0 Wrong characters"},
+      {repeat("NOT ", 21) + "0", "-1 0"},
+      {repeat("NOT ", 22) + "0", "0 Wrong characters"},
+      {repeat("-(", 10) + "1" + repeat(")", 10), "1 0"},
+      {sumOfOnes(100), "100 0"},
+      // A text of 255 characters gets no closing blank: its last token is
+      // never completed.
+      {std::string(253, ' ') + "7", "7 0"},
+      {std::string(254, ' ') + "7", "0 Wrong characters"},
+      {"(1" + std::string(252, ' ') + ")", "1 Wrong characters"},
+      {std::string(254, ' ') + "'", "0 Wrong characters"},
+  };
+  AsmContext ctx;
+  DefineSymbols(ctx);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(EvaluateExpression(ctx, c.text)), c.expected)
+        << "expression [" << c.text << "] of " << c.text.size() << " characters";
+  }
+}
+
+TEST(EvaluateExpression, HiddenSymbolTableLooksEmpty) {
+  AsmContext ctx;
+  DefineSymbols(ctx);
+  ctx.symbolsHidden = true;
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "K")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "E")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "M")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "2*3")), "6 0");
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "$")), "4 reloc");
+  ctx.symbolsHidden = false;
+  EXPECT_EQ(Describe(EvaluateExpression(ctx, "K")), "5 0");
+}

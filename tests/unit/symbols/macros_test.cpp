@@ -1,0 +1,220 @@
+// Macro definition, skipping, expansion and the bounds on runaway recursion.
+#include "symbols/macros.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assembly/context.h"
+#include "assembly/assemble.h"
+#include "statement/split_line.h"
+#include "symbols/symbol_memory.h"
+#include "symbols_test_support.h"
+
+namespace {
+
+std::vector<std::string> QueueTexts(const AsmContext& ctx) {
+  std::vector<std::string> texts;
+  for (const QueuedLine& line : ctx.expansionQueue) texts.push_back(line.text.str());
+  return texts;
+}
+
+std::vector<std::string> BodyOf(const AsmContext& ctx, const char* name) {
+  const SymbolNode* node = FindSymbol(ctx.symbols, name);
+  std::vector<std::string> body;
+  if (node == nullptr || node->kind != symMacro || node->macro == nullptr) return {"<no macro>"};
+  for (const Str255& line : node->macro->body) body.push_back(line.str());
+  return body;
+}
+
+// Source lines define the macros in turn (each MACRO line read the way the
+// pass driver would hand it on), then the queue is run the way the pass
+// driver runs it: every queued line is split and invocations expand.
+void DefineAll(TestRun& run) {
+  for (;;) {
+    Str255 line;
+    if (!run.ctx.source.ReadLine(line)) break;
+    SourceFields f = SplitLine(line, 'A');
+    if (f.operation == "MACRO") DefineMacro(run.ctx, f.label, f.operand1);
+  }
+}
+
+void RunQueue(AsmContext& ctx, const char* firstCall) {
+  ctx.expansionQueue.push_front(QueuedLine{Str255(firstCall), 0});
+  ChargeMemory(ctx, kQueuedLineBytes);
+  while (!ctx.expansionQueue.empty()) {
+    QueuedLine queued = TakeQueuedLine(ctx);
+    ctx.lineDepth = queued.depth;
+    SourceFields f = SplitLine(queued.text, ctx.macroLetter);
+    const SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
+    if (node != nullptr && node->kind == symMacro) ExpandMacro(ctx, *node->macro, f.operand1);
+  }
+}
+
+}  // namespace
+
+TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
+  TestRun run("        MOV CX,COUNT\nL&:     LOOP L&\n        ENDM\n        DELAY 10\n");
+  DefineMacro(run.ctx, "DELAY", "COUNT");
+  EXPECT_EQ(run.Errors(), "");
+  EXPECT_EQ(BodyOf(run.ctx, "DELAY"), (std::vector<std::string>{" MOV CX,COUNT", "L& LOOP L&"}));
+  const SymbolNode* node = FindSymbol(run.ctx.symbols, "DELAY");
+  EXPECT_EQ(node->macro->formals, "COUNT");
+  EXPECT_EQ(node->macro->nextLetter, 'A');
+  EXPECT_EQ(run.NextSourceLine(), "        DELAY 10");
+
+  run.ctx.expansionQueue.push_back(QueuedLine{"PENDING", 0});
+  run.ctx.lineDepth = 4;
+  ExpandMacro(run.ctx, *node->macro, "10");
+  EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" MOV CX,10", "L& LOOP L&", "PENDING"}));
+  EXPECT_EQ(run.ctx.expansionQueue[0].depth, 5u);
+  EXPECT_EQ(run.ctx.expansionQueue[1].depth, 5u);
+  EXPECT_EQ(BodyOf(run.ctx, "DELAY")[0], " MOV CX,COUNT") << "the stored body must stay unchanged";
+
+  // An inner invocation stands in front of the rest of the outer one; an
+  // empty body changes nothing.
+  EXPECT_EQ(TakeQueuedLine(run.ctx).text, " MOV CX,10");
+  MacroDefinition inner{"", 'A', {" NOP "}};
+  ExpandMacro(run.ctx, inner, "");
+  MacroDefinition empty;
+  ExpandMacro(run.ctx, empty, "1");
+  EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" NOP ", "L& LOOP L&", "PENDING"}));
+}
+
+TEST(Macros, SubstitutionTable) {
+  for (const CaseLine& c : ReadCases("macro_substitution.txt", 4)) {
+    TestRun run;
+    MacroDefinition definition{Str255(c.fields[0]), 'A', {Str255(c.fields[2])}};
+    ExpandMacro(run.ctx, definition, Str255(c.fields[1]));
+    ASSERT_EQ(run.ctx.expansionQueue.size(), 1u);
+    EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
+        << "macro_substitution.txt:" << c.number << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
+        << ", line " << c.fields[2];
+  }
+}
+
+TEST(Macros, EachPairRunsOverAllLinesAndLinesStayWithin255) {
+  TestRun run;
+  MacroDefinition definition{"A,B", 'A', {" MOV A,B", " DW B", Str255("X" + std::string(250, 'A'))}};
+  ExpandMacro(run.ctx, definition, "BB,22");
+  std::vector<std::string> texts = QueueTexts(run.ctx);
+  EXPECT_EQ(texts[0], " MOV 2222,22");
+  EXPECT_EQ(texts[1], " DW 22");
+  EXPECT_EQ(texts[2], "X" + std::string(254, '2'));
+}
+
+TEST(Macros, ListElementsAreTakenOffTheFront) {
+  Str255 list(" 'A,B' , C ");
+  EXPECT_EQ(NextListElement(list), "'A,B'");
+  EXPECT_EQ(NextListElement(list), "C");
+  EXPECT_EQ(NextListElement(list), "");
+  EXPECT_EQ(NextListElement(list), "");
+  Str255 empty;
+  EXPECT_EQ(NextListElement(empty), "");
+}
+
+TEST(Macros, StoredFormOfBodyLines) {
+  TestRun run(
+      "        mov ax , 'a'  ; comment\n"
+      "\n"
+      "   ; only a comment\n"
+      "LBL     NOP\n"
+      "1X:     DEC AX\n"
+      "INNER   MACRO P\n"
+      "        NOP\n"
+      "        ENDM\n"
+      "        INC AX\n"
+      "        ENDM  AFTER\n"
+      "NEXT\n");
+  DefineMacro(run.ctx, "M", "");
+  EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" MOV AX,'a'", "  ", "  ", "LBL NOP ", "1X DEC AX",
+                                                            " ENDM ", " INC AX"}));
+  EXPECT_EQ(run.Errors(), "Different Macros:INNER");
+  EXPECT_EQ(run.NextSourceLine(), "NEXT");
+  EXPECT_EQ(FindSymbol(run.ctx.symbols, "INNER"), nullptr);
+}
+
+TEST(Macros, DefinitionErrors) {
+  {  // The source ends inside the body: the macro keeps the lines read.
+    TestRun run(" NOP\n");
+    DefineMacro(run.ctx, "M", "A");
+    EXPECT_EQ(run.Errors(), "MACRO without ENDM:");
+    EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" NOP "}));
+  }
+  {  // No name: nothing stored, no line read.
+    TestRun run(" NOP\n ENDM\n");
+    DefineMacro(run.ctx, "", "A");
+    EXPECT_EQ(run.Errors(), "Macro-Error:");
+    EXPECT_TRUE(run.ctx.symbols.nodes.empty());
+    EXPECT_EQ(run.NextSourceLine(), " NOP");
+  }
+  {  // A later definition replaces a label of the same name.
+    TestRun run(" ENDM\n");
+    InsertSymbol(run.ctx.symbols, "M", symLabel, 5);
+    DefineMacro(run.ctx, "M", "");
+    EXPECT_EQ(FindSymbol(run.ctx.symbols, "M")->kind, symMacro);
+    EXPECT_TRUE(BodyOf(run.ctx, "M").empty());
+  }
+}
+
+TEST(Macros, PassTwoSkipsTheDefinitionAndRestartsTheLetters) {
+  TestRun run("X MACRO\n NOP\n ENDM\n ENDM\nNEXT\n");
+  MacroDefinition definition;
+  definition.nextLetter = 'C';
+  InsertSymbol(run.ctx.symbols, "M", symMacro, 0, &definition);
+  run.ctx.passNumber = 2;
+  SkipMacroDefinition(run.ctx, "M");
+  EXPECT_EQ(definition.nextLetter, 'A');
+  EXPECT_EQ(run.NextSourceLine(), "NEXT");
+  EXPECT_EQ(run.Errors(), "");
+
+  TestRun unnamed(" NOP\n ENDM\nNEXT\n");
+  SkipMacroDefinition(unnamed.ctx, "");
+  EXPECT_EQ(unnamed.NextSourceLine(), "NEXT");
+}
+
+// Each invocation of this macro queues two more, so its queue grows while it
+// nests; the depth bound ends it before the memory budget does.
+TEST(Macros, BranchingRecursionEndsAtTheDepthBound) {
+  TestRun run("D MACRO\n D\n D\n ENDM\n");
+  DefineAll(run);
+  try {
+    RunQueue(run.ctx, " D");
+    ADD_FAILURE() << "the recursion did not end";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.code, rtOutOfMemory);
+  }
+  EXPECT_EQ(run.ctx.expansionQueue.size(), run.ctx.maxMacroDepth);
+}
+
+TEST(Macros, QueuedLinesAreChargedAndReleased) {
+  TestRun run("W MACRO\n" + std::string(" NOP\n") + " NOP\n NOP\n ENDM\n");
+  DefineAll(run);
+  std::size_t afterDefinition = run.ctx.memoryUsed;
+  EXPECT_GE(afterDefinition, kMacroDefinitionBytes + 3 * kMacroLineBytes + SymbolNodeBytes(1));
+  ExpandMacro(run.ctx, *FindSymbol(run.ctx.symbols, "W")->macro, "");
+  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition + 3 * kQueuedLineBytes);
+  TakeQueuedLine(run.ctx);
+  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition + 2 * kQueuedLineBytes);
+  DropQueuedLines(run.ctx);
+  EXPECT_TRUE(run.ctx.expansionQueue.empty());
+  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition);
+
+  // A wide expansion that would pass the budget ends the run before it is queued.
+  run.ctx.memoryLimit = run.ctx.memoryUsed + 2 * kQueuedLineBytes;
+  EXPECT_THROW(ExpandMacro(run.ctx, *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
+}
+
+TEST(Macros, RunawayRecursionEndsTheWholeRunWithError203) {
+  const char* sources[] = {
+      "R MACRO\n R\n ENDM\n R\n NOP\n",
+      "T MACRO N\n MOV AX,N\n T N\n ENDM\n T 1\n",
+      "A MACRO\n B\n NOP\n ENDM\nB MACRO\n NOP\n A\n ENDM\n A\n",
+  };
+  for (const char* source : sources) {
+    AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, false);
+    EXPECT_EQ(out.runtimeError, rtOutOfMemory) << source;
+    EXPECT_EQ(out.console, "PASS 1\n") << source;
+  }
+}
