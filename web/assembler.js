@@ -6,6 +6,7 @@
 var ZarvoAssembler = (function () {
   var OPTION_PASCAL = 1;
   var OPTION_SOURCE_AS_COMMENT = 2;
+  var OPTION_WARNINGS = 4;
   var RUNTIME_OUT_OF_MEMORY = 203;
 
   function Reader(bytes) {
@@ -83,7 +84,8 @@ var ZarvoAssembler = (function () {
   // editor saves it) or the bytes of a source file.
   function assemble(module, source, options) {
     var bytes = typeof source === 'string' ? encoder.encode(source) : source;
-    var flags = (options.pascal ? OPTION_PASCAL : 0) | (options.sourceAsComment ? OPTION_SOURCE_AS_COMMENT : 0);
+    var flags = (options.pascal ? OPTION_PASCAL : 0) | (options.sourceAsComment ? OPTION_SOURCE_AS_COMMENT : 0) |
+      (options.warnings ? OPTION_WARNINGS : 0);
     var sourceAt = module._malloc(Math.max(bytes.length, 1));
     if (sourceAt === 0) return outOfMemory();
     var result = 0;

@@ -5,10 +5,15 @@
 #include <new>
 
 #include "assembly/assemble.h"
-#include "common/error_report.h"
+#include "common/diagnostic_log.h"
+#include "common/diagnostics.h"
 #include "common/types.h"
 
 namespace {
+
+// The page's script names the severities by these numbers.
+static_assert(static_cast<int>(Severity::Error) == 0 && static_cast<int>(Severity::Warning) == 1 &&
+              static_cast<int>(Severity::Note) == 2);
 
 void PutNumber(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -22,12 +27,14 @@ void PutText(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string AssembleForPage(std::string_view source, std::uint32_t options) {
-  const TargetLanguage language =
-      (options & kPageOptionPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
-  const bool sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
+  AssemblyOptions run;
+  run.language = (options & kPageOptionPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+  run.sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
+  run.collectDiagnostics = true;
+  run.warnings = (options & kPageOptionWarnings) != 0;
   AssemblyOutput output;
   try {
-    output = AssembleText(source, language, sourceAsComment, DefaultRunLimits());
+    output = AssembleText(source, run, DefaultRunLimits());
   } catch (const std::bad_alloc&) {
     // The module's memory is exhausted before the run's own budget is: the
     // same end as on the command line, where the heap ran out.
@@ -48,6 +55,19 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   PutText(packed, output.inl);
   PutText(packed, output.prn);
   PutText(packed, output.console);
-  PutNumber(packed, 0);  // diagnostics
+  PutNumber(packed, static_cast<std::uint32_t>(output.diagnostics.size()));
+  for (const Diagnostic& diagnostic : output.diagnostics) {
+    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.severity));
+    PutNumber(packed, diagnostic.line);
+    PutNumber(packed, diagnostic.column);
+    PutText(packed, diagnostic.message);
+    PutText(packed, diagnostic.text);
+    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.notes.size()));
+    for (const DiagnosticNote& note : diagnostic.notes) {
+      PutNumber(packed, note.line);
+      PutNumber(packed, note.column);
+      PutText(packed, note.text);
+    }
+  }
   return packed;
 }
