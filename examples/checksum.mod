@@ -1,21 +1,23 @@
 MODULE SumDemo;
-(* AddSum adds the first Count bytes of the global Buffer to the global
-   Total.
-   Its body is the CODE statement that ZARVO makes from CHECKSUM.SRC:
-       zarvo CHECKSUM.SRC N M
-   writes CHECKSUM.INL beside the source; its text is pasted below.
-   CHECKSUM.SRC declares Buffer and Total with EXT, so the statement
+(* AddSum adds the first Count bytes of the global BUFFER to the global
+   TOTAL.
+   Its body is the CODE statement that ZARVO makes from checksum.src:
+       zarvo checksum.src N M
+   writes checksum.INL beside the source; its text is pasted below.
+   checksum.src declares BUFFER and TOTAL with EXT, so the statement
    names them (00BEH,BUFFER) and the compiler puts in their offsets in
-   the data segment. CHECKSUM.SRC expects a near procedure whose frame
+   the data segment. ZARVO writes every name in capitals, and Modula-2
+   tells Buffer from BUFFER, so the two variables are declared in
+   capitals, as the statement spells them. checksum.src expects a near procedure whose frame
    the compiler builds with PUSH BP / MOV BP,SP: Count at [BP+4]. For a
-   compiler that calls it far, set FARCALL EQU 1 in CHECKSUM.SRC and
+   compiler that calls it far, set FARCALL EQU 1 in checksum.src and
    assemble again; Count is then read at [BP+6]. *)
 
 FROM InOut IMPORT WriteString, WriteCard, WriteLn;
 
 VAR
-  Buffer: ARRAY [1..64] OF CHAR;
-  Total: CARDINAL;
+  BUFFER: ARRAY [1..64] OF CHAR;
+  TOTAL: CARDINAL;
   I: CARDINAL;
 
 PROCEDURE AddSum(Count: CARDINAL);
@@ -35,8 +37,8 @@ CODE (
 END AddSum;
 
 BEGIN
-  FOR I := 1 TO 64 DO Buffer[I] := CHR(I) END;
-  Total := 0;
+  FOR I := 1 TO 64 DO BUFFER[I] := CHR(I) END;
+  TOTAL := 0;
   AddSum(64);
-  WriteString('1 + 2 + ... + 64 = '); WriteCard(Total, 1); WriteLn  (* 2080 *)
+  WriteString('1 + 2 + ... + 64 = '); WriteCard(TOTAL, 1); WriteLn  (* 2080 *)
 END SumDemo.

@@ -1,13 +1,13 @@
 program SumDemo;
 { AddSum adds the first Count bytes of the global Buffer to the global
   Total.
-  Its body is the INLINE statement that ZARVO makes from CHECKSUM.SRC:
-      zarvo CHECKSUM.SRC Y P
-  writes CHECKSUM.INL beside the source; the compiler includes it below.
-  CHECKSUM.SRC declares Buffer and Total with EXT, so the statement
+  Its body is the INLINE statement that ZARVO makes from checksum.src:
+      zarvo checksum.src Y P
+  writes checksum.INL beside the source; the compiler includes it below.
+  checksum.src declares Buffer and Total with EXT, so the statement
   names them (MOV SI,BUFFER is $BE/BUFFER) and the compiler puts in
   their offsets: they must be declared before the procedure. AddSum is
-  near (FARCALL EQU 0 in CHECKSUM.SRC): Count at [BP+4]. With WORDS
+  near (FARCALL EQU 0 in checksum.src): Count at [BP+4]. With WORDS
   EQU 1 the routine adds words instead of bytes. }
 
 var
@@ -17,7 +17,7 @@ var
 
 procedure AddSum(Count: Word);
 begin
-  {$I CHECKSUM.INL}
+  {$I checksum.INL}
 end;
 
 begin

@@ -1,12 +1,12 @@
 MODULE FillDemo;
 (* FillWord stores Value into Count words from Dest on, with REP STOSW.
-   Its body is the CODE statement that ZARVO makes from FILL.SRC:
-       zarvo FILL.SRC N M
-   writes FILL.INL beside the source; its text is pasted below.
-   FILL.SRC expects a near procedure whose parameters are pushed from
+   Its body is the CODE statement that ZARVO makes from fill.src:
+       zarvo fill.src N M
+   writes fill.INL beside the source; its text is pasted below.
+   fill.src expects a near procedure whose parameters are pushed from
    left to right and whose frame the compiler builds with PUSH BP /
    MOV BP,SP: Value at [BP+4], Count at [BP+6], Dest at [BP+8]. For a
-   compiler that calls it far, every offset in FILL.SRC is 2 higher. *)
+   compiler that calls it far, every offset in fill.src is 2 higher. *)
 
 FROM SYSTEM IMPORT ADDRESS, ADR;
 FROM InOut IMPORT WriteString, WriteCard, WriteLn;

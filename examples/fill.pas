@@ -1,15 +1,15 @@
 program FillDemo;
 { FillWord stores Value into Count words from Dest on, with REP STOSW.
-  Its body is the INLINE statement that ZARVO makes from FILL.SRC:
-      zarvo FILL.SRC Y P
-  writes FILL.INL beside the source; the compiler includes it below.
+  Its body is the INLINE statement that ZARVO makes from fill.src:
+      zarvo fill.src Y P
+  writes fill.INL beside the source; the compiler includes it below.
   FillWord is near (declared in the program, $F-), so after the
-  compiler's PUSH BP / MOV BP,SP the parameters lie where FILL.SRC
+  compiler's PUSH BP / MOV BP,SP the parameters lie where fill.src
   reads them: Value at [BP+4], Count at [BP+6], @Dest at [BP+8]. }
 
 procedure FillWord(var Dest; Count, Value: Word);
 begin
-  {$I FILL.INL}
+  {$I fill.INL}
 end;
 
 var

@@ -1,9 +1,9 @@
 MODULE KeyDemo;
 (* GetKey looks into the BIOS keyboard buffer (INT 16H) without waiting.
-   Its body is the CODE statement that ZARVO makes from GETKEY.SRC:
-       zarvo GETKEY.SRC N M
-   writes GETKEY.INL beside the source; its text is pasted below.
-   GETKEY.SRC expects a near procedure whose parameters are pushed from
+   Its body is the CODE statement that ZARVO makes from getkey.src:
+       zarvo getkey.src N M
+   writes getkey.INL beside the source; its text is pasted below.
+   getkey.src expects a near procedure whose parameters are pushed from
    left to right and whose frame the compiler builds with PUSH BP /
    MOV BP,SP: the address of Ready at [BP+4], of Key at [BP+8]. Ready
    is stored as one byte: 1 when a key was taken, 0 otherwise. *)

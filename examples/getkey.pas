@@ -1,15 +1,15 @@
 program KeyDemo;
 { GetKey looks into the BIOS keyboard buffer (INT 16H) without waiting.
-  Its body is the INLINE statement that ZARVO makes from GETKEY.SRC:
-      zarvo GETKEY.SRC Y P
-  writes GETKEY.INL beside the source; the compiler includes it below.
+  Its body is the INLINE statement that ZARVO makes from getkey.src:
+      zarvo getkey.src Y P
+  writes getkey.INL beside the source; the compiler includes it below.
   GetKey is near, so after the compiler's PUSH BP / MOV BP,SP the
-  parameters lie where GETKEY.SRC reads them: @Ready at [BP+4] and
+  parameters lie where getkey.src reads them: @Ready at [BP+4] and
   @Key at [BP+8]. }
 
 procedure GetKey(var Key: Word; var Ready: Boolean);
 begin
-  {$I GETKEY.INL}
+  {$I getkey.INL}
 end;
 
 var

@@ -1,12 +1,12 @@
 MODULE HexDemo;
 (* HexWord writes a word as four hexadecimal digits, taken from a table
    inside the code itself.
-   Its body is the CODE statement that ZARVO makes from HEXWORD.SRC:
-       zarvo HEXWORD.SRC N M
-   writes HEXWORD.INL beside the source; its text is pasted below.
+   Its body is the CODE statement that ZARVO makes from hexword.src:
+       zarvo hexword.src N M
+   writes hexword.INL beside the source; its text is pasted below.
    The address of the table is written relative to the compiler's
    location counter (the item *0FFE5H), so the code works wherever the
-   compiler places it. HEXWORD.SRC expects a near procedure whose
+   compiler places it. hexword.src expects a near procedure whose
    parameters are pushed from left to right and whose frame the compiler
    builds with PUSH BP / MOV BP,SP: the address of S at [BP+4], Value at
    [BP+8]. Like a Pascal string, S gets a length byte (4) first. *)

@@ -1,9 +1,9 @@
 program HexDemo;
 { HexWord writes a word as four hexadecimal digits, taken from a table
   inside the code itself.
-  Its body is the INLINE statement that ZARVO makes from HEXWORD.SRC:
-      zarvo HEXWORD.SRC Y P
-  writes HEXWORD.INL beside the source; the compiler includes it below.
+  Its body is the INLINE statement that ZARVO makes from hexword.src:
+      zarvo hexword.src Y P
+  writes hexword.INL beside the source; the compiler includes it below.
   The address of the table is written relative to the compiler's
   location counter (an item *$FFE5 and the like), so the code works
   wherever the compiler places it. HexWord is near: @S at [BP+4],
@@ -14,7 +14,7 @@ type
 
 procedure HexWord(Value: Word; var S: Hex4);
 begin
-  {$I HEXWORD.INL}
+  {$I hexword.INL}
 end;
 
 var

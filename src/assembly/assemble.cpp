@@ -59,9 +59,6 @@ Str255 FoldedAsSource(std::string_view text) {
   return out;
 }
 
-bool IsNameStart(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsNamePart(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '_'; }
-
 // Why the predefine cannot be defined, or nothing. The name must be one the
 // operands can refer to: a name of the expression syntax that is neither an
 // operator word nor a register; the expression must give a plain number
@@ -72,21 +69,9 @@ std::string PredefineProblem(const Predefine& predefine) {
   if (name.empty()) return "the name is empty";
   if (name.size() > Str255::kMax) return "the name " + name + " is longer than 255 characters";
   const Str255 folded = FoldedAsSource(name);
-  if (!IsNameStart(folded[0])) return "the name " + name + " does not begin with a letter";
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (!IsNamePart(folded[i])) return "the name " + name + " holds a character that is not a letter, digit or _";
-  }
   AsmContext scratch;
-  // The evaluator reads a name of the table as its value: an operator word
-  // is read as the operator instead.
-  InsertSymbol(scratch.symbols, folded, symConstant, 1);
-  const EvalResult asName = EvaluateExpression(scratch, folded);
-  if (asName.status != 0 || asName.value != 1) return "the name " + name + " is an operator of the expressions";
-  EncoderState operand{scratch, "", folded, ""};
-  Str255 text = folded;
-  OperandDescriptor desc{};
-  ClassifyOperand(operand, text, desc);
-  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "the name " + name + " is a register";
+  const std::string problem = NameProblem(scratch, folded);
+  if (!problem.empty()) return "the name " + name + " " + problem;
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
   AsmContext empty;

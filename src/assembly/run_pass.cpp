@@ -10,6 +10,7 @@
 
 #include "assembly/context.h"
 #include "encoder/encoder.h"
+#include "encoder/encoder_state.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
 #include "common/hex_forms.h"
@@ -245,6 +246,46 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
   }
 }
 
+// Whether the statement would be an instruction or a directive with its
+// first word indented: a word in column 1 is a label, so REP MOVSW written
+// there defines REP and assembles MOVSW alone.
+bool FirstWordIsOperation(AsmContext& ctx, std::string_view lineText) {
+  Str255 indented = " ";
+  indented += lineText;
+  SourceFields f;
+  SplitLine(indented, ctx.macroLetter, f);
+  if (ClassifyOperation(f.operation) != skInstruction || f.operation == "ENDM" || IsPrefixWord(f.operation))
+    return true;
+  return !EncodeInstruction(ctx, f.operation, f.operand1, f.operand2).empty();
+}
+
+// The warnings of pass 2 about an assembled statement as written: a label
+// that was meant as the operation, a label no operand can name, a string
+// left open. The first and the last look at source lines only: a macro body
+// line is stored as the splitter rebuilt it.
+void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
+  DiagnosticLog& log = ctx.diagnostics.log;
+  const SourceFields& f = st.fields;
+  const bool ofSource = log.depth == 0;
+  if (!f.label.empty()) {
+    const std::size_t after = f.labelColumn - 1 + f.label.size();
+    const bool colon = after < log.lineText.size() && log.lineText[after] == ':';
+    if (ofSource && f.labelColumn == 1 && !colon && !DefinesOwnLabel(st.kind) &&
+        FirstWordIsOperation(ctx, log.lineText)) {
+      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+    }
+    if (st.kind != skMacro) {
+      const std::string problem = NameProblem(ctx, f.label);
+      if (!problem.empty()) {
+        log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
+      }
+    }
+  }
+  if (ofSource && f.openQuoteColumn != 0) {
+    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
+  }
+}
+
 // Takes the next statement line: a queued expansion line first, else the
 // next source line. False when both are exhausted.
 bool NextLine(AsmContext& ctx, Str255& line) {
@@ -252,22 +293,31 @@ bool NextLine(AsmContext& ctx, Str255& line) {
     const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
     ctx.lineDepth = queued.depth;
+    ctx.diagnostics.log.line = queued.line;
+    ctx.diagnostics.log.depth = queued.depth;
     DropFirstQueuedLine(ctx);
     return true;
   }
   ctx.lineDepth = 0;
-  return ctx.source.ReadLine(line);
+  ctx.diagnostics.log.depth = 0;
+  const bool read = ctx.source.ReadLine(line);
+  ctx.diagnostics.log.line = ctx.source.lineNumber;
+  return read;
 }
 
 void AssembleStatement(AsmContext& ctx, Str255& line) {
   Statement st;
   st.startAddress = ctx.locationCounter;
   SplitLine(line, ctx.macroLetter, st.fields);
+  DiagnosticLog& log = ctx.diagnostics.log;
+  log.lineText = line.view();
+  log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column, st.fields.operand2Column};
   st.kind = ClassifyOperation(st.fields.operation);
   const bool active = IsActive(ctx.conditional);
   // SET with two operands is no assignment (a macro named SET may take it).
   if (st.kind == skSet && !st.fields.operand2.empty()) st.kind = skInstruction;
 
+  if (ctx.passNumber == 2 && active && log.collectWarnings) WarnAboutStatement(ctx, st);
   if (!st.fields.label.empty() && active && !DefinesOwnLabel(st.kind)) DefineStatementLabel(ctx, st.fields.label);
 
   switch (st.kind) {
@@ -300,6 +350,18 @@ StatementKind ClassifyOperation(std::string_view operation) {
     if (entry.keyword == operation) return entry.kind;
   }
   return skInstruction;
+}
+
+std::string NameProblem(AsmContext& ctx, std::string_view name) {
+  const std::string_view reading = NameReadingProblem(name);
+  if (!reading.empty()) return std::string(reading);
+  // An operand that is a register name is read as the register.
+  EncoderState probe{ctx, "", name, ""};
+  Str255 text = name;
+  OperandDescriptor desc{};
+  ClassifyOperand(probe, text, desc);
+  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "is a register";
+  return {};
 }
 
 void RunPass(AsmContext& ctx, int passNumber) {

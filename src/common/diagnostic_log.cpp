@@ -20,7 +20,7 @@ constexpr std::array<Hint, 4> kHints = {{
     {"JC", true, "write JB"},
     {"JNC", true, "write JAE"},
     {"OFFSET", false, "write the name alone: a name stands for its address"},
-    {"DUP", false, "write DS COUNT to reserve bytes, or list the values"},
+    {"DUP", false, "write DS COUNT for COUNT zero bytes, or list the values"},
 }};
 
 bool IsWordChar(char c) {
@@ -108,6 +108,18 @@ std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from)
   if (text.empty() || from == 0 || from > lineText.size()) return 0;
   const std::size_t at = lineText.find(text, from - 1);
   return at == std::string_view::npos ? 0 : static_cast<std::uint32_t>(at + 1);
+}
+
+DiagnosticLog::Place DiagnosticLog::StatementPlace() const {
+  Place place;
+  if (depth == 0 || frames.size() < depth) {
+    place.line = line;
+    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
+  } else {
+    place.line = frames[0].line;
+    place.columns.operation = static_cast<std::uint8_t>(frames[0].column);
+  }
+  return place;
 }
 
 Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t column) const {

@@ -77,6 +77,30 @@ class DiagnosticLog {
   std::vector<ExpansionFrame> frames;  // entry k: the expansion at depth k + 1
 
   bool Collecting() const { return collectErrors || collectWarnings; }
+
+  // A place a diagnostic can point at.
+  struct Place {
+    std::uint32_t line = 0;
+    std::string_view lineText;
+    FieldColumns columns;
+    std::uint32_t depth = 0;
+  };
+  Place Here() const { return {line, lineText, columns, depth}; }
+  void MoveTo(const Place& place) {
+    line = place.line;
+    lineText = place.lineText;
+    columns = place.columns;
+    depth = place.depth;
+  }
+  // The line and column of the current statement's operation as a
+  // diagnostic names them (the outermost invocation for an expansion line).
+  Place StatementPlace() const;
+  // An expansion at the given depth begins, invoked by the current
+  // statement; the frames deeper than it are over.
+  void EnterExpansion(std::uint32_t atDepth, std::string_view macroName) {
+    frames.resize(atDepth);
+    frames[atDepth - 1] = {macroName, line, atDepth == 1 ? columns.operation : 0u};
+  }
   // Pass 2 reports many errors of pass 1 again: from its start, an error
   // that pass 1 reported at the same place is not collected a second time.
   void BeginPass(int passNumber);

@@ -107,10 +107,13 @@ bool LineSource::ReadLine(Str255& line) {
       line.AssignPadded(start, static_cast<std::size_t>(stop - start));
       DropTrailingReturn(line);
       blockPos += static_cast<std::size_t>(stop - start) + 1;
+      ++lineNumber;
       return true;
     }
   }
-  return ReadingSource([&] { return ReadLineFromBuffer(*this, line); });
+  const bool read = ReadingSource([&] { return ReadLineFromBuffer(*this, line); });
+  if (read) ++lineNumber;
+  return read;
 }
 
 bool LineSource::AtEnd() {
@@ -126,6 +129,7 @@ bool LineSource::AtEnd() {
 
 void LineSource::Rewind() {
   ended = false;
+  lineNumber = 0;
   blockPos = 0;
   blockEnd = 0;
   blockHasCtrlZ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -19,6 +20,7 @@
 struct LineSource {
   std::istream* in = nullptr;
   bool ended = false;  // Ctrl-Z seen or end of stream reached
+  std::uint32_t lineNumber = 0;  // of the line read last, 1-based; 0 before the first
 
   // Characters taken from the stream buffer but not yet read as lines. Only
   // what the buffer already holds is taken, so the buffer refills (and may

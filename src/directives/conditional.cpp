@@ -13,6 +13,11 @@ bool IsActive(const ConditionalState& state) { return state.active; }
 
 bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
   ConditionalState& s = ctx.conditional;
+  if (s.ifDepth == 0) {
+    const DiagnosticLog::Place place = ctx.diagnostics.log.StatementPlace();
+    s.openedAtLine = place.line;
+    s.openedAtColumn = place.columns.operation;
+  }
   ++s.ifDepth;
   if (active) {
     EvalResult r = EvaluateExpression(ctx, operand1);
@@ -51,5 +56,10 @@ bool HandleEndIf(AsmContext& ctx) {
 }
 
 void CheckConditionalsClosed(AsmContext& ctx) {
-  if (ctx.conditional.ifDepth > 0) ReportError(ctx.diagnostics, ecIfWithoutEndif, "");
+  if (ctx.conditional.ifDepth == 0) return;
+  DiagnosticLog::Place opened;
+  opened.line = ctx.conditional.openedAtLine;
+  opened.columns.operation = static_cast<std::uint8_t>(ctx.conditional.openedAtColumn);
+  ctx.diagnostics.log.MoveTo(opened);
+  ReportError(ctx.diagnostics, ecIfWithoutEndif, "");
 }

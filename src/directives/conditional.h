@@ -17,8 +17,14 @@ struct ConditionalState {
   // Whether the next statement is assembled: the flag of the active level,
   // kept up to date by IF, ELSE and ENDIF, as every statement asks.
   bool active = true;
+  // Where the outermost open block began (line and column of its IF), which
+  // an unclosed block's diagnostic names.
+  std::uint32_t openedAtLine = 0;
+  std::uint32_t openedAtColumn = 0;
 
   void Reset() {
+    openedAtLine = 0;
+    openedAtColumn = 0;
     ifDepth = 0;
     activeLevel = 0;
     levelFlags.assign(1, true);

@@ -206,6 +206,23 @@ void WriteStandardOutput(const DriverIo& io, const std::ostringstream& text) {
   if (!*io.console) throw RuntimeFailure{rtWriteError};
 }
 
+// What the report of a run that ends early still needs.
+struct RunRecord {
+  std::string sourceName;  // the source as diagnostics name it
+  bool diagnosticsShown = false;
+};
+
+// The diagnostics the run collected, on standard error; once, also when a
+// run-time failure ends the run halfway.
+void ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
+  if (record.diagnosticsShown) return;
+  record.diagnosticsShown = true;
+  for (const Diagnostic& diagnostic : CollectedDiagnostics(ctx)) {
+    *io.errors << FormatDiagnostic(record.sourceName, diagnostic);
+  }
+  io.errors->flush();
+}
+
 // Reads the typed source name; an empty one aborts the run.
 bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   ctx.console.Write("Sourcefile [.SRC]: ");
@@ -222,7 +239,8 @@ bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   return !name.empty();
 }
 
-int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, RunFiles& files) {
+int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, RunFiles& files,
+             RunRecord& record) {
   const bool report = !line.quiet;
   if (report) {
     ctx.console.WriteLine();
@@ -232,7 +250,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   ctx.diagnostics.errorCount = 0;
 
   RunPaths paths;
-  std::string sourceName;  // as diagnostics name it
+  std::string& sourceName = record.sourceName;
   if (line.positionals.empty()) {
     std::string name;
     if (!AskSourceName(ctx, io, name)) {
@@ -336,7 +354,16 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   }
   if (report) ctx.console.WriteLine();
 
+  AssemblyOptions options;
+  options.language = ctx.language;
+  options.sourceAsComment = ctx.sourceAsComment;
+  options.collectDiagnostics = line.diagnostics;
+  options.warnings = line.warnings;
+  options.quiet = line.quiet;
+  options.predefines = line.defines;
+  ApplyOptions(ctx, options);
   AssembleSource(ctx);
+  ShowDiagnostics(ctx, io, record);
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
@@ -362,14 +389,22 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   return keepPreviousInline ? kExitStrictErrors : 0;
 }
 
-int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, int code) {
+int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, RunRecord& record,
+                       int code) {
   FlushQuietly(ctx.console);
+  ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
   if (line.diagnostics) {
     *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
   return code;
+}
+
+// The bounds of the run that the command line raises or lowers.
+void ApplyLimits(AsmContext& ctx, const CommandLine& line) {
+  if (line.macroDepth) ctx.maxMacroDepth = *line.macroDepth;
+  if (line.macroLines) ctx.maxExpandedLines = *line.macroLines;
 }
 
 void ShowUsage(const DriverIo& io) {
@@ -410,12 +445,14 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     return rtOutOfMemory;
   }
   ctx->console.out = plan.ReportAside() ? io.errors : io.console;
+  ApplyLimits(*ctx, line);
+  RunRecord record;
   int code = 0;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, files);
+      return Assemble(*ctx, line, plan, io, files, record);
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
     } catch (const std::bad_alloc&) {
@@ -425,5 +462,5 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  return ReportRuntimeError(*ctx, line, io, code);
+  return ReportRuntimeError(*ctx, line, io, record, code);
 }

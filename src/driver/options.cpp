@@ -25,12 +25,14 @@ std::string SetPath(std::optional<std::string>& path, std::string_view argument)
 
 std::string SetDefine(CommandLine& line, std::string_view argument) {
   std::size_t equals = argument.find('=');
-  DefineOption define{std::string(argument.substr(0, equals)), {}};
-  if (define.name.empty()) return "the name is empty";
+  Predefine define{std::string(argument.substr(0, equals)), {}};
   if (equals != std::string_view::npos) {
     define.expression = std::string(argument.substr(equals + 1));
+    // The core reads an empty expression as 1, which "NAME=" does not mean.
     if (define.expression.empty()) return "the expression after = is empty";
   }
+  std::string problem = CheckPredefine(define);
+  if (!problem.empty()) return problem;
   line.defines.push_back(std::move(define));
   return {};
 }

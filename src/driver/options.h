@@ -10,16 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "assembly/assemble.h"
 #include "common/types.h"
 
 // What the command line asks for.
 enum class CommandAction : std::uint8_t { Run, Help, Version, Refused };
-
-// A -D NAME[=EXPR] as written; an empty expression stands for 1.
-struct DefineOption {
-  std::string name;
-  std::string expression;
-};
 
 // The name that stands for standard input as the source, and for standard
 // output as an output.
@@ -40,7 +35,7 @@ struct CommandLine {
   bool noListing = false;                  // --no-listing (a later -l takes it back)
   std::optional<TargetLanguage> language;  // -p, -m: the last one counts
   bool comments = false;                   // -c
-  std::vector<DefineOption> defines;       // -D, in order
+  std::vector<Predefine> defines;          // -D, in order, each checked by the core
   bool quiet = false;
   bool strict = false;
   bool diagnostics = false;

@@ -90,7 +90,14 @@ TypedLine ReadTypedLine(int fd) {
 
 int ReadKeyPress(int fd) {
   termios saved{};
-  if (isatty(fd) == 0 || tcgetattr(fd, &saved) != 0) return ReadOneByte(fd);
+  if (isatty(fd) == 0 || tcgetattr(fd, &saved) != 0) {
+    // Answers piped or redirected come as lines: the line end after an
+    // answer (or before it) is no key the user meant.
+    for (;;) {
+      int c = ReadOneByte(fd);
+      if (c != '\r' && c != '\n') return c;
+    }
+  }
   for (;;) {
     sigset_t stops = StopSignalsNotBlocked();
     sigset_t before;

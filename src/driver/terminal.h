@@ -19,6 +19,6 @@ TypedLine ReadTypedLine(int fd);
 
 // Reads one key press. On a terminal the key is taken without echo and
 // without waiting for Enter (the terminal mode is restored before returning,
-// also when a stop signal arrives while waiting); otherwise exactly one
-// character is read, line ends included. kNoKey at end of input.
+// also when a stop signal arrives while waiting); otherwise the next
+// character that is no CR or LF is read. kNoKey at end of input.
 int ReadKeyPress(int fd);

@@ -182,3 +182,11 @@ Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255&
   std::uint8_t byteCount = 0;
   return EncodeInstruction(ctx, operation, operand1, operand2, byteCount);
 }
+
+bool IsPrefixWord(std::string_view word) {
+  if (word == "LOCK") return true;
+  for (const OpcodeEntry& e : RepeatPrefixTable) {
+    if (word == e.mnemonic) return true;
+  }
+  return false;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/str255.h"
 
@@ -17,3 +18,7 @@ Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255&
 // CountItemBytes), which the cache keeps beside them.
 Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2,
                          std::uint8_t& byteCount);
+
+// Whether the word is a prefix of an instruction (a repeat prefix or LOCK),
+// an instruction of its own only in front of another one.
+bool IsPrefixWord(std::string_view word);

@@ -520,3 +520,14 @@ EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text) {
   Evaluation evaluation(ctx);
   return evaluation.Run(text);
 }
+
+std::string_view NameReadingProblem(std::string_view text) {
+  if (text.empty()) return "is empty";
+  if (!(ClassOf(text[0]) & ccLetter)) return "does not begin with a letter";
+  for (char c : text) {
+    if (!(ClassOf(c) & ccNamePart)) return "holds a character other than a letter, digit or _";
+  }
+  OperatorIndex index;
+  if (FindWordOperator(text, index)) return "is an operator of the expressions";
+  return {};
+}

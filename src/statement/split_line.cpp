@@ -138,29 +138,36 @@ struct BlankRuns {
   }
 };
 
+// The 1-based column where a part of the line begins; 0 for an empty part.
+std::uint8_t ColumnOf(const Str255& line, std::string_view part) {
+  return part.empty() ? 0 : static_cast<std::uint8_t>(part.data() - line.data() + 1);
+}
+
 // The fields of a line without strings, rest being the line before its
 // comment: the same cuts as the searches below make, taken from the runs.
 void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
+  fields.labelColumn = 0;
   const std::string_view rest = line.view().substr(0, end);
   // Each field is a part of the line, copied from it in one piece.
   auto assign = [&line](Str255& field, std::string_view part) {
     field.AssignPart(line, static_cast<std::size_t>(part.data() - line.data()), part.size());
+    return ColumnOf(line, part);
   };
   std::size_t after = 0;  // where the text after the label begins
   if (colonPos != 0) {
     // The colon of the first word is the first colon of the line.
     const std::size_t lead = runs.SkipFrom(0, end);
-    assign(fields.label, rest.substr(lead, colonPos - 1 - lead));
+    fields.labelColumn = assign(fields.label, rest.substr(lead, colonPos - 1 - lead));
     after = colonPos;
   } else if (end > 0 && InLabelStartSet(rest[0])) {
     // The label ends at the first blank of the line with a blank appended;
     // in a full line there is no room for that blank.
     const std::size_t blank = runs.BlankFrom(0, end);
     if (blank < end) {
-      assign(fields.label, rest.substr(0, blank));
+      fields.labelColumn = assign(fields.label, rest.substr(0, blank));
       after = blank + 1;
     } else if (end < Str255::kMax) {
-      assign(fields.label, rest);
+      fields.labelColumn = assign(fields.label, rest);
       after = end;
     } else {
       fields.label.clear();
@@ -171,17 +178,20 @@ void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const 
 
   fields.operand1.clear();
   fields.operand2.clear();
+  fields.operand1Column = 0;
+  fields.operand2Column = 0;
   const std::size_t opStart = runs.SkipFrom(after, end);
   const std::size_t opEnd = runs.BlankFrom(opStart, end);
-  assign(fields.operation, rest.substr(opStart, opEnd - opStart));
+  fields.operationColumn = assign(fields.operation, rest.substr(opStart, opEnd - opStart));
   if (opEnd == end) return;
   std::string_view operands = rest.substr(runs.SkipFrom(opEnd, end));
   std::size_t comma = operands.find(',');
   if (comma == std::string_view::npos) {
-    assign(fields.operand1, WithoutTrailingBlanks(operands));
+    fields.operand1Column = assign(fields.operand1, WithoutTrailingBlanks(operands));
   } else {
-    assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma)));
-    assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
+    fields.operand1Column = assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma)));
+    fields.operand2Column =
+        assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
   }
 }
 
@@ -258,6 +268,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   bool wordEnded = false;
   bool alternatePairSeen = false;
   bool quoteSeen = false;
+  std::size_t openedAt = 0;    // 0-based index of the quote that opened the last string
   std::size_t colonPos = 0;    // 1-based
   std::size_t commentPos = 0;  // 1-based
   BlankRuns runs;
@@ -277,6 +288,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
       inString = false;
     } else if (!alternatePair) {
       inString = true;
+      openedAt = i;
     }
   };
 
@@ -339,6 +351,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     }
   }
   if (inString) line.push_back(kQuote);
+  fields.openQuoteColumn = inString && commentPos == 0 ? static_cast<std::uint8_t>(openedAt + 1) : 0;
 
   const std::size_t restEnd = commentPos != 0 ? commentPos - 1 : line.size();
   if (!quoteSeen && !runs.overflowed) {
@@ -371,7 +384,11 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     if (labelEnd == 0 && rest.size() < Str255::kMax && !(quoteSeen && EndsInString(rest)))
       labelEnd = rest.size() + 1;
   }
+  fields.labelColumn = 0;
+  fields.operand1Column = 0;
+  fields.operand2Column = 0;
   if (labelEnd != 0) {
+    fields.labelColumn = ColumnOf(line, rest.substr(0, labelEnd - 1));
     fields.label.Assign(rest.substr(0, labelEnd - 1));
     rest.remove_prefix(labelEnd < rest.size() ? labelEnd : rest.size());
   } else {
@@ -383,16 +400,22 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   fields.operand2.clear();
   std::size_t k = FindCharOutsideQuotes(kBlank, rest, quoteSeen);
   if (k == 0) {
+    fields.operationColumn = ColumnOf(line, WithoutTrailingBlanks(rest));
     fields.operation.Assign(WithoutTrailingBlanks(rest));
     return;
   }
+  fields.operationColumn = ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, k)));
   fields.operation.Assign(WithoutTrailingBlanks(rest.substr(0, k)));
   rest = WithoutLeadingBlanks(rest.substr(k));
   std::size_t j = FindCharOutsideQuotes(',', rest, quoteSeen);
   if (j == 0) {
+    fields.operand1Column = ColumnOf(line, WithoutTrailingBlanks(rest));
     fields.operand1.Assign(WithoutTrailingBlanks(rest));
   } else {
+    fields.operand1Column = ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, j - 1)));
     fields.operand1.Assign(WithoutTrailingBlanks(rest.substr(0, j - 1)));
-    fields.operand2.Assign(WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j))));
+    const std::string_view second = WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j)));
+    fields.operand2Column = ColumnOf(line, second);
+    fields.operand2.Assign(second);
   }
 }

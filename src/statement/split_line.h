@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/str255.h"
@@ -14,6 +15,16 @@ struct SourceFields {
   Str255 operand1;
   Str255 operand2;
   Str255 comment;
+  // Where label, operation and operands begin in the line, 1-based; 0 for
+  // an empty field. The splitter keeps every character in its place, so
+  // these are the columns of the line as written.
+  std::uint8_t labelColumn = 0;
+  std::uint8_t operationColumn = 0;
+  std::uint8_t operand1Column = 0;
+  std::uint8_t operand2Column = 0;
+  // The column of the quote that opened a string outside the comment that
+  // the line never closed (the splitter closes it); 0 when there is none.
+  std::uint8_t openQuoteColumn = 0;
 };
 
 void TrimLeading(Str255& text);

@@ -64,6 +64,7 @@ void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
   ChargeMemory(ctx, kMacroDefinitionBytes);
   ctx.macroDefinitions.push_back(std::make_unique<MacroDefinition>());
   MacroDefinition* definition = ctx.macroDefinitions.back().get();
+  definition->name = name.str();
   definition->formals = formals;
   definition->nextLetter = 'A';
 
@@ -73,13 +74,24 @@ void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
     ctx.source.ReadLine(line);
     SourceFields fields = SplitBodyLine(line);
     int change = LevelChange(fields);
-    if (change > 0) ReportError(ctx.diagnostics, ecDifferentMacros, fields.label);
+    if (change > 0) {
+      // The nested MACRO is a line of its own, read here and not as a statement.
+      DiagnosticLog& log = ctx.diagnostics.log;
+      const DiagnosticLog::Place statement = log.Here();
+      log.MoveTo({ctx.source.lineNumber,
+                  line.view(),
+                  {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
+                  0});
+      ReportError(ctx.diagnostics, ecDifferentMacros, fields.label);
+      log.MoveTo(statement);
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
       ChargeMemory(ctx, kMacroLineBytes);
-      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1);
+      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1,
+                                 ctx.source.lineNumber);
     }
   }
   if (level != 0) ReportError(ctx.diagnostics, ecMacroWithoutEndm, "");
@@ -116,12 +128,15 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   QueuedLine* const first = ctx.expansionQueue.PushFront(lines);
   {
     QueuedLine* at = first;
+    std::size_t k = 0;
     for (std::string_view line : definition.body) {
       at->text.Assign(line);
       at->depth = depth;
+      at->line = definition.body.SourceLine(k++);
       --at;
     }
   }
+  ctx.diagnostics.log.EnterExpansion(depth, definition.name);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,9 @@ class MacroBody {
     for (const Str255& line : lines) push_back(line);
   }
 
-  void push_back(std::string_view line) {
+  // sourceLine: where the line stands in the source (for diagnostics).
+  void push_back(std::string_view line, std::uint32_t sourceLine = 0) {
+    lineNumbers_.push_back(sourceLine);
     const std::size_t n = line.size() < Str255::kMax ? line.size() : Str255::kMax;
     const std::size_t at = bytes_.size();
     bytes_.resize(at + 1 + n);
@@ -32,6 +35,8 @@ class MacroBody {
     if (n > 0) std::memcpy(bytes_.data() + at + 1, line.data(), n);
   }
   bool empty() const { return bytes_.empty(); }
+  // The source line of line k of the body.
+  std::uint32_t SourceLine(std::size_t k) const { return k < lineNumbers_.size() ? lineNumbers_[k] : 0; }
   std::size_t size() const {
     std::size_t count = 0;
     for (std::size_t at = 0; at < bytes_.size(); at += 1 + static_cast<unsigned char>(bytes_[at])) ++count;
@@ -57,19 +62,23 @@ class MacroBody {
 
  private:
   std::vector<char> bytes_;
+  std::vector<std::uint32_t> lineNumbers_;
 };
 
 struct MacroDefinition {
   Str255 formals;          // the comma-separated formal parameter list
   char nextLetter = 'A';   // the MacroLetter of the next invocation
   MacroBody body;          // stored body lines, in source order
+  std::string name{};      // as the diagnostics of its expansions name it
 };
 
 // One line waiting in the expansion queue, with the nesting depth of the
-// invocation that queued it (source lines have depth 0).
+// invocation that queued it (source lines have depth 0) and the source line
+// of the body line it was made from.
 struct QueuedLine {
   Str255 text;
   std::uint32_t depth = 0;
+  std::uint32_t line = 0;
 };
 
 // The lines of macro expansions still to be read, the next one first. They

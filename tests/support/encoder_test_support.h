@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "assembly/context.h"
+#include "case_table.h"
 #include "common/types.h"
 #include "encoder/encoder.h"
 
 namespace encoder_test {
-
-inline std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // Splits at every occurrence of sep outside single quotes, into at most
 // maxParts parts (the last one keeps any further separators).
@@ -38,10 +33,10 @@ inline std::vector<std::string> SplitOutsideQuotes(const std::string& s, char se
 inline Str255 Encode(AsmContext& ctx, const std::string& statement) {
   std::size_t blank = statement.find(' ');
   std::string operation = statement.substr(0, blank);
-  std::string operands = blank == std::string::npos ? "" : Trim(statement.substr(blank));
+  std::string operands = blank == std::string::npos ? "" : TrimBlanks(statement.substr(blank));
   auto parts = SplitOutsideQuotes(operands, ',', 2);
-  return EncodeInstruction(ctx, Str255(operation), Str255(Trim(parts[0])),
-                           Str255(parts.size() > 1 ? Trim(parts[1]) : ""));
+  return EncodeInstruction(ctx, Str255(operation), Str255(TrimBlanks(parts[0])),
+                           Str255(parts.size() > 1 ? TrimBlanks(parts[1]) : ""));
 }
 
 // Items as the user sees them: the generated-byte mark at the start of an

@@ -6,24 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "case_table.h"
+
 namespace {
-
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '|');) fields.push_back(Trim(field));
-  if (!line.empty() && line.back() == '|') fields.emplace_back();
-  return fields;
-}
 
 // The statement around one line of items; "\n" in the table is a line end.
 std::string Statement(TargetLanguage language, const std::string& items) {
@@ -50,13 +37,10 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(Resolver, TableOfItemForms) {
-  std::ifstream in(std::string(ZARVO_EMULATOR_DATA_DIR) + "/resolver.txt");
-  ASSERT_TRUE(in.good());
   int cases = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = Fields(line);
-    ASSERT_EQ(f.size(), 5u) << line;
+  for (const CaseRow& row : ReadCaseTable(std::string(ZARVO_EMULATOR_DATA_DIR) + "/resolver.txt")) {
+    const std::vector<std::string>& f = row.fields;
+    ASSERT_EQ(f.size(), 5u) << row.where;
     const TargetLanguage language = f[0] == "P" ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     const auto load = static_cast<std::uint16_t>(std::stoul(f[1], nullptr, 16));
     HostAddresses hosts;
@@ -66,10 +50,10 @@ TEST(Resolver, TableOfItemForms) {
     }
     const ResolvedCode code = ResolveInline(Statement(language, f[3]), language, load, hosts);
     if (f[4] == "error") {
-      EXPECT_NE(code.error, "") << line << "\n  gave " << HexBytes(code.bytes);
+      EXPECT_NE(code.error, "") << row.where << "\n  gave " << HexBytes(code.bytes);
     } else {
-      EXPECT_EQ(code.error, "") << line;
-      EXPECT_EQ(HexBytes(code.bytes), f[4]) << line;
+      EXPECT_EQ(code.error, "") << row.where;
+      EXPECT_EQ(HexBytes(code.bytes), f[4]) << row.where;
     }
     ++cases;
   }

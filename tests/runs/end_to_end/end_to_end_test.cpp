@@ -52,9 +52,19 @@ TEST(WholeRun, ConsoleTextAndExitCode) {
            "Sourcecode as comment: (Y/N)? YES\n\nPascal or Modula Sourcecode: (P/M)? PASCAL\n"
            "PASS 1\nPASS 2\n\n0 Errors.\n\n",
        kAllThree},
-      {"prompts, a line end is a key", {}, "PROG\nY\nP", " NOP\n", 0,
+      {"prompts, answers on lines of their own", {}, "PROG\nY\nP\n", " NOP\n", 0,
        kBanner + "Sourcefile [.SRC]: PROG\n" + kReport +
-           "Sourcecode as comment: (Y/N)? YES\n\nPascal or Modula Sourcecode: (P/M)?MODULA-2\n"
+           "Sourcecode as comment: (Y/N)? YES\n\nPascal or Modula Sourcecode: (P/M)? PASCAL\n"
+           "PASS 1\nPASS 2\n\n0 Errors.\n\n",
+       kAllThree},
+      {"prompts, CR LF line ends and empty lines", {}, "PROG\r\n\r\n\r\ny\r\n\np", " NOP\n", 0,
+       kBanner + "Sourcefile [.SRC]: PROG\n" + kReport +
+           "Sourcecode as comment: (Y/N)? YES\n\nPascal or Modula Sourcecode: (P/M)? PASCAL\n"
+           "PASS 1\nPASS 2\n\n0 Errors.\n\n",
+       kAllThree},
+      {"prompts, input ends after line ends", {}, "PROG\nN\n\r\n", " NOP\n", 0,
+       kBanner + "Sourcefile [.SRC]: PROG\n" + kReport +
+           "Sourcecode as comment: (Y/N)? NO\nPascal or Modula Sourcecode: (P/M)?MODULA-2\n"
            "PASS 1\nPASS 2\n\n0 Errors.\n\n",
        kAllThree},
       {"prompts, lower-case n and p", {}, "PROG\nnp", " NOP\n", 0,
@@ -121,7 +131,8 @@ TEST(WholeRun, OptionsAndNamesReachTheOutputs) {
       {{"low", "Y"}, "", "low.src", "low.INL", "low.PRN", modulaComments},
       {{}, "PROG\nyp", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalComments},
       {{}, "SUB/PROG.ASM\r\nNM", "SUB/PROG.ASM", "SUB/PROG.INL", "SUB/PROG.PRN", modulaPlain},
-      {{}, "PROG\n\nP", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalPlain},
+      {{}, "PROG\nN\nP\n", "PROG.SRC", "PROG.INL", "PROG.PRN", pascalPlain},
+      {{}, "PROG\n\nP", "PROG.SRC", "PROG.INL", "PROG.PRN", modulaPlain},
   };
   for (const Case& c : cases) {
     const std::string title = c.params.empty() ? "typed " + c.input : c.params[0];

@@ -59,11 +59,6 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Empty when equal; otherwise the first differing line, expected and actual,
 // with the carriage returns shown.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
@@ -116,18 +111,35 @@ TEST(Examples, AssembleWithoutErrorsToTheCheckedInOutputs) {
   }
 }
 
-// The Pascal program includes the inline-code file; the Modula-2 program
-// holds the CODE statement pasted exactly as it was generated.
+// The host programs name the files as a case-sensitive file system has
+// them: their run instructions assemble NAME.src, which writes NAME.INL
+// (the base name as written); the Pascal program includes that file; the
+// Modula-2 program holds the CODE statement pasted exactly as it was
+// generated and declares its EXT names as the statement spells them.
 TEST(Examples, HostProgramsUseTheGeneratedStatements) {
   for (const std::string& name : ExampleNames()) {
     SCOPED_TRACE(name);
     std::string pascal = ReadFile(kExamplesDir / (name + ".pas"));
-    EXPECT_NE(pascal.find("{$I " + Upper(name) + ".INL}"), std::string::npos) << "missing or not including the .INL";
     std::string modula = ReadFile(kExamplesDir / (name + ".mod"));
+    for (const std::string* host : {&pascal, &modula}) {
+      EXPECT_NE(host->find("zarvo " + name + ".src "), std::string::npos) << "no run instruction for " << name;
+      EXPECT_NE(host->find("writes " + name + ".INL "), std::string::npos) << "the output is not named";
+    }
+    EXPECT_NE(pascal.find("{$I " + name + ".INL}"), std::string::npos) << "missing or not including the .INL";
     std::string statement = WithoutCarriageReturns(ReadFile(kExpectedDir / (name + ".modula.inl")));
     ASSERT_FALSE(statement.empty());
     EXPECT_NE(modula.find(statement), std::string::npos) << "the CODE statement in " << name
                                                          << ".mod is not the generated one:\n" << statement;
+    // An item that begins with a letter is an EXT name (or an expression
+    // that begins with one).
+    std::istringstream items(statement.substr(statement.find('\n') + 1));
+    for (std::string item; std::getline(items, item, ',');) {
+      std::size_t length = 0;
+      while (length < item.size() && std::isalnum(static_cast<unsigned char>(item[length]))) ++length;
+      if (length == 0 || !std::isalpha(static_cast<unsigned char>(item[0]))) continue;
+      EXPECT_NE(modula.find("\n  " + item.substr(0, length) + ":"), std::string::npos)
+          << item.substr(0, length) << " is not declared as the statement spells it";
+    }
   }
 }
 

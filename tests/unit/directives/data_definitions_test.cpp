@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "case_table.h"
 #include "symbols_test_support.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string HexBytes(const Str255& bytes) {
 }  // namespace
 
 TEST(DataDefinitions, CaseTable) {
-  for (const CaseLine& c : ReadCases("data_definitions.txt", 7)) {
+  for (const CaseRow& c : ReadDataTable("data_definitions.txt", 7)) {
     const int pass = std::stoi(c.fields[1]);
     const TargetLanguage language = c.fields[2] == "M" ? TargetLanguage::Modula2 : TargetLanguage::Pascal;
     TestRun run({}, pass, language);
@@ -37,7 +38,7 @@ TEST(DataDefinitions, CaseTable) {
       count = DefineWords(run.ctx, Str255(c.fields[3]), result);
       shown = result.str();
     }
-    const std::string where = "data_definitions.txt:" + std::to_string(c.number) + ": " + c.fields[0] + " " +
+    const std::string where = c.where + ": " + c.fields[0] + " " +
                               c.fields[3] + " (pass " + c.fields[1] + ")";
     EXPECT_EQ(count, std::stoi(c.fields[4])) << where;
     EXPECT_EQ(shown, c.fields[5]) << where;

@@ -19,7 +19,7 @@ std::string Describe(const CommandLine& line) {
   if (line.noListing) add("no-listing");
   if (line.language) add(*line.language == TargetLanguage::Pascal ? "pascal" : "modula2");
   if (line.comments) add("comments");
-  for (const DefineOption& d : line.defines) add("D:" + d.name + (d.expression.empty() ? "" : "=" + d.expression));
+  for (const Predefine& d : line.defines) add("D:" + d.name + (d.expression.empty() ? "" : "=" + d.expression));
   if (line.quiet) add("quiet");
   if (line.strict) add("strict");
   if (line.diagnostics) add("diagnostics");
@@ -58,8 +58,8 @@ TEST(CommandLine, SettingsAndPositionals) {
       {{"--modula2", "--pascal", "--comments", "P"}, "pascal comments | P", true},
       {{"-l", "a", "--no-listing", "P"}, "no-listing | P", true},
       {{"--no-listing", "-l", "a", "P"}, "l=a | P", true},
-      {{"-D", "A", "-DB=100H", "--define", "C=A+B", "--define=D==1", "P"},
-       "D:A D:B=100H D:C=A+B D:D==1 | P", true},
+      {{"-D", "A", "-DB=100H", "--define", "C=2*8+1", "--define=D=1=1", "-Da", "P"},
+       "D:A D:B=100H D:C=2*8+1 D:D=1=1 D:a | P", true},
       {{"-w", "--strict", "P"}, "strict warnings | P", true},
       {{"--diagnostics", "P"}, "diagnostics warnings | P", true},
       {{"--macro-depth", "100000", "--macro-lines=5000000000", "--max-output", "64M", "P"},
@@ -103,6 +103,13 @@ TEST(CommandLine, HelpVersionAndRefusals) {
       {{"--inline=", "P"}, CommandAction::Refused, "invalid argument '' for '--inline': the file name is empty"},
       {{"-D", "=5", "P"}, CommandAction::Refused, "invalid argument '=5' for '-D': the name is empty"},
       {{"-DX=", "P"}, CommandAction::Refused, "invalid argument 'X=' for '-D': the expression after = is empty"},
+      // The core decides which names and expressions it takes.
+      {{"-D", "1X", "P"}, CommandAction::Refused,
+       "invalid argument '1X' for '-D': the name 1X does not begin with a letter"},
+      {{"-DAX=1", "P"}, CommandAction::Refused, "invalid argument 'AX=1' for '-D': the name AX is a register"},
+      {{"-DX=Y+1", "P"}, CommandAction::Refused,
+       "invalid argument 'X=Y+1' for '-D': the expression of X names a symbol; only numbers and operators can be "
+       "used"},
       {{"--macro-depth", "0", "P"}, CommandAction::Refused,
        "invalid argument '0' for '--macro-depth': not a positive number"},
       {{"--macro-depth=-5", "P"}, CommandAction::Refused,

@@ -173,14 +173,14 @@ TEST(Keyboard, ReadsTheNameLineThenSingleCharacters) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string longName(300, 'A');
-  std::string input = "PROG\r\nY\n" + longName + "\nP";
+  // Keys from a pipe skip line ends, before the key and at the end of input.
+  std::string input = "PROG\r\nY" + longName + "\n\r\n\nP\r\n";
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
   TypedLine name = ReadTypedLine(fds[0]);
   EXPECT_EQ(name.text, "PROG");
   EXPECT_TRUE(name.lineEnded);
   EXPECT_EQ(ReadKeyPress(fds[0]), 'Y');
-  EXPECT_EQ(ReadKeyPress(fds[0]), '\n');
   TypedLine cut = ReadTypedLine(fds[0]);
   EXPECT_EQ(cut.text, std::string(255, 'A'));
   EXPECT_EQ(ReadKeyPress(fds[0]), 'P');

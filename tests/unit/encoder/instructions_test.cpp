@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "assembly/context.h"
+#include "case_table.h"
 #include "encoder/encoder.h"
 #include "encoder/encoder_state.h"
 #include "encoder_test_support.h"
@@ -19,7 +19,6 @@ namespace {
 
 using encoder_test::Encode;
 using encoder_test::SplitOutsideQuotes;
-using encoder_test::Trim;
 
 struct Case {
   std::string where;
@@ -36,14 +35,9 @@ std::vector<Case> ReadCases() {
     if (name.rfind("instructions", 0) == 0 && entry.path().extension() == ".txt") files.push_back(entry.path());
   }
   for (const auto& path : files) {
-    std::ifstream in(path);
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-      if (Trim(line).empty() || Trim(line)[0] == '#') continue;
-      auto fields = SplitOutsideQuotes(line, ';');
-      Case c{path.filename().string() + ":" + std::to_string(n), Trim(fields[0]),
-             fields.size() > 1 ? Trim(fields[1]) : "", fields.size() > 2 ? Trim(fields[2]) : ""};
-      cases.push_back(c);
+    for (const CaseRow& row : ReadCaseTable(path)) {
+      EXPECT_LE(row.size(), 3u) << row.where;
+      cases.push_back({row.where, row[0], row.size() > 1 ? row[1] : "", row.size() > 2 ? row[2] : ""});
     }
   }
   return cases;

@@ -9,15 +9,11 @@
 #include <string>
 
 #include "assembly/context.h"
+#include "case_table.h"
 #include "common/hex_forms.h"
-#include "table_file.h"
 #include "symbols/symbol_table.h"
 
 namespace {
-
-using expr_test::ReadCaseLines;
-using expr_test::SplitFields;
-using expr_test::Trim;
 
 struct RenderRun {
   AsmContext ctx;
@@ -63,11 +59,10 @@ TargetLanguage LanguageOf(const std::string& field) {
 
 TEST(RenderItems, CasesFromDataFile) {
   int cases = 0;
-  for (const std::string& line : ReadCaseLines("code_items.txt")) {
-    auto f = SplitFields(line);
-    for (auto& field : f) field = Trim(field);
+  for (const CaseRow& row : ReadDataTable("code_items.txt")) {
+    const std::vector<std::string>& f = row.fields;
     if (f[0] != "render") continue;
-    ASSERT_EQ(f.size(), 7u) << line;
+    ASSERT_EQ(f.size(), 7u) << row.where;
     ++cases;
     SCOPED_TRACE("items [" + f[3] + "] " + f[1]);
     RenderRun run(LanguageOf(f[1]));
@@ -89,11 +84,10 @@ TEST(RenderItems, CasesFromDataFile) {
 
 TEST(CountRenderedBytes, CasesFromDataFile) {
   int cases = 0;
-  for (const std::string& line : ReadCaseLines("code_items.txt")) {
-    auto f = SplitFields(line);
-    for (auto& field : f) field = Trim(field);
+  for (const CaseRow& row : ReadDataTable("code_items.txt")) {
+    const std::vector<std::string>& f = row.fields;
     if (f[0] != "shape") continue;
-    ASSERT_EQ(f.size(), 4u) << line;
+    ASSERT_EQ(f.size(), 4u) << row.where;
     ++cases;
     EXPECT_EQ(std::to_string(CountRenderedBytes(LanguageOf(f[1]), f[2])), f[3]) << "text [" << f[2] << "]";
   }

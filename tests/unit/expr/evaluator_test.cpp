@@ -8,14 +8,11 @@
 #include <string>
 
 #include "assembly/context.h"
-#include "table_file.h"
+#include "case_table.h"
 #include "common/diagnostics.h"
 #include "symbols/symbol_table.h"
 
 namespace {
-
-using expr_test::ReadCaseLines;
-using expr_test::Trim;
 
 void DefineSymbols(AsmContext& ctx) {
   InsertSymbol(ctx.symbols, "L", symLabel, 0x10);
@@ -44,16 +41,12 @@ std::string Describe(const EvalResult& r) { return std::to_string(r.value) + " "
 TEST(EvaluateExpression, CasesFromDataFile) {
   AsmContext ctx;
   DefineSymbols(ctx);
-  auto lines = ReadCaseLines("expressions.txt");
-  ASSERT_GT(lines.size(), 100u);
-  for (const std::string& line : lines) {
-    std::size_t statusBar = line.rfind('|');
-    std::size_t valueBar = line.rfind('|', statusBar - 1);
-    ASSERT_NE(valueBar, std::string::npos) << line;
-    std::string text = line.substr(0, valueBar);
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::string expected = Trim(line.substr(valueBar + 1, statusBar - valueBar - 1)) + " " +
-                           Trim(line.substr(statusBar + 1));
+  auto rows = ReadDataTable("expressions.txt");
+  ASSERT_GT(rows.size(), 100u);
+  for (const CaseRow& row : rows) {
+    ASSERT_EQ(row.size(), 3u) << row.where;
+    const std::string& text = row[0];
+    std::string expected = row[1] + " " + row[2];
     EXPECT_EQ(Describe(EvaluateExpression(ctx, text)), expected) << "expression [" << text << "]";
   }
 }

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "case_table.h"
 
 namespace {
 
@@ -15,26 +16,14 @@ std::string Unescape(std::string text) {
   return text;
 }
 
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t bar = line.find('|', start);
-    fields.push_back(Unescape(line.substr(start, bar - start)));
-    if (bar == std::string::npos) return fields;
-    start = bar + 1;
-  }
-}
-
+// The rows of one kind; blanks count in this table.
 std::vector<std::vector<std::string>> ReadCases(const std::string& kind) {
-  std::ifstream in(std::string(ZARVO_TEST_DATA_DIR) + "/split_line.txt");
-  EXPECT_TRUE(in.good());
   std::vector<std::vector<std::string>> cases;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    auto fields = SplitFields(line);
-    if (fields[0] == kind) cases.push_back(fields);
+  for (const CaseRow& row : ReadDataTable("split_line.txt", CaseBlanks::Keep)) {
+    if (row[0] != kind) continue;
+    std::vector<std::string> fields;
+    for (const std::string& field : row.fields) fields.push_back(Unescape(field));
+    cases.push_back(fields);
   }
   return cases;
 }

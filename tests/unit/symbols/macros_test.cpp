@@ -10,6 +10,7 @@
 #include "assembly/assemble.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
+#include "case_table.h"
 #include "symbols_test_support.h"
 
 namespace {
@@ -83,13 +84,13 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
 }
 
 TEST(Macros, SubstitutionTable) {
-  for (const CaseLine& c : ReadCases("macro_substitution.txt", 4)) {
+  for (const CaseRow& c : ReadDataTable("macro_substitution.txt", 4)) {
     TestRun run;
     MacroDefinition definition{Str255(c.fields[0]), 'A', {Str255(c.fields[2])}};
     ExpandMacro(run.ctx, definition, Str255(c.fields[1]));
     ASSERT_EQ(run.ctx.expansionQueue.size(), 1u);
     EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
-        << "macro_substitution.txt:" << c.number << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
+        << c.where << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
         << ", line " << c.fields[2];
   }
 }

@@ -1,5 +1,5 @@
 INLINE(
-                        (*            ; GETKEY.SRC: poll the keyboard  *)
+                        (*            ; getkey.src: poll the keyboard  *)
                         (*                                             *)
                         (*            ; Body of the Pascal procedure   *)
                         (*            ;   GetKey(var Key: Word;        *)

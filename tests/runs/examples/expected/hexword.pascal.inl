@@ -1,5 +1,5 @@
 INLINE(
-                        (*            ; HEXWORD.SRC: word to hex digits*)
+                        (*            ; hexword.src: word to hex digits*)
                         (*                                             *)
                         (*            ; Body of the Pascal procedure   *)
                         (*            ;   HexWord(Value: Word;         *)

@@ -1,0 +1,102 @@
+// examples/Makefile as a user runs it, on a copy of the examples: it builds
+// every inline-code file as the Pascal programs include it, rebuilds only
+// what is out of date, and stops at a source with errors, which it tries
+// again on the next run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamplesDir = fs::path(ZARVO_SOURCE_DIR) / "examples";
+const fs::path kExpectedDir = fs::path(ZARVO_SOURCE_DIR) / "tests" / "runs" / "examples" / "expected";
+
+struct MakeRun {
+  int status = -1;
+  std::string out;  // standard output and standard error
+};
+
+// Runs make in the directory, outside any make that runs the tests (its
+// flags would reach this one), with the built zarvo.
+MakeRun Make(const TempDir& dir, const std::string& arguments = "") {
+  const std::string log = (dir.path / ".make.log").string();
+  const std::string command = "cd '" + dir.path.string() +
+                              "' && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory ZARVO='" +
+                              ZARVO_BINARY + "' " + arguments + " > '" + log + "' 2>&1";
+  MakeRun run;
+  int status = std::system(command.c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = dir.Read(".make.log");
+  fs::remove(dir.path / ".make.log");
+  return run;
+}
+
+bool MakeIsThere(const TempDir& dir) {
+  const std::string log = (dir.path / ".which").string();
+  bool there = std::system(("command -v make > '" + log + "' 2>&1").c_str()) == 0;
+  fs::remove(log);
+  return there;
+}
+
+TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
+  TempDir dir;
+  if (!MakeIsThere(dir)) GTEST_SKIP() << "make is not installed";
+  std::map<std::string, std::string> expected;  // NAME.INL: its text
+  fs::copy_file(kExamplesDir / "Makefile", dir / "Makefile");
+  for (const auto& entry : fs::directory_iterator(kExamplesDir)) {
+    if (entry.path().extension() != ".src") continue;
+    const std::string name = entry.path().stem().string();
+    fs::copy_file(entry.path(), dir / (name + ".src"));
+    std::ifstream in(kExpectedDir / (name + ".pascal.inl"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    expected[name + ".INL"] = text.str();
+  }
+  ASSERT_GE(expected.size(), 3u);
+
+  MakeRun first = Make(dir);
+  ASSERT_EQ(first.status, 0) << first.out;
+  for (const auto& [file, text] : expected) EXPECT_EQ(dir.Read(file), text) << file;
+  MakeRun again = Make(dir, "--question");
+  EXPECT_EQ(again.status, 0) << "not up to date after a build:\n" << again.out;
+
+  // Outputs from long ago, one source changed since: only its output is
+  // made again.
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& [file, text] : expected) {
+    fs::last_write_time(dir / file, past);
+    fs::last_write_time(dir / (file.substr(0, file.size() - 4) + ".src"), past - std::chrono::hours(1));
+  }
+  fs::last_write_time(dir / "fill.src", past + std::chrono::hours(1));
+  MakeRun one = Make(dir);
+  ASSERT_EQ(one.status, 0) << one.out;
+  for (const auto& [file, text] : expected) {
+    EXPECT_EQ(fs::last_write_time(dir / file) != past, file == "fill.INL") << file << "\n" << one.out;
+  }
+
+  // A faulty source that sorts first stops the build before the others,
+  // names the error for an editor and is tried again by the next make.
+  dir.Write("aaa.src", " NOP\n FOO AX\n");
+  for (const auto& [file, text] : expected) fs::remove(dir / file);
+  MakeRun faulty = Make(dir);
+  EXPECT_NE(faulty.status, 0) << faulty.out;
+  EXPECT_NE(faulty.out.find("aaa.src:"), std::string::npos) << faulty.out;
+  EXPECT_NE(faulty.out.find(": error: Opcode-Error: FOO AX"), std::string::npos) << faulty.out;
+  EXPECT_FALSE(fs::exists(dir / "aaa.INL"));
+  EXPECT_TRUE(fs::exists(dir / "aaa.PRN"));
+  for (const auto& [file, text] : expected) EXPECT_FALSE(fs::exists(dir / file)) << file;
+  EXPECT_NE(Make(dir, "--question").status, 0) << "a faulty source looks up to date";
+}
+
+}  // namespace
