@@ -30,6 +30,7 @@
   var pascalChoice = $('language-pascal');
   var modulaChoice = $('language-modula2');
   var commentsChoice = $('comments');
+  var warningsChoice = $('warnings');
   var statusLine = $('status');
   var errorList = $('errors');
   var noErrors = $('no-errors');
@@ -116,7 +117,9 @@
     waiting = {
       id: nextId++,
       source: encoder.encode(source.value),
-      options: { pascal: pascalChoice.checked, sourceAsComment: commentsChoice.checked }
+      options: {
+        pascal: pascalChoice.checked, sourceAsComment: commentsChoice.checked, warnings: warningsChoice.checked
+      }
     };
     setStatus('Assembling...', false);
     if (running && Date.now() - running.started >= STALE_RUN_MS) {
@@ -190,15 +193,18 @@
       var button = document.createElement('button');
       button.type = 'button';
       if (diagnostic.severity !== 'error') button.className = diagnostic.severity;
-      var where = document.createElement('span');
-      where.className = 'line';
-      where.textContent = diagnostic.line > 0 ? 'Line ' + diagnostic.line : 'No line';
-      button.appendChild(where);
+      var prefix = diagnostic.severity === 'warning' ? 'warning: ' : '';
+      if (diagnostic.line > 0) {
+        var where = document.createElement('span');
+        where.className = 'line';
+        where.textContent = 'Line ' + diagnostic.line;
+        button.appendChild(where);
+        prefix = ': ' + prefix;
+      }
       var notes = diagnostic.notes.map(function (note) {
         return '\n  ' + (note.line > 0 ? 'line ' + note.line + ': ' : '') + note.text;
       }).join('');
-      button.appendChild(document.createTextNode(
-        (diagnostic.severity === 'warning' ? ' warning: ' : ': ') + diagnosticText(diagnostic) + notes));
+      button.appendChild(document.createTextNode(prefix + diagnosticText(diagnostic) + notes));
       button.dataset.line = String(diagnostic.line);
       button.addEventListener('click', function () { goToLine(diagnostic.line); });
       item.appendChild(button);
@@ -389,6 +395,7 @@
       var fields = new URLSearchParams();
       fields.set('lang', pascalChoice.checked ? 'pascal' : 'modula2');
       if (commentsChoice.checked) fields.set('comments', '1');
+      if (warningsChoice.checked) fields.set('warnings', '1');
       fields.set('name', routineName);
       if (encoded.length <= ADDRESS_LIMIT) fields.set('src', encoded);
       var hash = '#' + fields.toString();
@@ -404,6 +411,7 @@
     pascalChoice.checked = pascal;
     modulaChoice.checked = !pascal;
     commentsChoice.checked = fields.get('comments') === '1';
+    warningsChoice.checked = fields.get('warnings') === '1';
     routineName = safeName(fields.get('name') || DEFAULT_NAME);
     if (!fields.has('src')) return Promise.resolve(true);
     return decodeSource(fields.get('src')).then(function (text) {
@@ -510,6 +518,7 @@
     pascalChoice.addEventListener('change', onOptionsChanged);
     modulaChoice.addEventListener('change', onOptionsChanged);
     commentsChoice.addEventListener('change', onOptionsChanged);
+    warningsChoice.addEventListener('change', onOptionsChanged);
     exampleMenu.addEventListener('change', function () {
       if (exampleMenu.value) loadExample(exampleMenu.value);
     });

@@ -2,8 +2,9 @@
 // every golden case and every example, in both languages, with and without
 // the source as comments, run through the page's worker code and the
 // WebAssembly module under node and compared with the .INL and .PRN files
-// of the native program (CR LF and all), with the error total and the
-// run-time error of a run that ends early.
+// of the native program (CR LF and all), with the error total, the
+// diagnostics (lines, columns, notes) and the run-time error of a run that
+// ends early.
 'use strict';
 
 const assert = require('assert');
@@ -76,13 +77,15 @@ function examples(sourceDir) {
     .map((name) => ({ name: 'examples/' + name, file: path.join(dir, name) }));
 }
 
-// The native program on a copy of the source in a folder of its own.
+const SOURCE_NAME = 'routine.src';
+
+// The native program on a copy of the source in a folder of its own, with
+// its diagnostics (errors and warnings) on standard error.
 function runNative(zarvo, workDir, sourceBytes, options) {
   fs.rmSync(workDir, { recursive: true, force: true });
   fs.mkdirSync(workDir, { recursive: true });
-  const sourceFile = path.join(workDir, 'routine.src');
-  fs.writeFileSync(sourceFile, sourceBytes);
-  const run = childProcess.spawnSync(zarvo, [sourceFile, options.sourceAsComment ? 'Y' : 'N',
+  fs.writeFileSync(path.join(workDir, SOURCE_NAME), sourceBytes);
+  const run = childProcess.spawnSync(zarvo, ['--diagnostics', SOURCE_NAME, options.sourceAsComment ? 'Y' : 'N',
     options.pascal ? 'P' : 'M'], { cwd: workDir, stdio: ['ignore', 'pipe', 'pipe'], timeout: 120000 });
   const read = (name) => {
     const file = path.join(workDir, name);
@@ -110,10 +113,21 @@ function firstDifference(expected, actual) {
   return 'same lines, different bytes';
 }
 
+// The page's diagnostics in the form the command line prints them.
+function diagnosticLines(diagnostics) {
+  const place = (line, column) => SOURCE_NAME + (line ? ':' + line + (column ? ':' + column : '') : '');
+  return diagnostics.map((d) => `${place(d.line, d.column)}: ${d.severity}: ${d.message}${d.text ? ': ' + d.text : ''}\n` +
+    d.notes.map((note) => `${place(note.line, note.column)}: note: ${note.text}\n`).join('')).join('');
+}
+
 function compareOutputs(native, page) {
   assert.strictEqual(native.status, page.runtimeError, 'exit code against run-time error');
+  const runtimeLine = page.runtimeError ? `Runtime error ${page.runtimeError}: ${page.runtimeReason}\n` : '';
+  // After a run-time error the command line adds a line in plain words.
+  const reported = diagnosticLines(page.diagnostics) + runtimeLine;
+  assert.strictEqual(native.stderr.slice(0, reported.length), reported, 'diagnostics');
+  assert.match(native.stderr.slice(reported.length), page.runtimeError ? /^zarvo: [^\n]*\n$/ : /^$/);
   if (page.runtimeError !== 0) {
-    assert.strictEqual(native.stderr, `Runtime error ${page.runtimeError}: ${page.runtimeReason}\n`);
     assert.strictEqual(native.inl, null, 'the native run left no inline code');
     assert.strictEqual(page.inl.length + page.prn.length, 0, 'the page offers no outputs');
     return;
@@ -142,7 +156,9 @@ async function main() {
   let passed = 0;
   let failed = 0;
   const settings = [];
-  for (const pascal of [true, false]) for (const sourceAsComment of [false, true]) settings.push({ pascal, sourceAsComment });
+  for (const pascal of [true, false]) {
+    for (const sourceAsComment of [false, true]) settings.push({ pascal, sourceAsComment, warnings: true });
+  }
   let serial = 0;
   for (const entry of sources) {
     const bytes = entry.bytes || fs.readFileSync(entry.file);
@@ -164,7 +180,7 @@ async function main() {
   // The page sends the editor's text as UTF-8: the same as the file.
   try {
     const file = examples(options['source-dir'])[0].file;
-    const setting = { pascal: true, sourceAsComment: true };
+    const setting = { pascal: true, sourceAsComment: true, warnings: true };
     const fromText = await worker.run(fs.readFileSync(file, 'utf8'), setting);
     compareOutputs(runNative(options.zarvo, path.join(options.work, 'text'), fs.readFileSync(file), setting), fromText);
     // The version the page shows is the one in the listing's title.
