@@ -10,8 +10,10 @@
 #include "assembly/context.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
+#include "common/text.h"
 #include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
+#include "expr/item_marks.h"
 #include "output/symbol_listing.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
@@ -69,13 +71,11 @@ std::string PredefineProblem(const Predefine& predefine) {
   if (name.empty()) return "the name is empty";
   if (name.size() > Str255::kMax) return "the name " + name + " is longer than 255 characters";
   const Str255 folded = FoldedAsSource(name);
-  AsmContext scratch;
-  const std::string problem = NameProblem(scratch, folded);
+  const std::string problem = NameProblem(folded);
   if (!problem.empty()) return "the name " + name + " " + problem;
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
-  AsmContext empty;
-  const EvalResult r = EvaluateExpression(empty, FoldedAsSource(predefine.expression));
+  const EvalResult r = EvaluateExpression(Scope{}, FoldedAsSource(predefine.expression));
   const unsigned code = r.status & 0xFF;
   if (code == ecLabelNotDefined) return "the expression of " + name + " names a symbol; only numbers and operators can be used";
   if (code >= 1 && code <= 19)
@@ -90,13 +90,13 @@ void DefinePredefines(AsmContext& ctx, const std::vector<Predefine>& predefines)
     if (!PredefineProblem(predefine).empty()) continue;
     const Str255 name = FoldedAsSource(predefine.name);
     std::int32_t value = 1;
-    if (!predefine.expression.empty()) value = EvaluateExpression(ctx, FoldedAsSource(predefine.expression)).value;
+    if (!predefine.expression.empty()) value = EvaluateExpression(ScopeOf(ctx), FoldedAsSource(predefine.expression)).value;
     // A later -D of the same name wins, as on the command lines of other tools.
     if (SymbolNode* node = FindSymbol(ctx.symbols, name)) {
       node->value = value;
       continue;
     }
-    InsertSymbolCharged(ctx, name, symConstant, value);
+    InsertSymbolCharged(ctx.symbols, ctx.memory, name, symConstant, value);
   }
 }
 
@@ -115,7 +115,7 @@ void AssembleSource(AsmContext& ctx) {
   ctx.prn.WriteLine("PASS 2");
   RunPass(ctx, 2);
   ctx.prn.WriteLine();
-  ListSymbols(ctx);
+  ListSymbols(ctx.prn, ctx.symbols);
   ctx.inl.Flush();
   ctx.prn.Flush();
   ctx.console.Flush();
@@ -123,7 +123,7 @@ void AssembleSource(AsmContext& ctx) {
 
 RunLimits DefaultRunLimits() {
   const AsmContext fresh;
-  return RunLimits{fresh.memoryLimit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
+  return RunLimits{fresh.memory.limit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
 }
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
@@ -160,7 +160,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
   AssemblyOutput output;
   {
     AsmContext ctx;
-    ctx.memoryLimit = limits.memoryLimit;
+    ctx.memory.limit = limits.memoryLimit;
     ctx.maxMacroDepth = limits.maxMacroDepth;
     ctx.maxExpandedLines = limits.maxExpandedLines;
     ctx.source.in = &in;

@@ -11,9 +11,16 @@
 #include "common/diagnostics.h"
 #include "common/text_io.h"
 #include "common/types.h"
-#include "encoder/encoding_cache.h"
 #include "directives/conditional.h"
-#include "symbols/macros.h"
+#include "directives/data_definitions.h"
+#include "directives/macros.h"
+#include "encoder/encoder.h"
+#include "encoder/encoding_cache.h"
+#include "expr/code_items.h"
+#include "expr/evaluator.h"
+#include "output/inline_output.h"
+#include "symbols/macro_definition.h"
+#include "symbols/memory_budget.h"
 #include "symbols/symbol_table.h"
 
 struct AsmContext {
@@ -38,9 +45,6 @@ struct AsmContext {
   ExpansionQueue expansionQueue;
   std::uint32_t lineDepth = 0;  // macro nesting depth of the statement being assembled
 
-  // While true, the evaluator sees an empty symbol table (the encoder's
-  // constant test).
-  bool symbolsHidden = false;
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;
   // The symbol of every statement label of pass 1, in order (its number in
@@ -63,8 +67,7 @@ struct AsmContext {
 
   // Bounds that turn a runaway macro recursion into run-time error 203
   // (out of memory) quickly, instead of exhausting the machine.
-  std::size_t memoryUsed = 0;
-  std::size_t memoryLimit = std::size_t{512} << 20;
+  MemoryBudget memory;
   std::uint32_t maxMacroDepth = 65535;
   // Lines queued by all macro expansions of the run so far, and a bound on
   // them (none unless a caller sets one). Every statement of a run comes from
@@ -74,16 +77,23 @@ struct AsmContext {
   std::uint64_t maxExpandedLines = UINT64_MAX;
 };
 
-// Accounts for memory that lives in the run (symbols, macro bodies, queued
-// lines); past the limit the run ends with run-time error 203.
-inline void ChargeMemory(AsmContext& ctx, std::size_t bytes) {
-  ctx.memoryUsed += bytes;
-  if (ctx.memoryUsed > ctx.memoryLimit) throw RuntimeFailure{rtOutOfMemory};
+// The narrow views of the context that the parts of a pass take: each part
+// sees what it needs and nothing else.
+inline Scope ScopeOf(const AsmContext& ctx) { return Scope{&ctx.symbols, ctx.locationCounter}; }
+inline EncoderInput EncoderInputOf(AsmContext& ctx) {
+  return EncoderInput{ctx.language, ctx.passNumber, ctx.locationCounter, &ctx.encodings};
 }
-inline void ReleaseMemory(AsmContext& ctx, std::size_t bytes) {
-  ctx.memoryUsed = bytes > ctx.memoryUsed ? 0 : ctx.memoryUsed - bytes;
+inline ItemRendering ItemRenderingOf(AsmContext& ctx) {
+  return ItemRendering{ctx.language, &ctx.symbols, ctx.diagnostics, ctx.firstItemPending};
 }
-
-inline char ItemSeparator(const AsmContext& ctx) {
-  return ctx.language == TargetLanguage::Pascal ? '/' : ',';
+inline DataRun DataRunOf(AsmContext& ctx) { return DataRun{ItemRenderingOf(ctx), ctx.passNumber, ctx.locationCounter}; }
+inline InlineRun InlineRunOf(AsmContext& ctx) {
+  return InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment, ctx.firstItemPending};
+}
+inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx) {
+  return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, ctx.diagnostics, ctx.macroDefinitions};
+}
+inline ExpansionRun ExpansionRunOf(AsmContext& ctx) {
+  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.diagnostics.log, ctx.expandedLines,
+                      ctx.lineDepth,      ctx.maxMacroDepth, ctx.maxExpandedLines};
 }

@@ -13,6 +13,7 @@
 #include "encoder/encoder_state.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
+#include "expr/item_marks.h"
 #include "common/hex_forms.h"
 #include "directives/conditional.h"
 #include "common/diagnostics.h"
@@ -20,7 +21,6 @@
 #include "output/listing.h"
 #include "statement/statement.h"
 #include "directives/data_definitions.h"
-#include "symbols/macros.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 
@@ -95,7 +95,7 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
     if (number != 0) {
       ReportError(ctx.diagnostics, ecLabelDoubleDefined, label);
     } else {
-      InsertSymbolCharged(ctx, label, symLabel, ctx.locationCounter);
+      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symLabel, ctx.locationCounter);
       number = ctx.symbols.nodes.size();
     }
     if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(static_cast<std::uint32_t>(number));
@@ -106,18 +106,18 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
 }
 
 void HandleOrg(AsmContext& ctx, const Statement& st) {
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   // An external or undefined origin cannot place the code.
   if (StatusRecords(r.status)) {
     ReportError(ctx.diagnostics, ecLabelNotDefined, st.fields.operand1);
     return;
   }
   ctx.locationCounter = r.value;
-  if (ctx.passNumber == 2) WriteOriginMark(ctx, r.value);
+  if (ctx.passNumber == 2) WriteOriginMark(ctx.inl, r.value);
 }
 
 void HandleReserve(AsmContext& ctx, Statement& st) {
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, r.value);
   st.reserveCount = r.value;
@@ -133,26 +133,26 @@ void HandleReserve(AsmContext& ctx, Statement& st) {
 // the error and then leaves the name alone.
 void HandleRedefinable(AsmContext& ctx, Statement& st, bool isLabelDefinition) {
   if (st.fields.label.empty()) return;
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
   bool reported = ctx.passNumber == 2 && ReportError(ctx.diagnostics, r.status, st.fields.operand1);
   if (reported) return;
   // A DL name would be a label only for a negative status, which the
   // evaluator never gives: it is a constant like a SET name.
   SymbolKind kind = isLabelDefinition && static_cast<std::int32_t>(r.status) < 0 ? symLabel : symConstant;
-  InsertSymbolCharged(ctx, st.fields.label, kind, r.value);
+  InsertSymbolCharged(ctx.symbols, ctx.memory, st.fields.label, kind, r.value);
 }
 
 void HandleEquate(AsmContext& ctx, Statement& st) {
   const Str255& label = st.fields.label;
   if (label.empty()) return;
-  EvalResult r = EvaluateExpression(ctx, st.fields.operand1);
+  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
   if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
   SymbolNode* node = FindSymbol(ctx.symbols, label);
   if (ctx.passNumber == 1) {
     if (node == nullptr) {
-      InsertSymbolCharged(ctx, label, symConstant, r.value);
+      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symConstant, r.value);
     } else {
       ReportError(ctx.diagnostics, ecVariableDoubleDefined, label);
     }
@@ -165,10 +165,10 @@ void HandleMacro(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 1) {
     Str255 formals = st.fields.operand1;
     if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    DefineMacro(ctx, st.fields.label, formals);
+    DefineMacro(MacroDefinitionRunOf(ctx), st.fields.label, formals);
   } else {
     st.listThisLine = false;
-    SkipMacroDefinition(ctx, st.fields.label);
+    SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);
   }
 }
 
@@ -183,13 +183,13 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
     }
     JoinOperands(f);
     MacroDefinition& definition = *node->macro;
-    ExpandMacro(ctx, definition, f.operand1);
+    ExpandMacro(ExpansionRunOf(ctx), definition, f.operand1);
     ctx.macroLetter = definition.nextLetter;
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
   }
   std::uint8_t count = 0;
-  const Str255 items = EncodeInstruction(ctx, f.operation, f.operand1, f.operand2, count);
+  const Str255 items = EncodeInstruction(EncoderInputOf(ctx), f.operation, f.operand1, f.operand2, count);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
@@ -198,7 +198,8 @@ void HandleInstruction(AsmContext& ctx, Statement& st) {
   }
   // Only pass 2 lists the items; they are rendered straight into the
   // statement.
-  if (ctx.passNumber == 2) RenderItems(ctx, WrappingAdd(ctx.locationCounter, -count), items, st.items);
+  if (ctx.passNumber == 2)
+    RenderItems(ItemRenderingOf(ctx), st.startAddress, ctx.locationCounter, items, st.items);
 }
 
 void HandleByKind(AsmContext& ctx, Statement& st) {
@@ -219,13 +220,13 @@ void HandleByKind(AsmContext& ctx, Statement& st) {
     case skDefineBytes:
       // The comma is there also without Operand2: DB reads a list of one.
       ctx.locationCounter =
-          WrappingAdd(ctx.locationCounter, DefineBytes(ctx, f.operand1 + "," + f.operand2, st.dataBytes));
+          WrappingAdd(ctx.locationCounter, DefineBytes(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.dataBytes));
       break;
     case skDefineWords:
-      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(ctx, f.operand1 + "," + f.operand2, st.items));
+      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.items));
       break;
     case skExternal:
-      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx, f.label, symExternal, 0);
+      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx.symbols, ctx.memory, f.label, symExternal, 0);
       break;
     case skEquate:
       HandleEquate(ctx, st);
@@ -256,7 +257,11 @@ bool FirstWordIsOperation(AsmContext& ctx, std::string_view lineText) {
   SplitLine(indented, ctx.macroLetter, f);
   if (ClassifyOperation(f.operation) != skInstruction || f.operation == "ENDM" || IsPrefixWord(f.operation))
     return true;
-  return !EncodeInstruction(ctx, f.operation, f.operand1, f.operand2).empty();
+  // Without the cache, so that a look for a warning leaves the encodings of
+  // the passes as they are.
+  const EncoderInput input{ctx.language, ctx.passNumber, ctx.locationCounter, nullptr};
+  std::uint8_t byteCount = 0;
+  return !EncodeInstruction(input, f.operation, f.operand1, f.operand2, byteCount).empty();
 }
 
 // The warnings of pass 2 about an assembled statement as written: a label
@@ -275,7 +280,7 @@ void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
       log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
     if (st.kind != skMacro) {
-      const std::string problem = NameProblem(ctx, f.label);
+      const std::string problem = NameProblem(f.label);
       if (!problem.empty()) {
         log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
       }
@@ -295,7 +300,7 @@ bool NextLine(AsmContext& ctx, Str255& line) {
     ctx.lineDepth = queued.depth;
     ctx.diagnostics.log.line = queued.line;
     ctx.diagnostics.log.depth = queued.depth;
-    DropFirstQueuedLine(ctx);
+    DropFirstQueuedLine(ctx.expansionQueue, ctx.memory);
     return true;
   }
   ctx.lineDepth = 0;
@@ -322,13 +327,13 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
 
   switch (st.kind) {
     case skIf:
-      st.listThisLine = HandleIf(ctx, st.fields.operand1, active);
+      st.listThisLine = HandleIf(ctx.conditional, ScopeOf(ctx), ctx.diagnostics, st.fields.operand1, active);
       break;
     case skElse:
-      st.listThisLine = HandleElse(ctx);
+      st.listThisLine = HandleElse(ctx.conditional, ctx.diagnostics);
       break;
     case skEndIf:
-      st.listThisLine = HandleEndIf(ctx);
+      st.listThisLine = HandleEndIf(ctx.conditional, ctx.diagnostics);
       break;
     default:
       if (active) HandleByKind(ctx, st);
@@ -338,8 +343,8 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteInlineStatement(ctx, st, text);
-    WriteListingStatement(ctx, st, text);
+    WriteInlineStatement(InlineRunOf(ctx), st, text);
+    WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
   }
 }
 
@@ -352,11 +357,12 @@ StatementKind ClassifyOperation(std::string_view operation) {
   return skInstruction;
 }
 
-std::string NameProblem(AsmContext& ctx, std::string_view name) {
+std::string NameProblem(std::string_view name) {
   const std::string_view reading = NameReadingProblem(name);
   if (!reading.empty()) return std::string(reading);
   // An operand that is a register name is read as the register.
-  EncoderState probe{ctx, "", name, ""};
+  const EncoderInput input{};
+  EncoderState probe{input, ItemSeparator(input.language), "", name, ""};
   Str255 text = name;
   OperandDescriptor desc{};
   ClassifyOperand(probe, text, desc);
@@ -369,7 +375,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.labelsFollowed = 0;
   ctx.locationCounter = 0;
   ctx.macroLetter = 'A';
-  DropQueuedLines(ctx);
+  DropQueuedLines(ctx.expansionQueue, ctx.memory);
   ctx.endSeen = false;
   ctx.conditional.Reset();
   ctx.firstItemPending = true;
@@ -382,12 +388,12 @@ void RunPass(AsmContext& ctx, int passNumber) {
     heading += std::to_string(passNumber);
     ctx.console.WriteLine(heading);
   }
-  if (passNumber == 2) WriteInlineOpening(ctx);
+  if (passNumber == 2) WriteInlineOpening(ctx.inl, ctx.language);
 
   Str255 line;
   while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
 
-  CheckConditionalsClosed(ctx);
-  if (passNumber == 2) WriteInlineClosing(ctx);
-  WriteErrorTotal(ctx);
+  CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
+  if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);
+  WriteErrorTotal(ctx.prn, ctx.diagnostics.errorCount);
 }

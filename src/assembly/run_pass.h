@@ -26,5 +26,5 @@ enum StatementKind {
 StatementKind ClassifyOperation(std::string_view operation);
 // Why no operand could ever refer to a symbol of this name (folded as the
 // source is): empty when one can, else a short reason ("is a register").
-std::string NameProblem(AsmContext& ctx, std::string_view name);
+std::string NameProblem(std::string_view name);
 void RunPass(AsmContext& ctx, int passNumber);

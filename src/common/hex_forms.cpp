@@ -23,10 +23,3 @@ Str255 WordItem(TargetLanguage language, std::int32_t n) {
   char text[kMaxItemLength];
   return Str255(std::string_view(text, PutWordItem(text, language, n)));
 }
-
-Str255 GeneratedByteItem(TargetLanguage language, std::int32_t n) {
-  char text[kMaxItemLength];
-  std::size_t length = PutByteItem(text, language, n);
-  text[0] = kGeneratedByteMark;
-  return Str255(std::string_view(text, length));
-}

@@ -12,9 +12,6 @@ Str255 HexByte(std::int32_t n);
 Str255 HexWord(std::int32_t n);
 Str255 ByteItem(TargetLanguage language, std::int32_t n);
 Str255 WordItem(TargetLanguage language, std::int32_t n);
-// A byte literal as the encoder and DW put it into an item string: the
-// ByteItem with its first character replaced by kGeneratedByteMark.
-Str255 GeneratedByteItem(TargetLanguage language, std::int32_t n);
 
 // The same forms written straight into a character buffer, for the writers
 // that run for every item: each returns the number of characters written.

@@ -62,11 +62,3 @@ constexpr int rtOutOfMemory = 203;
 struct RuntimeFailure {
   int code;
 };
-
-// Internal mark that begins every byte literal the assembler itself generates
-// inside an item string. A user text can never begin with a lower-case letter
-// outside quotes (the line splitter folds them), so a generated literal is
-// never confused with an operand the user wrote. The mark takes the place of
-// the literal's first character ("$" for Pascal, "0" for Modula-2), so item
-// strings keep the length of their rendered form; rendering restores it.
-constexpr char kGeneratedByteMark = 'b';

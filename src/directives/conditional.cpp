@@ -5,36 +5,34 @@
 // flags a growing vector, so blocks nest to any depth.
 #include "directives/conditional.h"
 
-#include "assembly/context.h"
-#include "expr/evaluator.h"
 #include "common/diagnostics.h"
+#include "expr/evaluator.h"
 
 bool IsActive(const ConditionalState& state) { return state.active; }
 
-bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active) {
-  ConditionalState& s = ctx.conditional;
+bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+              bool active) {
   if (s.ifDepth == 0) {
-    const DiagnosticLog::Place place = ctx.diagnostics.log.StatementPlace();
+    const DiagnosticLog::Place place = diagnostics.log.StatementPlace();
     s.openedAtLine = place.line;
     s.openedAtColumn = place.columns.operation;
   }
   ++s.ifDepth;
   if (active) {
-    EvalResult r = EvaluateExpression(ctx, operand1);
+    EvalResult r = EvaluateExpression(scope, operand1);
     ++s.activeLevel;
     if (s.levelFlags.size() <= s.activeLevel) s.levelFlags.resize(s.activeLevel + 1);
     // The block follows whatever value the evaluator delivered, error or not.
     s.levelFlags[s.activeLevel] = r.value != 0;
     s.Update();
-    ReportError(ctx.diagnostics, r.status, operand1);
+    ReportError(diagnostics, r.status, operand1);
   }
   return false;
 }
 
-bool HandleElse(AsmContext& ctx) {
-  ConditionalState& s = ctx.conditional;
+bool HandleElse(ConditionalState& s, Diagnostics& diagnostics) {
   if (s.ifDepth == 0) {
-    ReportError(ctx.diagnostics, ecElseWithoutIf, "");
+    ReportError(diagnostics, ecElseWithoutIf, "");
     return true;
   }
   // Only a block opened while active has a flag of its own to invert.
@@ -43,10 +41,9 @@ bool HandleElse(AsmContext& ctx) {
   return false;
 }
 
-bool HandleEndIf(AsmContext& ctx) {
-  ConditionalState& s = ctx.conditional;
+bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
   if (s.ifDepth == 0) {
-    ReportError(ctx.diagnostics, ecEndifWithoutIf, "");
+    ReportError(diagnostics, ecEndifWithoutIf, "");
     return true;
   }
   --s.ifDepth;
@@ -55,11 +52,11 @@ bool HandleEndIf(AsmContext& ctx) {
   return false;
 }
 
-void CheckConditionalsClosed(AsmContext& ctx) {
-  if (ctx.conditional.ifDepth == 0) return;
+void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics) {
+  if (state.ifDepth == 0) return;
   DiagnosticLog::Place opened;
-  opened.line = ctx.conditional.openedAtLine;
-  opened.columns.operation = static_cast<std::uint8_t>(ctx.conditional.openedAtColumn);
-  ctx.diagnostics.log.MoveTo(opened);
-  ReportError(ctx.diagnostics, ecIfWithoutEndif, "");
+  opened.line = state.openedAtLine;
+  opened.columns.operation = static_cast<std::uint8_t>(state.openedAtColumn);
+  diagnostics.log.MoveTo(opened);
+  ReportError(diagnostics, ecIfWithoutEndif, "");
 }

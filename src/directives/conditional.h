@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/str255.h"
-
-struct AsmContext;
+#include "expr/evaluator.h"
 
 struct ConditionalState {
   std::uint32_t ifDepth = 0;      // IF blocks open, active or not
@@ -36,8 +36,9 @@ struct ConditionalState {
 // Whether the next statement is assembled (read before its own IF/ELSE/ENDIF).
 bool IsActive(const ConditionalState& state);
 // The handlers return whether the statement is listed.
-bool HandleIf(AsmContext& ctx, const Str255& operand1, bool active);
-bool HandleElse(AsmContext& ctx);
-bool HandleEndIf(AsmContext& ctx);
+bool HandleIf(ConditionalState& state, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+              bool active);
+bool HandleElse(ConditionalState& state, Diagnostics& diagnostics);
+bool HandleEndIf(ConditionalState& state, Diagnostics& diagnostics);
 // Reports "IF without ENDIF" when blocks are still open at the end of a pass.
-void CheckConditionalsClosed(AsmContext& ctx);
+void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics);

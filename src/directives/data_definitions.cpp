@@ -2,12 +2,12 @@
 // or into an item string of words and byte literals (DW).
 #include "directives/data_definitions.h"
 
-#include "assembly/context.h"
+#include "common/diagnostics.h"
+#include "common/hex_forms.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
-#include "common/hex_forms.h"
-#include "common/diagnostics.h"
-#include "statement/split_line.h"
+#include "expr/item_marks.h"
+#include "common/text.h"
 
 Str255 ReadStringElement(Str255& list) {
   Str255 string;
@@ -33,7 +33,7 @@ Str255 ReadStringElement(Str255& list) {
   return string;
 }
 
-std::int32_t ReadByteElement(AsmContext& ctx, Str255& list) {
+std::int32_t ReadByteElement(const DataRun& run, Str255& list) {
   Str255 element;
   std::size_t comma = FindOutsideQuotes(",", list);
   if (comma == 0) {
@@ -45,14 +45,14 @@ std::int32_t ReadByteElement(AsmContext& ctx, Str255& list) {
   }
   TrimLeading(element);
   TrimTrailing(element);
-  EvalResult result = EvaluateExpression(ctx, element);
+  EvalResult result = EvaluateExpression(Scope{run.rendering.symbols, run.address}, element);
   TrimLeading(list);
   // Forward references are normal in pass 1; only pass 2 knows every name.
-  if (ctx.passNumber == 2) ReportError(ctx.diagnostics, result.status, element);
+  if (run.passNumber == 2) ReportError(run.rendering.diagnostics, result.status, element);
   return result.value;
 }
 
-std::uint8_t DefineBytes(AsmContext& ctx, const Str255& text, Str255& dataBytes) {
+std::uint8_t DefineBytes(const DataRun& run, const Str255& text, Str255& dataBytes) {
   Str255 list = text;
   TrimLeading(list);
   dataBytes.clear();
@@ -64,7 +64,7 @@ std::uint8_t DefineBytes(AsmContext& ctx, const Str255& text, Str255& dataBytes)
       count = static_cast<std::uint8_t>(count + string.size());
     } else {
       // No range check: only the low 8 bits of the value are data.
-      std::int32_t value = ReadByteElement(ctx, list);
+      std::int32_t value = ReadByteElement(run, list);
       dataBytes += static_cast<char>(value & 0xFF);
       count = static_cast<std::uint8_t>(count + 1);
     }
@@ -72,8 +72,9 @@ std::uint8_t DefineBytes(AsmContext& ctx, const Str255& text, Str255& dataBytes)
   return count;
 }
 
-std::uint8_t DefineWords(AsmContext& ctx, const Str255& text, Str255& items) {
-  const char separator = ItemSeparator(ctx);
+std::uint8_t DefineWords(const DataRun& run, const Str255& text, Str255& items) {
+  const TargetLanguage language = run.rendering.language;
+  const char separator = ItemSeparator(language);
   Str255 list = text;
   TrimLeading(list);
   items.clear();
@@ -85,11 +86,11 @@ std::uint8_t DefineWords(AsmContext& ctx, const Str255& text, Str255& items) {
       Str255 string = ReadStringElement(list);
       if (string.size() == 2) {
         items += separator;
-        items += GeneratedByteItem(ctx.language, static_cast<unsigned char>(string[1])).view();
+        items += GeneratedByteItem(language, static_cast<unsigned char>(string[1])).view();
         items += separator;
-        items += GeneratedByteItem(ctx.language, static_cast<unsigned char>(string[0])).view();
+        items += GeneratedByteItem(language, static_cast<unsigned char>(string[0])).view();
       } else {
-        ReportError(ctx.diagnostics, ecErrorInStrings, string);
+        ReportError(run.rendering.diagnostics, ecErrorInStrings, string);
       }
     } else {
       // The expression as written, blanks before its comma included. A list
@@ -104,15 +105,10 @@ std::uint8_t DefineWords(AsmContext& ctx, const Str255& text, Str255& items) {
     }
   }
   items.erase(0, 1);
-  std::uint8_t count = CountItemBytes(ctx, items);
-  // Rendering checks that the items end at the location counter, so the
-  // counter stands behind the data while they are rendered. A DW without
-  // words has nothing to render.
-  if (ctx.passNumber == 2 && !items.empty()) {
-    const std::int32_t start = ctx.locationCounter;
-    ctx.locationCounter = WrappingAdd(start, count);
-    items = RenderItems(ctx, start, items);
-    ctx.locationCounter = start;
-  }
+  std::uint8_t count = CountItemBytes(language, items);
+  // Rendering checks that the items end behind the data. A DW without words
+  // has nothing to render.
+  if (run.passNumber == 2 && !items.empty())
+    items = RenderItems(run.rendering, run.address, WrappingAdd(run.address, count), items);
   return count;
 }

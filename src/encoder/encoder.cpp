@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "assembly/context.h"
 #include "encoder/encoder_state.h"
+#include "expr/item_marks.h"
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
-#include "statement/split_line.h"
+#include "common/text.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void EncodeNoOperand(EncoderState& st) {
 }
 
 void PutPrefix(EncoderState& st, int prefix) {
-  st.result.insert(0, (ByteText(st, prefix) + ItemSeparator(st.ctx)).view());
+  st.result.insert(0, (ByteText(st, prefix) + st.separator).view());
 }
 
 }  // namespace
@@ -99,8 +99,9 @@ void EncodeStringInstruction(EncoderState& st) {
 
 namespace {
 
-Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2) {
-  EncoderState st{ctx, operation, operand1, operand2};
+Str255 EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+                       const Str255& operand2) {
+  EncoderState st{input, ItemSeparator(input.language), operation, operand1, operand2};
   bool mayOverride = false;
 
   if (st.mnemonic == "LOCK") {
@@ -113,7 +114,7 @@ Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& o
   } else if (const OpcodeEntry* rep = FindOpcode(RepeatPrefixTable, st.mnemonic)) {
     TakeMnemonicFromOperand(st);
     SetByte(st, rep->opcode);
-    st.result.push_back(ItemSeparator(ctx));
+    st.result.push_back(st.separator);
     EncodeStringInstruction(st);
   } else if (st.mnemonic == "JMP") {
     if (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")) {
@@ -150,37 +151,32 @@ Str255 EncodeStatement(AsmContext& ctx, const Str255& operation, const Str255& o
 
 }  // namespace
 
-Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1, const Str255& operand2,
-                         std::uint8_t& byteCount) {
+Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+                         const Str255& operand2, std::uint8_t& byteCount) {
   EncodingKey key;
-  if (!MakeEncodingKey(ctx.language, operation, operand1, operand2, key)) {
-    Str255 items = EncodeStatement(ctx, operation, operand1, operand2);
-    byteCount = CountItemBytes(ctx, items);
+  if (input.cache == nullptr || !MakeEncodingKey(input.language, operation, operand1, operand2, key)) {
+    Str255 items = EncodeStatement(input, operation, operand1, operand2);
+    byteCount = CountItemBytes(input.language, items);
     return items;
   }
-  EncodingTrail& trail = ctx.encodings.trail;
-  if (trail.pass != ctx.passNumber) {
-    trail.pass = ctx.passNumber;
+  EncodingCache& cache = *input.cache;
+  EncodingTrail& trail = cache.trail;
+  if (trail.pass != input.passNumber) {
+    trail.pass = input.passNumber;
     trail.next = 0;
   }
   Str255 items;
-  if (ctx.passNumber == 2 && FollowEncoding(trail, key, items, byteCount)) return items;
-  if (const EncodingSlot* known = FindEncoding(ctx.encodings, key)) {
+  if (input.passNumber == 2 && FollowEncoding(trail, key, items, byteCount)) return items;
+  if (const EncodingSlot* known = FindEncoding(cache, key)) {
     byteCount = known->byteCount;
     items.Assign(known->items());
   } else {
-    items = EncodeStatement(ctx, operation, operand1, operand2);
-    byteCount = CountItemBytes(ctx, items);
-    StoreEncoding(ctx.encodings, key, items, byteCount);
+    items = EncodeStatement(input, operation, operand1, operand2);
+    byteCount = CountItemBytes(input.language, items);
+    StoreEncoding(cache, key, items, byteCount);
   }
-  if (ctx.passNumber == 1) RecordEncoding(trail, key, items.view(), byteCount);
+  if (input.passNumber == 1) RecordEncoding(trail, key, items.view(), byteCount);
   return items;
-}
-
-Str255 EncodeInstruction(AsmContext& ctx, const Str255& operation, const Str255& operand1,
-                         const Str255& operand2) {
-  std::uint8_t byteCount = 0;
-  return EncodeInstruction(ctx, operation, operand1, operand2, byteCount);
 }
 
 bool IsPrefixWord(std::string_view word) {

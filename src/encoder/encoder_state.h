@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "common/str255.h"
-
-struct AsmContext;
+#include "encoder/encoder.h"
 
 enum OperandSize : std::uint8_t { osByte = 0, osWord = 1, osUnknown = 2 };
 
@@ -33,7 +32,8 @@ constexpr std::uint8_t kNoSegmentOverride = 4;
 
 // Created afresh for every statement; nothing of it outlives the call.
 struct EncoderState {
-  AsmContext& ctx;
+  const EncoderInput& input;
+  char separator;  // of the input's language
   Str255 mnemonic{};
   Str255 operand1{};
   Str255 operand2{};

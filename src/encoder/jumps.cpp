@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "assembly/context.h"
 #include "encoder/encoder_state.h"
-#include "statement/split_line.h"
+#include "common/text.h"
 
 namespace {
 

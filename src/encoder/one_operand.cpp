@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "assembly/context.h"
 #include "encoder/encoder_state.h"
 
 namespace {

@@ -7,17 +7,14 @@
 
 #include <cstddef>
 
-#include "assembly/context.h"
-#include "expr/evaluator.h"
-#include "common/hex_forms.h"
 #include "common/diagnostics.h"
-#include "statement/split_line.h"
+#include "common/hex_forms.h"
+#include "expr/evaluator.h"
+#include "expr/item_marks.h"
 
 namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-char SeparatorOf(TargetLanguage language) { return language == TargetLanguage::Pascal ? '/' : ','; }
 
 // The end of the item that starts at index from: the index of the next
 // separator outside character constants (as FindOutsideQuotes finds it in
@@ -65,20 +62,20 @@ std::int32_t Distance(std::int32_t target, std::uint32_t from) {
 
 }  // namespace
 
-std::uint8_t CountItemBytes(const AsmContext& ctx, std::string_view items) {
-  const char separator = ItemSeparator(ctx);
+std::uint8_t CountItemBytes(TargetLanguage language, std::string_view items) {
+  const char separator = ItemSeparator(language);
   std::uint8_t count = 0;
   for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
     const char first = items[at];
     bool oneByte = first == '<' || first == '~';
-    if (first == kGeneratedByteMark) oneByte = HasByteLiteralShape(ctx.language, items.substr(at));
+    if (first == kGeneratedByteMark) oneByte = HasByteLiteralShape(language, items.substr(at));
     count = static_cast<std::uint8_t>(count + (oneByte ? 1 : 2));
   }
   return count;
 }
 
 std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items) {
-  const char separator = SeparatorOf(language);
+  const char separator = ItemSeparator(language);
   std::uint8_t count = 0;
   for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
     // Judged by the start of the remaining text: a short item lets the test
@@ -95,21 +92,19 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
   return count;
 }
 
-Str255 RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items) {
+Str255 RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t endAddress, const Str255& items) {
   Str255 out;
-  RenderItems(ctx, address, items, out);
+  RenderItems(run, address, endAddress, items, out);
   return out;
 }
 
-void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str255& out) {
-  const TargetLanguage language = ctx.language;
-  const char separator = ItemSeparator(ctx);
-
-  // The pass driver has already moved the location counter past the
-  // statement; that is the end the rendered items must reach. Meanwhile "$"
-  // in any item means the statement's first byte.
-  const std::int32_t expectedEnd = ctx.locationCounter;
-  ctx.locationCounter = address;
+void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t endAddress, const Str255& items,
+                 Str255& out) {
+  const TargetLanguage language = run.language;
+  const char separator = ItemSeparator(language);
+  Diagnostics& diagnostics = run.diagnostics;
+  // "$" in any item means the statement's first byte.
+  const Scope scope{run.symbols, address};
   auto itemAddress = static_cast<std::uint32_t>(address);
 
   // The items are read as if followed by one more separator (when there is
@@ -120,8 +115,8 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
 
   // The output continues the items already in the inline-code file.
   out.clear();
-  if (ctx.firstItemPending) {
-    ctx.firstItemPending = false;
+  if (run.firstItemPending) {
+    run.firstItemPending = false;
   } else {
     out.push_back(separator);
   }
@@ -163,12 +158,12 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
     } else if (mark == '~') {
       // Short relative: the distance from the end of this byte.
       std::string_view e = item.substr(1);
-      EvalResult r = EvaluateExpression(ctx, e);
+      EvalResult r = EvaluateExpression(scope, e);
       itemAddress += 1;
       std::int32_t d = Distance(r.value, itemAddress);
-      ReportError(ctx.diagnostics, r.status, e);
+      ReportError(diagnostics, r.status, e);
       if (d < -128 || d > 127 || r.status != EvalRelocatable) {
-        ReportError(ctx.diagnostics, ecRangecheckError, e);
+        ReportError(diagnostics, ecRangecheckError, e);
       } else {
         appendByte(d);
       }
@@ -177,9 +172,9 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       // routine and a fixed address stay symbolic, relative to the host
       // compiler's "*".
       std::string_view e = item.substr(1);
-      EvalResult r = EvaluateExpression(ctx, e);
+      EvalResult r = EvaluateExpression(scope, e);
       itemAddress += 2;
-      ReportError(ctx.diagnostics, r.status, e);
+      ReportError(diagnostics, r.status, e);
       if (r.status == EvalExternal) {
         out.append(e);
         out.append("-*-2");
@@ -197,9 +192,9 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
       // mark, one byte for the host compiler to resolve, as is an expression
       // with an error.
       std::string_view e = item.substr(1);
-      EvalResult r = EvaluateExpression(ctx, e);
+      EvalResult r = EvaluateExpression(scope, e);
       itemAddress += 1;
-      if (ReportError(ctx.diagnostics, r.status, e) || r.status == EvalExternal) {
+      if (ReportError(diagnostics, r.status, e) || r.status == EvalExternal) {
         out.push_back('<');
         out.append(e);
       } else {
@@ -208,8 +203,8 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
     } else {
       // Word expression, low byte first; an address of the assembled code is
       // written as its distance from the item, after "*".
-      EvalResult r = EvaluateExpression(ctx, item);
-      if (r.status != EvalExternal) ReportError(ctx.diagnostics, r.status, item);
+      EvalResult r = EvaluateExpression(scope, item);
+      if (r.status != EvalExternal) ReportError(diagnostics, r.status, item);
       if (r.status == EvalRelocatable) {
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));
@@ -228,6 +223,5 @@ void RenderItems(AsmContext& ctx, std::int32_t address, const Str255& items, Str
     if (at < total) out.push_back(separator);
   }
 
-  ctx.locationCounter = expectedEnd;
-  if (itemAddress != static_cast<std::uint32_t>(expectedEnd)) ReportError(ctx.diagnostics, ecConversionError, "");
+  if (itemAddress != static_cast<std::uint32_t>(endAddress)) ReportError(diagnostics, ecConversionError, "");
 }

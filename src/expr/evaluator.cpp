@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assembly/context.h"
 #include "symbols/symbol_table.h"
 
 namespace {
@@ -113,9 +112,9 @@ enum class ScanState : std::uint8_t { Between, Number, Name, Operator, InString,
 
 struct Evaluation {
   // The stacks are left uninitialised: only the pushed part is ever read.
-  explicit Evaluation(const AsmContext& context) : ctx(context) {}
+  explicit Evaluation(const Scope& names) : scope(names) {}
 
-  const AsmContext& ctx;
+  const Scope& scope;
   std::int32_t operands[kOperandCapacity];
   std::size_t operandCount = 0;
   std::uint8_t operators[kOperatorCapacity];
@@ -304,7 +303,7 @@ struct Evaluation {
   void LocationCounterOperand() {
     if (operandExpected) {
       ToggleRelocatable();
-      PushOperand(ctx.locationCounter);
+      PushOperand(scope.locationCounter);
     } else {
       Record(ecWrongCharacters);
     }
@@ -323,9 +322,9 @@ struct Evaluation {
   }
 
   void SymbolOperand(std::string_view name) {
-    // While the symbols are hidden the table looks empty, so that only a
-    // plain number passes the encoder's constant test.
-    const SymbolNode* node = ctx.symbolsHidden ? nullptr : FindSymbol(ctx.symbols, name);
+    // Without a table every name is undefined, so that only a plain number
+    // passes the encoder's constant test.
+    const SymbolNode* node = scope.symbols == nullptr ? nullptr : FindSymbol(*scope.symbols, name);
     if (node == nullptr) {
       Record(ecLabelNotDefined);
       return;
@@ -469,7 +468,7 @@ namespace {
 // an immediate, a byte of a DB list): those are taken at once, with the
 // results the scan would give them. Anything else, or anything unusual in
 // them, goes through the scan.
-bool EvaluateSingleToken(const AsmContext& ctx, std::string_view text, EvalResult& result) {
+bool EvaluateSingleToken(const Scope& scope, std::string_view text, EvalResult& result) {
   if (text.empty() || text.size() >= kMaxText) return false;
   const std::uint8_t first = ClassOf(text[0]);
   if (first & ccLetter) {
@@ -478,7 +477,7 @@ bool EvaluateSingleToken(const AsmContext& ctx, std::string_view text, EvalResul
     }
     OperatorIndex index;
     if (FindWordOperator(text, index)) return false;
-    const SymbolNode* node = ctx.symbolsHidden ? nullptr : FindSymbol(ctx.symbols, text);
+    const SymbolNode* node = scope.symbols == nullptr ? nullptr : FindSymbol(*scope.symbols, text);
     result = EvalResult{};
     if (node == nullptr) {
       result.status = ecLabelNotDefined;
@@ -499,7 +498,7 @@ bool EvaluateSingleToken(const AsmContext& ctx, std::string_view text, EvalResul
     for (char c : text) {
       if (!(ClassOf(c) & ccNumberPart)) return false;
     }
-    Evaluation evaluation(ctx);
+    Evaluation evaluation(scope);
     const std::int32_t value = evaluation.ConvertNumber(text);
     result = EvalResult{};
     if (evaluation.Recorded()) {
@@ -514,10 +513,10 @@ bool EvaluateSingleToken(const AsmContext& ctx, std::string_view text, EvalResul
 
 }  // namespace
 
-EvalResult EvaluateExpression(const AsmContext& ctx, std::string_view text) {
+EvalResult EvaluateExpression(const Scope& scope, std::string_view text) {
   EvalResult result;
-  if (EvaluateSingleToken(ctx, text, result)) return result;
-  Evaluation evaluation(ctx);
+  if (EvaluateSingleToken(scope, text, result)) return result;
+  Evaluation evaluation(scope);
   return evaluation.Run(text);
 }
 

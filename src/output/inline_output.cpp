@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "assembly/context.h"
 #include "common/hex_forms.h"
 #include "common/output_line.h"
+#include "expr/item_marks.h"
 #include "statement/statement.h"
 
 namespace {
@@ -24,22 +24,22 @@ constexpr std::int32_t kItemsPerLine = 19;
 // unless it is the first item of the file; a line end after every 19th item
 // and after the last one. Returns whether the first item began the file.
 template <typename ByteAt>
-bool WriteByteItems(AsmContext& ctx, OutputLine& line, std::int32_t count, ByteAt byteAt) {
-  const bool startsFile = ctx.firstItemPending;
+bool WriteByteItems(const InlineRun& run, OutputLine& line, std::int32_t count, ByteAt byteAt) {
+  const bool startsFile = run.firstItemPending;
   // Separator and item side by side, so that one append puts out both.
   char piece[1 + kMaxItemLength];
-  piece[0] = ItemSeparator(ctx);
+  piece[0] = ItemSeparator(run.language);
   int lastByte = -1;
   std::size_t itemLength = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     int byte = byteAt(i);
     if (byte != lastByte) {
-      itemLength = PutByteItem(piece + 1, ctx.language, byte);
+      itemLength = PutByteItem(piece + 1, run.language, byte);
       lastByte = byte;
     }
     std::string_view text(piece, itemLength + 1);
-    if (ctx.firstItemPending) {
-      ctx.firstItemPending = false;
+    if (run.firstItemPending) {
+      run.firstItemPending = false;
       text.remove_prefix(1);
     }
     line.Append(text);
@@ -79,12 +79,12 @@ void PutInlineComment(const char* statementText, std::size_t size, char* out) {
 
 }  // namespace
 
-void WriteInlineOpening(AsmContext& ctx) {
-  ctx.inl.WriteLine(ctx.language == TargetLanguage::Pascal ? "INLINE(" : "CODE (");
+void WriteInlineOpening(TextSink& inl, TargetLanguage language) {
+  inl.WriteLine(language == TargetLanguage::Pascal ? "INLINE(" : "CODE (");
 }
 
-void WriteOriginMark(AsmContext& ctx, std::int32_t origin) {
-  ctx.inl.WriteLine("{*=" + std::to_string(origin) + "}");
+void WriteOriginMark(TextSink& inl, std::int32_t origin) {
+  inl.WriteLine("{*=" + std::to_string(origin) + "}");
 }
 
 Str255 InlineComment(const Str255& statementText) {
@@ -93,9 +93,9 @@ Str255 InlineComment(const Str255& statementText) {
   return Str255(std::string_view(comment, kCommentWidth));
 }
 
-void WriteInlineStatement(AsmContext& ctx, Statement& statement, const StatementHead& statementText) {
-  OutputLine line(ctx.inl);
-  if (ctx.sourceAsComment && statement.reserveCount <= 0 && statement.dataBytes.empty() &&
+void WriteInlineStatement(const InlineRun& run, Statement& statement, const StatementHead& statementText) {
+  OutputLine line(run.inl);
+  if (run.sourceAsComment && statement.reserveCount <= 0 && statement.dataBytes.empty() &&
       statement.items.size() < kCodeColumn) {
     // The usual statement: items, blanks to the comment column, the comment,
     // made in one piece.
@@ -114,16 +114,16 @@ void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Statement
   }
   line.Append(statement.items);
   if (statement.reserveCount > 0) {
-    WriteByteItems(ctx, line, statement.reserveCount, [](std::int32_t) { return 0; });
+    WriteByteItems(run, line, statement.reserveCount, [](std::int32_t) { return 0; });
   }
   if (!statement.dataBytes.empty()) {
     const Str255& bytes = statement.dataBytes;
     statement.dataStartsFile =
-        WriteByteItems(ctx, line, static_cast<std::int32_t>(bytes.size()), [&bytes](std::int32_t i) {
+        WriteByteItems(run, line, static_cast<std::int32_t>(bytes.size()), [&bytes](std::int32_t i) {
           return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
         });
   }
-  if (ctx.sourceAsComment) {
+  if (run.sourceAsComment) {
     std::size_t used = statement.items.size();
     if (used >= kCodeColumn) {
       line.End();
@@ -139,7 +139,7 @@ void WriteInlineStatement(AsmContext& ctx, Statement& statement, const Statement
   line.Flush();
 }
 
-void WriteInlineClosing(AsmContext& ctx) {
-  ctx.inl.WriteLine(");");
-  if (ctx.diagnostics.errorCount > 0) ctx.inl.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors occurred.");
+void WriteInlineClosing(TextSink& inl, std::int32_t errorCount) {
+  inl.WriteLine(");");
+  if (errorCount > 0) inl.WriteLine(std::to_string(errorCount) + " Errors occurred.");
 }

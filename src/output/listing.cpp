@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "assembly/context.h"
-#include "expr/code_items.h"
 #include "common/hex_forms.h"
 #include "common/output_line.h"
+#include "expr/code_items.h"
+#include "expr/item_marks.h"
 #include "statement/statement.h"
 
 namespace {
@@ -30,12 +30,12 @@ void AppendAddressPrefix(OutputLine& line, std::int32_t address) {
 
 // DB bytes, six to a line; the padding counts free places, not characters, so
 // lines with wider (Modula-2) items run past the column.
-void WriteDataBytes(AsmContext& ctx, OutputLine& line, const Statement& st) {
-  const char separator = ItemSeparator(ctx);
+void WriteDataBytes(TargetLanguage language, OutputLine& line, const Statement& st) {
+  const char separator = ItemSeparator(language);
   const std::size_t count = st.dataBytes.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 || !st.dataStartsFile) line.Append(separator);
-    line.AppendByteItem(ctx.language, static_cast<unsigned char>(st.dataBytes[i]));
+    line.AppendByteItem(language, static_cast<unsigned char>(st.dataBytes[i]));
     if ((i + 1) % kBytesPerLine == 0) {
       line.End();
       AppendAddressPrefix(line, WrappingAdd(st.startAddress, static_cast<std::int32_t>(i + 1)));
@@ -47,14 +47,14 @@ void WriteDataBytes(AsmContext& ctx, OutputLine& line, const Statement& st) {
 // Other code text is cut before a separator; each continuation line shows
 // the address of the first byte it holds, counted back from the end of the
 // statement.
-void WriteCodeText(AsmContext& ctx, OutputLine& line, const Str255& text) {
+void WriteCodeText(TargetLanguage language, std::int32_t endAddress, OutputLine& line, const Str255& text) {
   if (text.size() <= kCodeColumn) {
     line.Append(text);
     line.AppendBlanks(kCodeColumn - text.size());
     return;
   }
   std::string_view code = text.view();
-  const char separator = ItemSeparator(ctx);
+  const char separator = ItemSeparator(language);
   while (code.size() > kCodeColumn) {
     std::size_t cut = 0;
     for (std::size_t i = kCodeColumn; i >= 1; --i) {
@@ -67,8 +67,8 @@ void WriteCodeText(AsmContext& ctx, OutputLine& line, const Str255& text) {
     line.Append(code.substr(0, cut));
     line.End();
     code.remove_prefix(cut);
-    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(ctx.language, code.substr(1));
-    AppendAddressPrefix(line, WrappingAdd(ctx.locationCounter, -restBytes));
+    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(language, code.substr(1));
+    AppendAddressPrefix(line, WrappingAdd(endAddress, -restBytes));
   }
   line.Append(code);
   line.AppendBlanks(kCodeColumn - code.size());
@@ -143,8 +143,9 @@ void PutStatementHead(const SourceFields& fields, StatementHead& head) {
   head.size = n < kTextShown ? n : kTextShown;
 }
 
-void WriteListingStatement(AsmContext& ctx, const Statement& st, const StatementHead& statementText) {
-  OutputLine line(ctx.prn);
+void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t endAddress, const Statement& st,
+                           const StatementHead& statementText) {
+  OutputLine line(prn);
   const Str255& code = st.items.empty() ? st.valueText : st.items;
   const bool dataLine = st.kind == skDefineBytes && !st.dataBytes.empty();
   if (!dataLine && code.size() <= kCodeColumn) {
@@ -167,15 +168,15 @@ void WriteListingStatement(AsmContext& ctx, const Statement& st, const Statement
   }
   AppendAddressPrefix(line, st.startAddress);
   if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
-    WriteDataBytes(ctx, line, st);
+    WriteDataBytes(language, line, st);
   } else {
-    WriteCodeText(ctx, line, st.items.empty() ? st.valueText : st.items);
+    WriteCodeText(language, endAddress, line, st.items.empty() ? st.valueText : st.items);
   }
   line.Append(' ');
   line.Append(std::string_view(statementText.text, statementText.size));
   line.End();
 }
 
-void WriteErrorTotal(AsmContext& ctx) {
-  ctx.prn.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors occurred.");
+void WriteErrorTotal(TextSink& prn, std::int32_t errorCount) {
+  prn.WriteLine(std::to_string(errorCount) + " Errors occurred.");
 }

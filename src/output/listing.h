@@ -4,9 +4,10 @@
 #include <cstddef>
 
 #include "common/str255.h"
+#include "common/text_io.h"
+#include "common/types.h"
 #include "statement/split_line.h"
 
-struct AsmContext;
 struct Statement;
 
 // The statement rebuilt from its fields, as the listing and the inline-code
@@ -24,7 +25,8 @@ struct StatementHead {
 void PutStatementHead(const SourceFields& fields, StatementHead& head);
 
 // The line or lines of one listed statement of pass 2: address, code column,
-// statement text.
-void WriteListingStatement(AsmContext& ctx, const Statement& statement, const StatementHead& statementText);
+// statement text. endAddress is the location counter after the statement.
+void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t endAddress,
+                           const Statement& statement, const StatementHead& statementText);
 // "N Errors occurred." with the count of the whole run so far.
-void WriteErrorTotal(AsmContext& ctx);
+void WriteErrorTotal(TextSink& prn, std::int32_t errorCount);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "assembly/context.h"
 #include "common/hex_forms.h"
 #include "common/output_line.h"
+#include "symbols/macro_definition.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ void AppendNameField(OutputLine& line, const std::string& name) {
 
 }  // namespace
 
-void ListSymbols(AsmContext& ctx) {
+void ListSymbols(TextSink& prn, const SymbolTable& symbols) {
   // The lines are not cut at 255, as the name, the kind and a formal list of
   // 255 characters may be longer.
-  OutputLine line(ctx.prn);
-  for (const OrderedSymbol& symbol : SymbolsInNameOrder(ctx.symbols)) {
+  OutputLine line(prn);
+  for (const OrderedSymbol& symbol : SymbolsInNameOrder(symbols)) {
     const SymbolNode& node = symbol.entry->node;
     AppendNameField(line, symbol.entry->name);
     switch (node.kind) {

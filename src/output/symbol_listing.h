@@ -1,7 +1,8 @@
 // The symbol section at the end of the listing.
 #pragma once
 
-struct AsmContext;
+#include "common/text_io.h"
+#include "symbols/symbol_table.h"
 
 // Writes every symbol in name order to the listing; macros with their body.
-void ListSymbols(AsmContext& ctx);
+void ListSymbols(TextSink& prn, const SymbolTable& symbols);

@@ -1,12 +1,12 @@
-// The line splitter and the small text helpers that every part of the
-// assembler uses on statements and item strings. These run on every line and
-// every item, so they work in place on the fixed-size Str255 and never touch
-// the heap.
+// The line splitter. It runs on every line, so it works in place on the
+// fixed-size Str255 and never touches the heap.
 #include "statement/split_line.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "common/text.h"
 
 namespace {
 
@@ -24,12 +24,6 @@ bool EndsInString(std::string_view text) {
 }
 
 bool InLabelStartSet(char c) { return c == '&' || (c >= 'A' && c <= 'Z'); }
-
-constexpr char MapSourceCharOf(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c == '/') return '\\';
-  return c;
-}
 
 // Replaces the tab at 0-based index pos by a blank the way the splitter has
 // always done it: a blank is inserted before the tab and the tab deleted. In
@@ -67,7 +61,7 @@ struct ScanTables {
 
 constexpr ScanTables MakeScanTables() {
   ScanTables t;
-  for (int c = 0; c < 256; ++c) t.folded[c] = MapSourceCharOf(static_cast<char>(c));
+  for (int c = 0; c < 256; ++c) t.folded[c] = MapSourceChar(static_cast<char>(c));
   for (char c : {kBlank, kTab, ':', ';', kQuote, '&'}) t.special[static_cast<unsigned char>(c)] = true;
   return t;
 }
@@ -197,47 +191,8 @@ void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const 
 
 }  // namespace
 
-void TrimLeading(Str255& text) {
-  std::size_t n = 0;
-  while (n < text.size() && text[n] == kBlank) ++n;
-  if (n > 0) text.erase(0, n);
-}
 
-void TrimTrailing(Str255& text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == kBlank) --n;
-  text.truncate(n);
-}
 
-// A quote opens a string and the next one closes it; a string that is never
-// closed runs to the end of the text. An occurrence counts only when it
-// starts outside every string. When the pattern itself holds a quote the
-// search is plain, so callers can look for quotes and for "''".
-std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text) {
-  const std::size_t n = pattern.size();
-  if (n == 0 || n > text.size()) return 0;
-  const char first = pattern[0];
-  const bool plain = n == 1 ? first == kQuote : pattern.find(kQuote) != std::string_view::npos;
-  // A long text without a quote (or a pattern with one) is searched plainly;
-  // short texts, the usual operands, take one pass.
-  if (plain || (text.size() > 32 && text.find(kQuote) == std::string_view::npos)) {
-    std::size_t p = text.find(pattern);
-    return p == std::string_view::npos ? 0 : p + 1;
-  }
-  const std::size_t last = text.size() - n;  // last index where pattern fits
-  bool inString = false;
-  for (std::size_t i = 0; i <= last; ++i) {
-    const char c = text[i];
-    if (c == kQuote) {
-      inString = !inString;
-    } else if (!inString && c == first && (n == 1 || std::memcmp(text.data() + i + 1, pattern.data() + 1, n - 1) == 0)) {
-      return i + 1;
-    }
-  }
-  return 0;
-}
-
-char MapSourceChar(char c) { return MapSourceCharOf(c); }
 
 SourceFields SplitLine(Str255& line, char macroLetter) {
   SourceFields fields;

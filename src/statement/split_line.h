@@ -1,6 +1,4 @@
-// Cutting a source line into its five fields, and the small text helpers
-// shared by the whole assembler. Positions returned here are 1-based; 0 means
-// "not found".
+// Cutting a source line into its five fields.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +25,6 @@ struct SourceFields {
   std::uint8_t openQuoteColumn = 0;
 };
 
-void TrimLeading(Str255& text);
-void TrimTrailing(Str255& text);
-// Position of the first occurrence of pattern in text outside single-quoted
-// strings; 0 if none.
-std::size_t FindOutsideQuotes(std::string_view pattern, std::string_view text);
-char MapSourceChar(char c);
 // Splits (and consumes) the line; "&" outside strings becomes macroLetter.
 SourceFields SplitLine(Str255& line, char macroLetter);
 // The same, filling the caller's fields in place (every field is set).

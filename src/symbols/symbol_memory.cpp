@@ -1,10 +1,8 @@
 // Symbol insertion charged to the run's memory budget.
 #include "symbols/symbol_memory.h"
 
-#include "assembly/context.h"
-
-bool InsertSymbolCharged(AsmContext& ctx, std::string_view name, SymbolKind kind, std::int32_t value,
-                         MacroDefinition* macro) {
-  if (FindSymbol(ctx.symbols, name) == nullptr) ChargeMemory(ctx, SymbolNodeBytes(name.size()));
-  return InsertSymbol(ctx.symbols, name, kind, value, macro);
+bool InsertSymbolCharged(SymbolTable& symbols, MemoryBudget& memory, std::string_view name, SymbolKind kind,
+                         std::int32_t value, MacroDefinition* macro) {
+  if (FindSymbol(symbols, name) == nullptr) ChargeMemory(memory, SymbolNodeBytes(name.size()));
+  return InsertSymbol(symbols, name, kind, value, macro);
 }

@@ -47,23 +47,7 @@ struct KnownBreak {
   const char* include;  // as written
 };
 constexpr KnownBreak kKnownBreaks[] = {
-    {"directives/conditional.cpp", "assembly/context.h"},
-    {"directives/data_definitions.cpp", "assembly/context.h"},
-    {"encoder/encoder.cpp", "assembly/context.h"},
-    {"encoder/jumps.cpp", "assembly/context.h"},
-    {"encoder/one_operand.cpp", "assembly/context.h"},
-    {"encoder/operands.cpp", "assembly/context.h"},
-    {"encoder/two_operand.cpp", "assembly/context.h"},
-    {"expr/code_items.cpp", "assembly/context.h"},
-    {"expr/code_items.cpp", "statement/split_line.h"},
-    {"expr/evaluator.cpp", "assembly/context.h"},
-    {"output/inline_output.cpp", "assembly/context.h"},
-    {"output/listing.cpp", "assembly/context.h"},
-    {"output/symbol_listing.cpp", "assembly/context.h"},
     {"statement/statement.h", "assembly/run_pass.h"},
-    {"symbols/macros.cpp", "assembly/context.h"},
-    {"symbols/macros.cpp", "statement/split_line.h"},
-    {"symbols/symbol_memory.cpp", "assembly/context.h"},
 };
 
 // One include line: the including file and the included one, both as paths

@@ -9,6 +9,7 @@
 #include "case_table.h"
 #include "common/types.h"
 #include "encoder/encoder.h"
+#include "expr/item_marks.h"
 
 namespace encoder_test {
 
@@ -35,8 +36,9 @@ inline Str255 Encode(AsmContext& ctx, const std::string& statement) {
   std::string operation = statement.substr(0, blank);
   std::string operands = blank == std::string::npos ? "" : TrimBlanks(statement.substr(blank));
   auto parts = SplitOutsideQuotes(operands, ',', 2);
-  return EncodeInstruction(ctx, Str255(operation), Str255(TrimBlanks(parts[0])),
-                           Str255(parts.size() > 1 ? TrimBlanks(parts[1]) : ""));
+  std::uint8_t byteCount = 0;
+  return EncodeInstruction(EncoderInputOf(ctx), Str255(operation), Str255(TrimBlanks(parts[0])),
+                           Str255(parts.size() > 1 ? TrimBlanks(parts[1]) : ""), byteCount);
 }
 
 // Items as the user sees them: the generated-byte mark at the start of an

@@ -1,10 +1,12 @@
-// The samples of README.md are real output. Every row of the instruction
-// tables is assembled again, in the small source the README describes, and
-// must give the Pascal and Modula-2 items it shows, or the message it shows.
-// A code block marked <!-- source NAME --> is a sample source (equal to
-// examples/NAME.src where that exists); a block marked
-// <!-- output NAME LANGUAGE COMMENTS FILE --> shows lines of the .INL or .PRN
-// that source gives, consecutive and exact.
+// The samples of README.md and doc/manual.md are real output. Every row of
+// the manual's instruction tables is assembled again, in the small source
+// the manual describes, and must give the Pascal and Modula-2 items it
+// shows, or the message it shows. A code block marked <!-- source NAME -->
+// is a sample source (equal to examples/NAME.src where that exists); a
+// block marked <!-- output NAME LANGUAGE COMMENTS FILE --> shows lines of
+// the .INL or .PRN that source gives, consecutive and exact; a block marked
+// <!-- diagnostics NAME --> shows every diagnostic of that source, with
+// warnings, as --diagnostics writes them for NAME.src.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,11 +31,14 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-std::string ReadReadme() { return ReadFile(fs::path(ZARVO_SOURCE_DIR) / "README.md"); }
+// The documents with samples, in the order their sources are defined.
+const char* const kDocuments[] = {"README.md", "doc/manual.md"};
 
-// The lines of the README section on instructions.
+std::string ReadDocument(const char* name) { return ReadFile(fs::path(ZARVO_SOURCE_DIR) / name); }
+
+// The lines of the manual's section on instructions.
 std::vector<std::string> InstructionSection() {
-  std::istringstream readme(ReadReadme());
+  std::istringstream readme(ReadDocument("doc/manual.md"));
   std::vector<std::string> lines;
   bool inside = false;
   for (std::string line; std::getline(readme, line);) {
@@ -84,7 +89,7 @@ TEST(ReadmeTables, InstructionRowsAreRealOutput) {
       EXPECT_NE(out.console.find(m[2].str() + "\n"), std::string::npos) << m[1] << "\n" << out.console;
     }
   }
-  EXPECT_GT(rows, 100) << "the instruction tables were not found in README.md";
+  EXPECT_GT(rows, 100) << "the instruction tables were not found in doc/manual.md";
 }
 
 struct MarkedBlock {
@@ -93,25 +98,27 @@ struct MarkedBlock {
 };
 
 std::vector<MarkedBlock> MarkedBlocks() {
-  std::istringstream readme(ReadReadme());
   std::vector<MarkedBlock> blocks;
-  std::vector<std::string> mark;
-  bool inBlock = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (inBlock) {
-      if (line == "```") {
-        inBlock = false;
-      } else {
-        blocks.back().text += line + "\n";
+  for (const char* document : kDocuments) {
+    std::istringstream text(ReadDocument(document));
+    std::vector<std::string> mark;
+    bool inBlock = false;
+    for (std::string line; std::getline(text, line);) {
+      if (inBlock) {
+        if (line == "```") {
+          inBlock = false;
+        } else {
+          blocks.back().text += line + "\n";
+        }
+      } else if (line.rfind("<!-- ", 0) == 0) {
+        std::istringstream words(line.substr(5));
+        mark.clear();
+        for (std::string word; words >> word && word != "-->";) mark.push_back(word);
+      } else if (line.rfind("```", 0) == 0 && !mark.empty()) {
+        blocks.push_back({mark, {}});
+        mark.clear();
+        inBlock = true;
       }
-    } else if (line.rfind("<!-- ", 0) == 0) {
-      std::istringstream words(line.substr(5));
-      mark.clear();
-      for (std::string word; words >> word && word != "-->";) mark.push_back(word);
-    } else if (line == "```" && !mark.empty()) {
-      blocks.push_back({mark, {}});
-      mark.clear();
-      inBlock = true;
     }
   }
   return blocks;
@@ -133,10 +140,21 @@ TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
       }
       continue;
     }
-    ASSERT_TRUE(w.size() == 5 && w[0] == "output") << "unknown mark: " << (w.empty() ? "" : w[0]);
+    ASSERT_TRUE((w.size() == 5 && w[0] == "output") || (w.size() == 2 && w[0] == "diagnostics"))
+        << "unknown mark: " << (w.empty() ? "" : w[0]);
     ++outputs;
     std::string source = sources.count(w[1]) != 0 ? sources[w[1]] : ReadFile(examples / (w[1] + ".src"));
     ASSERT_FALSE(source.empty()) << "no source for " << w[1];
+    if (w[0] == "diagnostics") {
+      AssemblyOptions options;
+      options.collectDiagnostics = true;
+      options.warnings = true;
+      AssemblyOutput out = AssembleText(source, options, DefaultRunLimits());
+      std::string shown;
+      for (const Diagnostic& d : out.diagnostics) shown += FormatDiagnostic(w[1] + ".src", d);
+      EXPECT_EQ(block.text, shown) << "the diagnostics of " << w[1];
+      continue;
+    }
     TargetLanguage language = w[2] == "pascal" ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     AssemblyOutput out = AssembleText(source, language, w[3] == "comments");
     std::string actual = w[4] == "inl" ? out.inl : out.prn;
@@ -145,7 +163,7 @@ TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
         << "README sample of " << w[1] << " (" << w[2] << ", " << w[3] << ", " << w[4] << "):\n"
         << block.text << "real output:\n" << actual;
   }
-  EXPECT_GE(outputs, 10) << "the marked samples were not found in README.md";
+  EXPECT_GE(outputs, 11) << "the marked samples were not found in README.md and doc/manual.md";
 }
 
 }  // namespace

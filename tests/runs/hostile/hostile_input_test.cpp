@@ -13,7 +13,7 @@
 
 #include "assembly/context.h"
 #include "assembly/assemble.h"
-#include "symbols/macros.h"
+#include "directives/macros.h"
 
 namespace {
 

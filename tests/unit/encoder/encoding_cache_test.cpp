@@ -43,9 +43,9 @@ TEST(EncodingCache, RepeatedStatementsInBothLanguages) {
         std::size_t blank = s.find(' ');
         std::string operands = blank == std::string::npos ? "" : s.substr(blank + 1);
         std::size_t comma = operands.find(',');
-        Str255 items = EncodeInstruction(ctx, Str255(s.substr(0, blank)), Str255(operands.substr(0, comma)),
+        Str255 items = EncodeInstruction(EncoderInputOf(ctx), Str255(s.substr(0, blank)), Str255(operands.substr(0, comma)),
                                          Str255(comma == std::string::npos ? "" : operands.substr(comma + 1)), count);
-        EXPECT_EQ(count, CountItemBytes(ctx, items)) << s;
+        EXPECT_EQ(count, CountItemBytes(ctx.language, items)) << s;
       }
     }
   }

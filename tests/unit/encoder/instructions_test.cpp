@@ -79,7 +79,6 @@ TEST(EncodeInstruction, ReferenceTables) {
       std::string shown = encoder_test::Shown(Encode(ctx, c.statement), language);
       EXPECT_EQ(shown.empty() ? "error" : shown, expected)
           << c.where << ": " << c.statement << (language == TargetLanguage::Pascal ? " (Pascal)" : " (Modula-2)");
-      EXPECT_FALSE(ctx.symbolsHidden) << c.where << ": symbol table left hidden";
     }
   }
 }
@@ -95,18 +94,16 @@ TEST(EncodeInstruction, SameItemsWithAndWithoutSymbols) {
     EXPECT_EQ(Encode(empty, c.statement).str(), Encode(defined, c.statement).str()) << c.where << ": " << c.statement;
 }
 
-TEST(IsConstant, HidesTheSymbolTableAndRestoresIt) {
+TEST(IsConstant, OnlyPlainNumbersAreConstant) {
   AsmContext ctx;
   DefineSymbols(ctx);
-  EncoderState st{ctx};
+  const EncoderInput input = EncoderInputOf(ctx);
+  EncoderState st{input, ','};
   EXPECT_TRUE(IsConstant(st, "2*3+1"));
   EXPECT_EQ(st.constantValue, 7);
-  EXPECT_FALSE(ctx.symbolsHidden);
-  EXPECT_FALSE(IsConstant(st, "COUNT"));  // defined, but hidden while tested
-  EXPECT_FALSE(ctx.symbolsHidden);
+  EXPECT_FALSE(IsConstant(st, "COUNT"));  // defined, but the encoder sees no symbols
   EXPECT_FALSE(IsConstant(st, "$+1"));
   EXPECT_FALSE(IsConstant(st, "1+"));
-  EXPECT_FALSE(ctx.symbolsHidden);
 }
 
 TEST(NormaliseIndexText, CanonicalForms) {

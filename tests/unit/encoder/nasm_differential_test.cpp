@@ -131,11 +131,11 @@ TEST(NasmDifferential, EveryAcceptedFormMatchesNasm) {
     if (items.empty()) {
       problem = "rejected";
     } else {
-      std::uint8_t count = CountItemBytes(ctx, items);
+      std::uint8_t count = CountItemBytes(ctx.language, items);
       ctx.locationCounter = static_cast<std::int32_t>(start + count);
       ctx.firstItemPending = true;
       std::int32_t errorsBefore = ctx.diagnostics.errorCount;
-      Str255 rendered = RenderItems(ctx, static_cast<std::int32_t>(start), items);
+      Str255 rendered = RenderItems(ItemRenderingOf(ctx), static_cast<std::int32_t>(start), ctx.locationCounter, items);
       if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered, actual))
         problem = "rendered as " + rendered.str() + " from " + encoder_test::Shown(items, ctx.language);
     }

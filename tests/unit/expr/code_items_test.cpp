@@ -11,6 +11,7 @@
 #include "assembly/context.h"
 #include "case_table.h"
 #include "common/hex_forms.h"
+#include "expr/item_marks.h"
 #include "symbols/symbol_table.h"
 
 namespace {
@@ -69,10 +70,10 @@ TEST(RenderItems, CasesFromDataFile) {
     run.ctx.firstItemPending = f[1].find("first") != std::string::npos;
     const auto address = static_cast<std::int32_t>(std::stol(f[2], nullptr, 16));
 
-    std::uint8_t count = CountItemBytes(run.ctx, f[3]);
+    std::uint8_t count = CountItemBytes(run.ctx.language, f[3]);
     EXPECT_EQ(std::to_string(count), f[4]);
     run.ctx.locationCounter = WrappingAdd(address, count);
-    Str255 rendered = RenderItems(run.ctx, address, Str255(f[3]));
+    Str255 rendered = RenderItems(ItemRenderingOf(run.ctx), address, run.ctx.locationCounter, Str255(f[3]));
     EXPECT_EQ(rendered.str(), f[5]);
     EXPECT_EQ(run.ErrorLines(), f[6]);
     EXPECT_EQ(run.ctx.locationCounter, WrappingAdd(address, count));
@@ -98,7 +99,7 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   // The pass driver's location counter disagrees with the items.
   RenderRun run(TargetLanguage::Pascal);
   run.ctx.locationCounter = 0x102;
-  EXPECT_EQ(RenderItems(run.ctx, 0x100, Str255("b90")).str(), "/$90");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 0x100, run.ctx.locationCounter, Str255("b90")).str(), "/$90");
   EXPECT_EQ(run.ErrorLines(), "Conversionerror:");
   EXPECT_EQ(run.ctx.locationCounter, 0x102);
 
@@ -108,10 +109,10 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   std::string items = "1";
   for (int i = 1; i < 128; ++i) items += "/1";
   ASSERT_EQ(items.size(), 255u);
-  std::uint8_t count = CountItemBytes(full.ctx, items);
+  std::uint8_t count = CountItemBytes(full.ctx.language, items);
   EXPECT_EQ(count, 0);
   full.ctx.locationCounter = 0x100 + count;
-  Str255 rendered = RenderItems(full.ctx, 0x100, Str255(items));
+  Str255 rendered = RenderItems(ItemRenderingOf(full.ctx), 0x100, full.ctx.locationCounter, Str255(items));
   EXPECT_EQ(rendered.size(), 255u);
   EXPECT_TRUE(rendered.starts_with("/$01/$00/$01/$00"));
   EXPECT_EQ(full.ErrorLines(), "Conversionerror:");
@@ -121,9 +122,9 @@ TEST(RenderItems, OnlyTheFirstCallOfThePassOmitsTheSeparator) {
   RenderRun run(TargetLanguage::Modula2);
   run.ctx.firstItemPending = true;
   run.ctx.locationCounter = 1;
-  EXPECT_EQ(RenderItems(run.ctx, 0, GeneratedByteItem(TargetLanguage::Modula2, 0x90)).str(), "0090H");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 0, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0x90)).str(), "0090H");
   run.ctx.locationCounter = 2;
-  EXPECT_EQ(RenderItems(run.ctx, 1, GeneratedByteItem(TargetLanguage::Modula2, 0xF8)).str(), ",00F8H");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 1, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0xF8)).str(), ",00F8H");
   EXPECT_EQ(run.ErrorLines(), "");
 }
 

@@ -47,7 +47,7 @@ TEST(EvaluateExpression, CasesFromDataFile) {
     ASSERT_EQ(row.size(), 3u) << row.where;
     const std::string& text = row[0];
     std::string expected = row[1] + " " + row[2];
-    EXPECT_EQ(Describe(EvaluateExpression(ctx, text)), expected) << "expression [" << text << "]";
+    EXPECT_EQ(Describe(EvaluateExpression(ScopeOf(ctx), text)), expected) << "expression [" << text << "]";
   }
 }
 
@@ -90,20 +90,19 @@ TEST(EvaluateExpression, BuiltTexts) {
   AsmContext ctx;
   DefineSymbols(ctx);
   for (const Case& c : cases) {
-    EXPECT_EQ(Describe(EvaluateExpression(ctx, c.text)), c.expected)
+    EXPECT_EQ(Describe(EvaluateExpression(ScopeOf(ctx), c.text)), c.expected)
         << "expression [" << c.text << "] of " << c.text.size() << " characters";
   }
 }
 
-TEST(EvaluateExpression, HiddenSymbolTableLooksEmpty) {
+TEST(EvaluateExpression, WithoutSymbolTableEveryNameIsUndefined) {
   AsmContext ctx;
   DefineSymbols(ctx);
-  ctx.symbolsHidden = true;
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "K")), "0 Label not defined");
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "E")), "0 Label not defined");
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "M")), "0 Label not defined");
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "2*3")), "6 0");
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "$")), "4 reloc");
-  ctx.symbolsHidden = false;
-  EXPECT_EQ(Describe(EvaluateExpression(ctx, "K")), "5 0");
+  const Scope noSymbols{nullptr, ctx.locationCounter};
+  EXPECT_EQ(Describe(EvaluateExpression(noSymbols, "K")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(noSymbols, "E")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(noSymbols, "M")), "0 Label not defined");
+  EXPECT_EQ(Describe(EvaluateExpression(noSymbols, "2*3")), "6 0");
+  EXPECT_EQ(Describe(EvaluateExpression(noSymbols, "$")), "4 reloc");
+  EXPECT_EQ(Describe(EvaluateExpression(ScopeOf(ctx), "K")), "5 0");
 }

@@ -15,7 +15,7 @@ TEST(SymbolListing, WorkedExample) {
   InsertSymbol(run.ctx.symbols, "COUNT", symConstant, 10);
   InsertSymbol(run.ctx.symbols, "PUTCH", symExternal, 0);
   InsertSymbol(run.ctx.symbols, "DELAY", symMacro, 0, &delay);
-  ListSymbols(run.ctx);
+  ListSymbols(run.ctx.prn, run.ctx.symbols);
   EXPECT_EQ(run.Listing(),
             "COUNT    = 000A\n"
             "DELAY    : MACRO COUNT\n"
@@ -35,7 +35,7 @@ TEST(SymbolListing, NameOrderFieldAndValues) {
   InsertSymbol(run.ctx.symbols, "ABC", symLabel, 0x12345);
   InsertSymbol(run.ctx.symbols, "Z", symMacro, 0, &bare);
   InsertSymbol(run.ctx.symbols, "_", symMacro, 0, &blankLine);
-  ListSymbols(run.ctx);
+  ListSymbols(run.ctx.prn, run.ctx.symbols);
   EXPECT_EQ(run.Listing(),
             "9        = 0001\n"
             "AB       = FFFF\n"
@@ -51,7 +51,7 @@ TEST(SymbolListing, NameOrderFieldAndValues) {
 
 TEST(SymbolListing, EmptyTableAndManyAscendingNames) {
   TestRun empty;
-  ListSymbols(empty.ctx);
+  ListSymbols(empty.ctx.prn, empty.ctx.symbols);
   EXPECT_EQ(empty.Listing(), "");
 
   TestRun run;
@@ -64,6 +64,6 @@ TEST(SymbolListing, EmptyTableAndManyAscendingNames) {
     std::snprintf(line, sizeof line, "%-8s * %04X\n", name, i);
     expected += line;
   }
-  ListSymbols(run.ctx);
+  ListSymbols(run.ctx.prn, run.ctx.symbols);
   EXPECT_EQ(run.Listing(), expected);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_table.h"
+#include "common/text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Macro definition, skipping, expansion and the bounds on runaway recursion.
-#include "symbols/macros.h"
+#include "directives/macros.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,19 @@ void DefineAll(TestRun& run) {
     Str255 line;
     if (!run.ctx.source.ReadLine(line)) break;
     SourceFields f = SplitLine(line, 'A');
-    if (f.operation == "MACRO") DefineMacro(run.ctx, f.label, f.operand1);
+    if (f.operation == "MACRO") DefineMacro(MacroDefinitionRunOf(run.ctx), f.label, f.operand1);
   }
 }
 
 void RunQueue(AsmContext& ctx, const char* firstCall) {
   ctx.expansionQueue.push_front(QueuedLine{Str255(firstCall), 0});
-  ChargeMemory(ctx, kQueuedLineBytes);
+  ChargeMemory(ctx.memory, kQueuedLineBytes);
   while (!ctx.expansionQueue.empty()) {
-    QueuedLine queued = TakeQueuedLine(ctx);
+    QueuedLine queued = TakeQueuedLine(ctx.expansionQueue, ctx.memory);
     ctx.lineDepth = queued.depth;
     SourceFields f = SplitLine(queued.text, ctx.macroLetter);
     const SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
-    if (node != nullptr && node->kind == symMacro) ExpandMacro(ctx, *node->macro, f.operand1);
+    if (node != nullptr && node->kind == symMacro) ExpandMacro(ExpansionRunOf(ctx), *node->macro, f.operand1);
   }
 }
 
@@ -57,7 +57,7 @@ void RunQueue(AsmContext& ctx, const char* firstCall) {
 
 TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   TestRun run("        MOV CX,COUNT\nL&:     LOOP L&\n        ENDM\n        DELAY 10\n");
-  DefineMacro(run.ctx, "DELAY", "COUNT");
+  DefineMacro(MacroDefinitionRunOf(run.ctx), "DELAY", "COUNT");
   EXPECT_EQ(run.Errors(), "");
   EXPECT_EQ(BodyOf(run.ctx, "DELAY"), (std::vector<std::string>{" MOV CX,COUNT", "L& LOOP L&"}));
   const SymbolNode* node = FindSymbol(run.ctx.symbols, "DELAY");
@@ -67,7 +67,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
 
   run.ctx.expansionQueue.push_back(QueuedLine{"PENDING", 0});
   run.ctx.lineDepth = 4;
-  ExpandMacro(run.ctx, *node->macro, "10");
+  ExpandMacro(ExpansionRunOf(run.ctx), *node->macro, "10");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" MOV CX,10", "L& LOOP L&", "PENDING"}));
   EXPECT_EQ(run.ctx.expansionQueue[0].depth, 5u);
   EXPECT_EQ(run.ctx.expansionQueue[1].depth, 5u);
@@ -75,11 +75,11 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
 
   // An inner invocation stands in front of the rest of the outer one; an
   // empty body changes nothing.
-  EXPECT_EQ(TakeQueuedLine(run.ctx).text, " MOV CX,10");
+  EXPECT_EQ(TakeQueuedLine(run.ctx.expansionQueue, run.ctx.memory).text, " MOV CX,10");
   MacroDefinition inner{"", 'A', {" NOP "}};
-  ExpandMacro(run.ctx, inner, "");
+  ExpandMacro(ExpansionRunOf(run.ctx), inner, "");
   MacroDefinition empty;
-  ExpandMacro(run.ctx, empty, "1");
+  ExpandMacro(ExpansionRunOf(run.ctx), empty, "1");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" NOP ", "L& LOOP L&", "PENDING"}));
 }
 
@@ -87,7 +87,7 @@ TEST(Macros, SubstitutionTable) {
   for (const CaseRow& c : ReadDataTable("macro_substitution.txt", 4)) {
     TestRun run;
     MacroDefinition definition{Str255(c.fields[0]), 'A', {Str255(c.fields[2])}};
-    ExpandMacro(run.ctx, definition, Str255(c.fields[1]));
+    ExpandMacro(ExpansionRunOf(run.ctx), definition, Str255(c.fields[1]));
     ASSERT_EQ(run.ctx.expansionQueue.size(), 1u);
     EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
         << c.where << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
@@ -98,7 +98,7 @@ TEST(Macros, SubstitutionTable) {
 TEST(Macros, EachPairRunsOverAllLinesAndLinesStayWithin255) {
   TestRun run;
   MacroDefinition definition{"A,B", 'A', {" MOV A,B", " DW B", Str255("X" + std::string(250, 'A'))}};
-  ExpandMacro(run.ctx, definition, "BB,22");
+  ExpandMacro(ExpansionRunOf(run.ctx), definition, "BB,22");
   std::vector<std::string> texts = QueueTexts(run.ctx);
   EXPECT_EQ(texts[0], " MOV 2222,22");
   EXPECT_EQ(texts[1], " DW 22");
@@ -128,7 +128,7 @@ TEST(Macros, StoredFormOfBodyLines) {
       "        INC AX\n"
       "        ENDM  AFTER\n"
       "NEXT\n");
-  DefineMacro(run.ctx, "M", "");
+  DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "");
   EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" MOV AX,'a'", "  ", "  ", "LBL NOP ", "1X DEC AX",
                                                             " ENDM ", " INC AX"}));
   EXPECT_EQ(run.Errors(), "Different Macros:INNER");
@@ -139,13 +139,13 @@ TEST(Macros, StoredFormOfBodyLines) {
 TEST(Macros, DefinitionErrors) {
   {  // The source ends inside the body: the macro keeps the lines read.
     TestRun run(" NOP\n");
-    DefineMacro(run.ctx, "M", "A");
+    DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "A");
     EXPECT_EQ(run.Errors(), "MACRO without ENDM:");
     EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" NOP "}));
   }
   {  // No name: nothing stored, no line read.
     TestRun run(" NOP\n ENDM\n");
-    DefineMacro(run.ctx, "", "A");
+    DefineMacro(MacroDefinitionRunOf(run.ctx), "", "A");
     EXPECT_EQ(run.Errors(), "Macro-Error:");
     EXPECT_TRUE(run.ctx.symbols.nodes.empty());
     EXPECT_EQ(run.NextSourceLine(), " NOP");
@@ -153,7 +153,7 @@ TEST(Macros, DefinitionErrors) {
   {  // A later definition replaces a label of the same name.
     TestRun run(" ENDM\n");
     InsertSymbol(run.ctx.symbols, "M", symLabel, 5);
-    DefineMacro(run.ctx, "M", "");
+    DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "");
     EXPECT_EQ(FindSymbol(run.ctx.symbols, "M")->kind, symMacro);
     EXPECT_TRUE(BodyOf(run.ctx, "M").empty());
   }
@@ -165,13 +165,13 @@ TEST(Macros, PassTwoSkipsTheDefinitionAndRestartsTheLetters) {
   definition.nextLetter = 'C';
   InsertSymbol(run.ctx.symbols, "M", symMacro, 0, &definition);
   run.ctx.passNumber = 2;
-  SkipMacroDefinition(run.ctx, "M");
+  SkipMacroDefinition(run.ctx.source, run.ctx.symbols, "M");
   EXPECT_EQ(definition.nextLetter, 'A');
   EXPECT_EQ(run.NextSourceLine(), "NEXT");
   EXPECT_EQ(run.Errors(), "");
 
   TestRun unnamed(" NOP\n ENDM\nNEXT\n");
-  SkipMacroDefinition(unnamed.ctx, "");
+  SkipMacroDefinition(unnamed.ctx.source, unnamed.ctx.symbols, "");
   EXPECT_EQ(unnamed.NextSourceLine(), "NEXT");
 }
 
@@ -192,19 +192,19 @@ TEST(Macros, BranchingRecursionEndsAtTheDepthBound) {
 TEST(Macros, QueuedLinesAreChargedAndReleased) {
   TestRun run("W MACRO\n" + std::string(" NOP\n") + " NOP\n NOP\n ENDM\n");
   DefineAll(run);
-  std::size_t afterDefinition = run.ctx.memoryUsed;
+  std::size_t afterDefinition = run.ctx.memory.used;
   EXPECT_GE(afterDefinition, kMacroDefinitionBytes + 3 * kMacroLineBytes + SymbolNodeBytes(1));
-  ExpandMacro(run.ctx, *FindSymbol(run.ctx.symbols, "W")->macro, "");
-  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition + 3 * kQueuedLineBytes);
-  TakeQueuedLine(run.ctx);
-  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition + 2 * kQueuedLineBytes);
-  DropQueuedLines(run.ctx);
+  ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, "");
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + 3 * kQueuedLineBytes);
+  TakeQueuedLine(run.ctx.expansionQueue, run.ctx.memory);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + 2 * kQueuedLineBytes);
+  DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   EXPECT_TRUE(run.ctx.expansionQueue.empty());
-  EXPECT_EQ(run.ctx.memoryUsed, afterDefinition);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition);
 
   // A wide expansion that would pass the budget ends the run before it is queued.
-  run.ctx.memoryLimit = run.ctx.memoryUsed + 2 * kQueuedLineBytes;
-  EXPECT_THROW(ExpandMacro(run.ctx, *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
+  run.ctx.memory.limit = run.ctx.memory.used + 2 * kQueuedLineBytes;
+  EXPECT_THROW(ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
 }
 
 TEST(Macros, RunawayRecursionEndsTheWholeRunWithError203) {

@@ -1,13 +1,13 @@
 // Text macros: the body of a definition is read straight from the source in
 // pass 1 and kept as text; an invocation queues a copy with the formals
 // replaced by the actuals, in front of whatever input is still pending.
-#include "symbols/macros.h"
+#include "directives/macros.h"
 
 #include <cstring>
 #include <vector>
 
-#include "assembly/context.h"
 #include "common/diagnostics.h"
+#include "common/text.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
@@ -56,76 +56,76 @@ constexpr int kMaxSubstitutionRounds = Str255::kMax + 1;
 
 }  // namespace
 
-void DefineMacro(AsmContext& ctx, const Str255& name, const Str255& formals) {
+void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255& formals) {
   if (name.empty()) {
-    ReportError(ctx.diagnostics, ecMacroError, "");
+    ReportError(run.diagnostics, ecMacroError, "");
     return;
   }
-  ChargeMemory(ctx, kMacroDefinitionBytes);
-  ctx.macroDefinitions.push_back(std::make_unique<MacroDefinition>());
-  MacroDefinition* definition = ctx.macroDefinitions.back().get();
+  ChargeMemory(run.memory, kMacroDefinitionBytes);
+  run.definitions.push_back(std::make_unique<MacroDefinition>());
+  MacroDefinition* definition = run.definitions.back().get();
   definition->name = name.str();
   definition->formals = formals;
   definition->nextLetter = 'A';
 
   int level = 1;
-  while (level != 0 && !ctx.source.AtEnd()) {
+  while (level != 0 && !run.source.AtEnd()) {
     Str255 line;
-    ctx.source.ReadLine(line);
+    run.source.ReadLine(line);
     SourceFields fields = SplitBodyLine(line);
     int change = LevelChange(fields);
     if (change > 0) {
       // The nested MACRO is a line of its own, read here and not as a statement.
-      DiagnosticLog& log = ctx.diagnostics.log;
+      DiagnosticLog& log = run.diagnostics.log;
       const DiagnosticLog::Place statement = log.Here();
-      log.MoveTo({ctx.source.lineNumber,
+      log.MoveTo({run.source.lineNumber,
                   line.view(),
                   {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
                   0});
-      ReportError(ctx.diagnostics, ecDifferentMacros, fields.label);
+      ReportError(run.diagnostics, ecDifferentMacros, fields.label);
       log.MoveTo(statement);
     }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
-      ChargeMemory(ctx, kMacroLineBytes);
+      ChargeMemory(run.memory, kMacroLineBytes);
       definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1,
-                                 ctx.source.lineNumber);
+                                 run.source.lineNumber);
     }
   }
-  if (level != 0) ReportError(ctx.diagnostics, ecMacroWithoutEndm, "");
-  InsertSymbolCharged(ctx, name, symMacro, 0, definition);
+  if (level != 0) ReportError(run.diagnostics, ecMacroWithoutEndm, "");
+  InsertSymbolCharged(run.symbols, run.memory, name, symMacro, 0, definition);
 }
 
-void SkipMacroDefinition(AsmContext& ctx, const Str255& name) {
+void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255& name) {
   // Pass 2 hands out the same letters as pass 1, so the same labels are made.
-  SymbolNode* node = FindSymbol(ctx.symbols, name);
+  SymbolNode* node = FindSymbol(symbols, name);
   if (node != nullptr && node->kind == symMacro && node->macro != nullptr) node->macro->nextLetter = 'A';
 
   int level = 1;
-  while (level != 0 && !ctx.source.AtEnd()) {
+  while (level != 0 && !source.AtEnd()) {
     Str255 line;
-    ctx.source.ReadLine(line);
+    source.ReadLine(line);
     if (MayChangeLevel(line)) level += LevelChange(SplitBodyLine(line));
   }
 }
 
-void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str255& actuals) {
+void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, const Str255& actuals) {
   // A macro that invokes itself without end nests deeper with every round;
   // the depth bound ends it as the exhausted heap would.
-  std::uint32_t depth = ctx.lineDepth + 1;
-  if (depth > ctx.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
+  std::uint32_t depth = run.lineDepth + 1;
+  if (depth > run.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
   if (definition.body.empty()) return;
   const std::size_t lines = definition.body.size();
-  ChargeMemory(ctx, lines * kQueuedLineBytes);
-  ctx.expandedLines += lines;
-  if (ctx.expandedLines > ctx.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
+  ChargeMemory(run.memory, lines * kQueuedLineBytes);
+  run.expandedLines += lines;
+  if (run.expandedLines > run.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
 
   // The copies go in front of the queue in one step: line by line, each
   // would move all the lines queued before it, which makes a long body
   // queued in front of pending lines cost the square of its length.
-  QueuedLine* const first = ctx.expansionQueue.PushFront(lines);
+  QueuedLine* const first = run.queue.PushFront(lines);
   {
     QueuedLine* at = first;
     std::size_t k = 0;
@@ -136,7 +136,7 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
       --at;
     }
   }
-  ctx.diagnostics.log.EnterExpansion(depth, definition.name);
+  run.log.EnterExpansion(depth, definition.name);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);
@@ -151,20 +151,20 @@ void ExpandMacro(AsmContext& ctx, const MacroDefinition& definition, const Str25
   }
 }
 
-QueuedLine TakeQueuedLine(AsmContext& ctx) {
-  QueuedLine line = ctx.expansionQueue.front();
-  DropFirstQueuedLine(ctx);
+QueuedLine TakeQueuedLine(ExpansionQueue& queue, MemoryBudget& memory) {
+  QueuedLine line = queue.front();
+  DropFirstQueuedLine(queue, memory);
   return line;
 }
 
-void DropFirstQueuedLine(AsmContext& ctx) {
-  ctx.expansionQueue.pop_front();
-  ReleaseMemory(ctx, kQueuedLineBytes);
+void DropFirstQueuedLine(ExpansionQueue& queue, MemoryBudget& memory) {
+  queue.pop_front();
+  ReleaseMemory(memory, kQueuedLineBytes);
 }
 
-void DropQueuedLines(AsmContext& ctx) {
-  ReleaseMemory(ctx, ctx.expansionQueue.size() * kQueuedLineBytes);
-  ctx.expansionQueue.clear();
+void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory) {
+  ReleaseMemory(memory, queue.size() * kQueuedLineBytes);
+  queue.clear();
 }
 
 Str255 NextListElement(Str255& list) {

@@ -1,0 +1,107 @@
+// Text macros as directives: MACRO reads a definition in pass 1 and skips it
+// in pass 2, and an invocation queues a substituted copy of the body in front
+// of the remaining input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostics.h"
+#include "common/str255.h"
+#include "common/text_io.h"
+#include "symbols/macro_definition.h"
+#include "symbols/memory_budget.h"
+#include "symbols/symbol_table.h"
+
+// One line waiting in the expansion queue, with the nesting depth of the
+// invocation that queued it (source lines have depth 0) and the source line
+// of the body line it was made from.
+struct QueuedLine {
+  Str255 text;
+  std::uint32_t depth = 0;
+  std::uint32_t line = 0;
+};
+
+// What a queued line costs the run's budget.
+constexpr std::size_t kQueuedLineBytes = sizeof(QueuedLine) + sizeof(void*);
+
+// The lines of macro expansions still to be read, the next one first. They
+// are kept in reverse order, the next one last, so that queueing a body in
+// front of the pending lines and taking the next line move only the lines
+// concerned, and no line needs an allocation of its own.
+class ExpansionQueue {
+ public:
+  bool empty() const { return lines_.empty(); }
+  std::size_t size() const { return lines_.size(); }
+  const QueuedLine& front() const { return lines_.back(); }
+  void pop_front() { lines_.pop_back(); }
+  void push_front(const QueuedLine& line) { lines_.push_back(line); }
+  void push_back(const QueuedLine& line) { lines_.insert(lines_.begin(), line); }
+  void clear() { lines_.clear(); }
+  const QueuedLine& operator[](std::size_t i) const { return lines_[lines_.size() - 1 - i]; }
+  // In queue order.
+  std::vector<QueuedLine>::const_reverse_iterator begin() const { return lines_.rbegin(); }
+  std::vector<QueuedLine>::const_reverse_iterator end() const { return lines_.rend(); }
+
+  // Makes room for n lines in front of the pending ones and returns the
+  // first of them; line k of the n is at index -k from it, as the lines are
+  // kept in reverse order.
+  QueuedLine* PushFront(std::size_t n) {
+    lines_.resize(lines_.size() + n);
+    return &lines_.back();
+  }
+
+ private:
+  std::vector<QueuedLine> lines_;
+};
+
+// The character put in place of a formal while its actual is inserted.
+constexpr char ParameterMark = '\x01';
+
+// What reading a definition needs of the run: the source its body comes
+// from, the symbols it is recorded in, the budget, where errors go, and the
+// run's store of definitions.
+struct MacroDefinitionRun {
+  LineSource& source;
+  SymbolTable& symbols;
+  MemoryBudget& memory;
+  Diagnostics& diagnostics;
+  std::vector<std::unique_ptr<MacroDefinition>>& definitions;
+};
+
+// Pass 1: reads the body from the source up to the matching ENDM and records
+// the macro under the name.
+void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255& formals);
+// Pass 2: reads the body up to the matching ENDM and discards it.
+void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255& name);
+
+// What an invocation needs of the run: the queue, the budget, the place of
+// the statements for diagnostics, and the bounds on nesting and on the lines
+// all expansions of the run may queue.
+struct ExpansionRun {
+  ExpansionQueue& queue;
+  MemoryBudget& memory;
+  DiagnosticLog& log;                 // follows the expansions for the notes of a diagnostic
+  std::uint64_t& expandedLines;       // queued by the run so far
+  std::uint32_t lineDepth;            // of the invoking statement
+  std::uint32_t maxMacroDepth;
+  std::uint64_t maxExpandedLines;
+};
+
+// Queues the substituted body in front of the expansion queue.
+void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, const Str255& actuals);
+// Removes the front line of the queue (which must not be empty).
+QueuedLine TakeQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
+// Removes the front line of the queue (which must not be empty) without
+// handing it out, for a caller that has read it in place.
+void DropFirstQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
+// Empties the queue (lines still pending when a pass starts are dropped) and
+// gives their memory back to the run's budget.
+void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory);
+// Takes the next comma-separated element off the front of the list.
+Str255 NextListElement(Str255& list);
+// Replaces every occurrence of formal outside quotes by actual.
+void SubstituteParameter(Str255& line, const Str255& formal, const Str255& actual);

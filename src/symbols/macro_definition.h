@@ -1,0 +1,71 @@
+// The stored definition of a text macro: its formals, its body lines and the
+// letter its next invocation puts in place of "&". Definitions are made in
+// pass 1 and kept for the whole run.
+#pragma once
+
+#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/str255.h"
+
+// The stored lines of a macro body, in source order, one after the other in
+// one block of characters, each after its length: a body is kept for the
+// whole run and most of its lines are short.
+class MacroBody {
+ public:
+  MacroBody() = default;
+  MacroBody(std::initializer_list<Str255> lines) {
+    for (const Str255& line : lines) push_back(line);
+  }
+
+  // sourceLine: where the line stands in the source (for diagnostics).
+  void push_back(std::string_view line, std::uint32_t sourceLine = 0) {
+    lineNumbers_.push_back(sourceLine);
+    const std::size_t n = line.size() < Str255::kMax ? line.size() : Str255::kMax;
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + 1 + n);
+    bytes_[at] = static_cast<char>(n);
+    if (n > 0) std::memcpy(bytes_.data() + at + 1, line.data(), n);
+  }
+  bool empty() const { return bytes_.empty(); }
+  // The source line of line k of the body.
+  std::uint32_t SourceLine(std::size_t k) const { return k < lineNumbers_.size() ? lineNumbers_[k] : 0; }
+  std::size_t size() const {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes_.size(); at += 1 + static_cast<unsigned char>(bytes_[at])) ++count;
+    return count;
+  }
+
+  // Walks the lines; each is seen as a view into the body.
+  class Iterator {
+   public:
+    Iterator(const char* at) : at_(at) {}  // NOLINT
+    std::string_view operator*() const { return {at_ + 1, static_cast<unsigned char>(*at_)}; }
+    Iterator& operator++() {
+      at_ += 1 + static_cast<unsigned char>(*at_);
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const char* at_;
+  };
+  Iterator begin() const { return bytes_.data(); }
+  Iterator end() const { return bytes_.data() + bytes_.size(); }
+
+ private:
+  std::vector<char> bytes_;
+  std::vector<std::uint32_t> lineNumbers_;
+};
+
+struct MacroDefinition {
+  Str255 formals;          // the comma-separated formal parameter list
+  char nextLetter = 'A';   // the MacroLetter of the next invocation
+  MacroBody body;          // stored body lines, in source order
+  std::string name{};      // as the diagnostics of its expansions name it
+};
