@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +162,39 @@ TEST(CommandLine, HelpNamesEveryOption) {
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
   }
+}
+
+// Every option of the usage text is documented in the manual page (where
+// roff writes a minus as "\-"), the README and the manual.
+TEST(CommandLine, EveryOptionIsDocumented) {
+  auto read = [](const char* name) {
+    std::ifstream in(std::filesystem::path(ZARVO_SOURCE_DIR) / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string manPage = read("doc/zarvo.1");
+  const std::string readme = read("README.md");
+  const std::string manual = read("doc/manual.md");
+  const std::string help = OptionHelp();
+  const std::regex option(R"((?:^|\n)  (?:-(\w), |    )--([a-z0-9-]+))");
+  int options = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
+    ++options;
+    std::string name = (*it)[2].str();
+    std::string roff = "\\-\\-";
+    for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manPage.find(roff), std::string::npos) << "--" << name << " in doc/zarvo.1";
+    EXPECT_NE(readme.find("`--" + name), std::string::npos) << "--" << name << " in README.md";
+    EXPECT_NE(manual.find("`--" + name), std::string::npos) << "--" << name << " in doc/manual.md";
+    if ((*it)[1].matched) {
+      std::string shortName = (*it)[1].str();
+      EXPECT_NE(manPage.find("\\-" + shortName), std::string::npos) << "-" << shortName << " in doc/zarvo.1";
+      EXPECT_NE(readme.find("`-" + shortName), std::string::npos) << "-" << shortName << " in README.md";
+      EXPECT_NE(manual.find("`-" + shortName), std::string::npos) << "-" << shortName << " in doc/manual.md";
+    }
+  }
+  EXPECT_EQ(options, 16);
 }
 
 }  // namespace
