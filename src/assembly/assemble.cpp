@@ -26,6 +26,7 @@ constexpr std::string_view kMakersNotice = " (C) ZARVO developers";
 // to a disk of bounded size: a source that reserves billions of bytes ends
 // with a write failure instead of exhausting the machine.
 constexpr std::size_t kInMemoryOutputLimit = std::size_t{64} << 20;
+constexpr std::size_t kFileOutputLimit = std::size_t{1} << 30;
 
 // The standard stream interface needs a buffer type; this one only refuses
 // text beyond the limit, which the stream reports as a write failure.
@@ -121,9 +122,41 @@ void AssembleSource(AsmContext& ctx) {
   ctx.console.Flush();
 }
 
-RunLimits DefaultRunLimits() {
+RunLimits FileRunLimits() {
   const AsmContext fresh;
-  return RunLimits{fresh.memory.limit, fresh.maxMacroDepth, fresh.maxExpandedLines, kInMemoryOutputLimit};
+  return RunLimits{fresh.memory.limit, fresh.maxMacroDepth, fresh.maxExpandedLines, kFileOutputLimit};
+}
+
+RunLimits DefaultRunLimits() {
+  RunLimits limits = FileRunLimits();
+  limits.outputLimit = kInMemoryOutputLimit;
+  return limits;
+}
+
+void ApplyRunLimits(AsmContext& ctx, const RunLimits& limits) {
+  ctx.memory.limit = limits.memoryLimit;
+  ctx.maxMacroDepth = limits.maxMacroDepth;
+  ctx.maxExpandedLines = limits.maxExpandedLines;
+}
+
+std::string DescribeBound(RunBound bound, const RunLimits& limits) {
+  switch (bound) {
+    case RunBound::None:
+      break;
+    case RunBound::Memory:
+      return "the symbols, macros and queued lines of the run passed the memory bound of " +
+             std::to_string(limits.memoryLimit >> 20) + " MiB";
+    case RunBound::MacroDepth:
+      return "macro invocations nested deeper than the bound of " + std::to_string(limits.maxMacroDepth) +
+             " (--macro-depth N)";
+    case RunBound::MacroLines:
+      return "the macro expansions passed the bound of " + std::to_string(limits.maxExpandedLines) +
+             " lines (--macro-lines N)";
+    case RunBound::OutputSize:
+      return "an output would grow past the bound of " + std::to_string(limits.outputLimit) +
+             " bytes (--max-output SIZE)";
+  }
+  return {};
 }
 
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment) {
@@ -160,9 +193,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
   AssemblyOutput output;
   {
     AsmContext ctx;
-    ctx.memory.limit = limits.memoryLimit;
-    ctx.maxMacroDepth = limits.maxMacroDepth;
-    ctx.maxExpandedLines = limits.maxExpandedLines;
+    ApplyRunLimits(ctx, limits);
     ctx.source.in = &in;
     ctx.console.out = &console;
     ctx.inl.out = &inl;
@@ -172,6 +203,11 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
       AssembleSource(ctx);
     } catch (const RuntimeFailure& failure) {
       output.runtimeError = failure.code;
+      output.bound = failure.bound;
+      const BoundedTextBuffer* texts[] = {&consoleText, &inlText, &prnText};
+      for (const BoundedTextBuffer* text : texts) {
+        if (failure.code == rtWriteError && text->text.size() >= text->limit) output.bound = RunBound::OutputSize;
+      }
       // Keep what was written before the failure, as a file would.
       try {
         ctx.console.Flush();

@@ -29,6 +29,7 @@ struct AssemblyOutput {
   std::string prn;
   std::int32_t errorCount = 0;
   int runtimeError = 0;  // 0, or the run-time error number that ended the run
+  RunBound bound = RunBound::None;  // the bound that ended it, if one did
   // When collected: the errors once each (whether one pass or both reported
   // them) and the warnings, in source order.
   std::vector<Diagnostic> diagnostics;
@@ -65,19 +66,33 @@ std::vector<Diagnostic> CollectedDiagnostics(const AsmContext& ctx);
 // Runs a whole assembly of the source text in memory.
 AssemblyOutput AssembleText(std::string_view source, TargetLanguage language, bool sourceAsComment);
 
-// Bounds of a run in memory. A run that reaches one ends with a run-time
-// error: 203 for the memory budget, the macro nesting depth and the lines
-// queued by expansions, 101 for an output that would grow past its limit.
+// Bounds of a run. A run that reaches one ends with a run-time error: 203
+// for the memory budget, the macro nesting depth and the lines queued by
+// expansions, 101 for an output that would grow past its limit.
 struct RunLimits {
   std::size_t memoryLimit;
   std::uint32_t maxMacroDepth;
-  std::uint64_t maxExpandedLines;
+  std::uint64_t maxExpandedLines;  // over both passes
   std::size_t outputLimit;  // per output: console, inline-code file, listing
 };
+
+// The bounds of a run on files: 512 MiB of memory, 65,535 nested macro
+// invocations, 4,000,000 expanded lines, 1 GiB per output file (a source of
+// ten million ordinary statements writes about 800 MB to each).
+RunLimits FileRunLimits();
 
 // The bounds that AssembleText uses: those of a run on files, with each
 // output held to 64 MB.
 RunLimits DefaultRunLimits();
+
+// Puts the bounds of the core (all but the output limit, which the writer of
+// the outputs keeps) into a context.
+void ApplyRunLimits(AsmContext& ctx, const RunLimits& limits);
+
+// What the report says of a bound that ended a run, naming the bound, its
+// value and the option that raises it: "the macro expansions passed the
+// bound of 4000000 lines (--macro-lines N)". Empty for RunBound::None.
+std::string DescribeBound(RunBound bound, const RunLimits& limits);
 
 // Runs a whole assembly in memory within the given bounds (the fuzz target
 // uses tighter ones, so that every input ends quickly).

@@ -69,12 +69,14 @@ struct AsmContext {
   // (out of memory) quickly, instead of exhausting the machine.
   MemoryBudget memory;
   std::uint32_t maxMacroDepth = 65535;
-  // Lines queued by all macro expansions of the run so far, and a bound on
-  // them (none unless a caller sets one). Every statement of a run comes from
-  // the source or from an expansion, so this bounds the work of a run whose
-  // macros multiply without end; past it the run ends with run-time error 203.
+  // Lines queued by all macro expansions of the run so far (both passes),
+  // and a bound on them. Every statement of a run comes from the source or
+  // from an expansion, so this bounds the work of a run whose macros
+  // multiply without end at a constant depth; past it the run ends with
+  // run-time error 203. The default leaves room for a recursion as deep as
+  // the depth bound with a body of a few lines, in both passes.
   std::uint64_t expandedLines = 0;
-  std::uint64_t maxExpandedLines = UINT64_MAX;
+  std::uint64_t maxExpandedLines = 4'000'000;
 };
 
 // The narrow views of the context that the parts of a pass take: each part

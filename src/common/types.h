@@ -59,6 +59,11 @@ constexpr int rtReadError = 100;
 constexpr int rtWriteError = 101;
 constexpr int rtOutOfMemory = 203;
 
+// The bound of a run that a failure reached, when it was one: a source that
+// would run without end stops at a bound, and the report names it.
+enum class RunBound : std::uint8_t { None, Memory, MacroDepth, MacroLines, OutputSize };
+
 struct RuntimeFailure {
   int code;
+  RunBound bound = RunBound::None;
 };

@@ -115,12 +115,12 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   // A macro that invokes itself without end nests deeper with every round;
   // the depth bound ends it as the exhausted heap would.
   std::uint32_t depth = run.lineDepth + 1;
-  if (depth > run.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory};
+  if (depth > run.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroDepth};
   if (definition.body.empty()) return;
   const std::size_t lines = definition.body.size();
   ChargeMemory(run.memory, lines * kQueuedLineBytes);
   run.expandedLines += lines;
-  if (run.expandedLines > run.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory};
+  if (run.expandedLines > run.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroLines};
 
   // The copies go in front of the queue in one step: line by line, each
   // would move all the lines queued before it, which makes a long body

@@ -70,7 +70,8 @@ enum class OutputKind : std::uint8_t { File, StandardOutput, None };
 
 struct OutputPlan {
   OutputKind kind = OutputKind::File;
-  std::string path;  // the full path of a file
+  std::string path;      // the full path of a file
+  std::string openPath;  // the same file as it is opened (OpenPath)
 };
 
 // Where a run on the command line reads and writes, settled before anything
@@ -88,7 +89,8 @@ struct RunPlan {
 // Everything the run holds open; destroyed on every way out, which removes
 // uncommitted temporary outputs.
 struct RunFiles {
-  std::ifstream source;
+  SourceFileBuffer sourceFile;
+  std::istream source{&sourceFile};
   std::istringstream sourceText;  // the source read from standard input
   PendingOutput inl;
   PendingOutput prn;
@@ -137,10 +139,12 @@ std::string Shown(const OutputPlan& output) {
 }
 
 OutputPlan PlanOutput(const std::optional<std::string>& named, const std::string& besideSource,
-                      const DriverIo& io) {
-  if (!named) return {OutputKind::File, besideSource};
-  if (*named == kStandardStream) return {OutputKind::StandardOutput, {}};
-  return {OutputKind::File, ExpandPath(*named, io.workingDir)};
+                      const std::string& openBesideSource, const DriverIo& io) {
+  if (!named) return {OutputKind::File, besideSource, openBesideSource};
+  if (*named == kStandardStream) return {OutputKind::StandardOutput, {}, {}};
+  std::string full = ExpandPath(*named, io.workingDir);
+  std::string open = OpenPath(*named, full, io.workingDir);
+  return {OutputKind::File, full, open};
 }
 
 // Where the outputs of a run on the command line go: beside the source, or
@@ -151,13 +155,13 @@ RunPlan PlanRun(const CommandLine& line, const DriverIo& io) {
   plan.fromStandardInput = line.positionals[0] == kStandardStream;
   RunPaths beside;
   if (!plan.fromStandardInput) beside = DerivePaths(line.positionals[0], io.workingDir);
-  plan.inl = PlanOutput(line.inlinePath, beside.inl, io);
-  plan.prn = PlanOutput(line.listingPath, beside.prn, io);
+  plan.inl = PlanOutput(line.inlinePath, beside.inl, beside.openInl, io);
+  plan.prn = PlanOutput(line.listingPath, beside.prn, beside.openPrn, io);
   if (plan.fromStandardInput) {
-    if (!line.inlinePath) plan.inl = {OutputKind::StandardOutput, {}};
-    if (!line.listingPath) plan.prn = {OutputKind::None, {}};
+    if (!line.inlinePath) plan.inl = {OutputKind::StandardOutput, {}, {}};
+    if (!line.listingPath) plan.prn = {OutputKind::None, {}, {}};
   }
-  if (line.noListing) plan.prn = {OutputKind::None, {}};
+  if (line.noListing) plan.prn = {OutputKind::None, {}, {}};
   return plan;
 }
 
@@ -239,8 +243,19 @@ bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   return !name.empty();
 }
 
-int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, RunFiles& files,
-             RunRecord& record) {
+// The bounds of a run on files, with those the command line raises or
+// lowers.
+RunLimits LimitsOf(const CommandLine& line) {
+  RunLimits limits = FileRunLimits();
+  if (line.macroDepth) limits.maxMacroDepth = *line.macroDepth;
+  if (line.macroLines) limits.maxExpandedLines = *line.macroLines;
+  if (line.maxOutput) limits.outputLimit = static_cast<std::size_t>(*line.maxOutput);
+  return limits;
+}
+
+int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, const RunLimits& limits,
+             RunFiles& files, RunRecord& record) {
+  const FileOps& ops = io.files != nullptr ? *io.files : SystemFileOps();
   const bool report = !line.quiet;
   if (report) {
     ctx.console.WriteLine();
@@ -259,8 +274,8 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
       return kExitAborted;
     }
     paths = DerivePaths(name, io.workingDir);
-    plan.inl = {OutputKind::File, paths.inl};
-    plan.prn = {OutputKind::File, paths.prn};
+    plan.inl = {OutputKind::File, paths.inl, paths.openInl};
+    plan.prn = {OutputKind::File, paths.prn, paths.openPrn};
     ShowPathReport(ctx, paths);
     ctx.console.Write("Sourcecode as comment: (Y/N)?");
     ctx.console.Flush();
@@ -277,7 +292,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
       paths.source = std::string(kShownStandardInput);
       sourceName = paths.source;
     } else {
-      paths.source = DerivePaths(params[0], io.workingDir).source;
+      RunPaths derived = DerivePaths(params[0], io.workingDir);
+      paths.source = derived.source;
+      paths.openSource = derived.openSource;
       sourceName = DiagnosticName(params[0], paths.source);
     }
     paths.inl = Shown(plan.inl);
@@ -295,16 +312,15 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
     files.sourceText.str(ReadAllInput(io.keyboard));
     ctx.source.in = &files.sourceText;
   } else {
-    std::error_code ec;
-    bool isDirectory = std::filesystem::is_directory(paths.source, ec);
-    if (!isDirectory) files.source.open(paths.source, std::ios::in | std::ios::binary);
-    if (isDirectory || !files.source.is_open()) {
+    // The name as the user gave it is opened, not the full path, which may
+    // be longer than the system takes.
+    if (!files.sourceFile.Open(ops, paths.openSource)) {
       if (report) ctx.console.WriteLine();
       ctx.console.WriteLine("Datei nicht gefunden.");
       if (report) ctx.console.WriteLine();
       ctx.console.Flush();
       if (line.diagnostics) {
-        *io.errors << "zarvo: cannot open the source " << sourceName << ": " << OpenFailureReason(paths.source)
+        *io.errors << "zarvo: cannot open the source " << sourceName << ": " << OpenFailureReason(paths.openSource)
                    << "\n";
         io.errors->flush();
       }
@@ -314,7 +330,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   }
   const OutputPlan* outputs[] = {&plan.inl, &plan.prn};
   for (const OutputPlan* output : outputs) {
-    if (output->kind == OutputKind::File && !plan.fromStandardInput && SameFile(paths.source, output->path)) {
+    if (output->kind == OutputKind::File && !plan.fromStandardInput && SameFile(paths.openSource, output->openPath)) {
       if (report) ctx.console.WriteLine();
       ctx.console.Flush();
       *io.errors << "zarvo: the output " << output->path << " is the source file itself; nothing was written\n";
@@ -323,7 +339,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
     }
   }
   if (plan.inl.kind == OutputKind::File && plan.prn.kind == OutputKind::File &&
-      SameFile(plan.inl.path, plan.prn.path)) {
+      SameFile(plan.inl.openPath, plan.prn.openPath)) {
     if (report) ctx.console.WriteLine();
     ctx.console.Flush();
     *io.errors << "zarvo: the inline-code file and the listing are both " << plan.inl.path
@@ -341,7 +357,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   for (const Target& target : targets) {
     switch (target.plan.kind) {
       case OutputKind::File:
-        CreatePendingOutput(target.file, target.plan.path);
+        CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         break;
       case OutputKind::StandardOutput:
@@ -369,14 +385,8 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   // Under --strict a faulty run keeps the previous inline code, so that a
   // build tool sees it out of date and runs again.
   const bool keepPreviousInline = line.strict && ctx.diagnostics.errorCount > 0;
-  if (plan.prn.kind == OutputKind::File) CommitPendingOutput(files.prn);
-  if (plan.inl.kind == OutputKind::File) {
-    if (keepPreviousInline) {
-      DiscardPendingOutput(files.inl);
-    } else {
-      CommitPendingOutput(files.inl);
-    }
-  }
+  if (keepPreviousInline) DiscardPendingOutput(files.inl);
+  CommitPendingOutputs({&files.prn, &files.inl});
   if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnText);
   if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlText);
 
@@ -390,21 +400,19 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
 }
 
 int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, RunRecord& record,
-                       int code) {
+                       int code, std::string_view bound) {
   FlushQuietly(ctx.console);
   ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
-  if (line.diagnostics) {
+  // A bound that ended the run is named, which says more than the
+  // explanation of the number.
+  if (!bound.empty()) {
+    *io.errors << "zarvo: " << bound << "\n";
+  } else if (line.diagnostics) {
     *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
   return code;
-}
-
-// The bounds of the run that the command line raises or lowers.
-void ApplyLimits(AsmContext& ctx, const CommandLine& line) {
-  if (line.macroDepth) ctx.maxMacroDepth = *line.macroDepth;
-  if (line.macroLines) ctx.maxExpandedLines = *line.macroLines;
 }
 
 void ShowUsage(const DriverIo& io) {
@@ -445,16 +453,23 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     return rtOutOfMemory;
   }
   ctx->console.out = plan.ReportAside() ? io.errors : io.console;
-  ApplyLimits(*ctx, line);
+  const RunLimits limits = LimitsOf(line);
+  ApplyRunLimits(*ctx, limits);
   RunRecord record;
   int code = 0;
+  RunBound bound = RunBound::None;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, files, record);
+      return Assemble(*ctx, line, plan, io, limits, files, record);
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
+      bound = failure.bound;
+      // A write the size bound refused fails like any write.
+      if (code == rtWriteError && OutputPastLimit({&files.inl, &files.prn}) != nullptr) {
+        bound = RunBound::OutputSize;
+      }
     } catch (const std::bad_alloc&) {
       code = rtOutOfMemory;
     } catch (const std::ios_base::failure&) {
@@ -462,5 +477,5 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  return ReportRuntimeError(*ctx, line, io, record, code);
+  return ReportRuntimeError(*ctx, line, io, record, code, DescribeBound(bound, limits));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/diagnostics.h"  // RuntimeErrorReason, for the callers of the driver
+#include "driver/file_ops.h"
 
 // Exit codes besides 0 and the run-time error numbers.
 constexpr int kExitAborted = 1;           // the typed source name was empty
@@ -24,7 +25,11 @@ struct DriverIo {
   bool keyboardEchoes = false;   // the typed name already shows on the console
   std::ostream* console = nullptr;
   std::ostream* errors = nullptr;
+  // The full path of the working directory, for the report; empty when the
+  // system cannot name it (deeper than a path may be long). Relative names
+  // are opened relative to the process's working directory either way.
   std::filesystem::path workingDir;
+  const FileOps* files = nullptr;  // the file operations; none: the system's
 };
 
 // Runs the program with the parameters that follow the program name and

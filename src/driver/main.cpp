@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,10 +26,16 @@ int main(int argc, char** argv) {
     io.keyboardEchoes = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
     io.console = &std::cout;
     io.errors = &std::cerr;
+    // A working directory too deep for the system to name stays unknown:
+    // the names of the run stay relative to it.
     std::error_code ec;
     io.workingDir = std::filesystem::current_path(ec);
-    if (ec) io.workingDir = "/";
+    if (ec) io.workingDir.clear();
     return RunDriver(params, io);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the run began (the parameters, the directory).
+    std::cerr << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
+    return rtOutOfMemory;
   } catch (const std::exception& fault) {
     std::cerr << "zarvo: internal failure: " << fault.what() << "\n";
     return kExitInternalFault;

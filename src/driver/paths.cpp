@@ -48,19 +48,29 @@ std::string ExpandPath(std::string_view name, const std::filesystem::path& worki
   return full;
 }
 
+std::string OpenPath(std::string_view name, const std::string& full, const std::filesystem::path& workingDir) {
+  if (workingDir.empty() || name.empty() || name.front() == '/' || name.front() == '\\') return full;
+  std::string relative = std::filesystem::path(full).lexically_relative(workingDir).string();
+  return relative.empty() ? full : relative;
+}
+
 RunPaths DerivePaths(std::string_view name, const std::filesystem::path& workingDir) {
   PathParts parts = SplitPath(ExpandPath(name, workingDir));
   std::string stem = parts.dir + parts.base;
   RunPaths paths;
+  auto opened = [&](const std::string& full) { return OpenPath(name, full, workingDir); };
   if (parts.extension.empty()) {
     paths.source = stem + ".SRC";
     // Sources copied from DOS often arrive with lower-case names.
-    if (!Exists(paths.source) && Exists(stem + ".src")) paths.source = stem + ".src";
+    if (!Exists(opened(paths.source)) && Exists(opened(stem + ".src"))) paths.source = stem + ".src";
   } else {
     paths.source = stem + parts.extension;
   }
   paths.inl = stem + ".INL";
   paths.prn = stem + ".PRN";
+  paths.openSource = opened(paths.source);
+  paths.openInl = opened(paths.inl);
+  paths.openPrn = opened(paths.prn);
   return paths;
 }
 

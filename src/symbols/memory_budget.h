@@ -16,7 +16,7 @@ struct MemoryBudget {
 // Past the limit the run ends with run-time error 203.
 inline void ChargeMemory(MemoryBudget& budget, std::size_t bytes) {
   budget.used += bytes;
-  if (budget.used > budget.limit) throw RuntimeFailure{rtOutOfMemory};
+  if (budget.used > budget.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
 }
 inline void ReleaseMemory(MemoryBudget& budget, std::size_t bytes) {
   budget.used = bytes > budget.used ? 0 : budget.used - bytes;

@@ -91,8 +91,8 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
        {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}}},
       {"macro depth lowered", {"-q", "--macro-depth=3", "--diagnostics", "PROG"}, "",
        "M MACRO\n M\n ENDM\n M\n", 203, "",
-       "Runtime error 203: heap overflow error\nzarvo: out of memory, or a bound of the run was reached (macro "
-       "nesting, expanded lines) (run-time error 203)\n",
+       "Runtime error 203: heap overflow error\nzarvo: macro invocations nested deeper than the bound of 3 "
+       "(--macro-depth N)\n",
        {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}}},
       {"macro depth raised", {"-q", "--macro-depth", "70000", "PROG"}, "",
        "N SET 0\nM MACRO\nN SET N+1\n IF 66000-N\n M\n ENDIF\n ENDM\n M\n", 0, "", "",

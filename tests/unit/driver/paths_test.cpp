@@ -15,6 +15,15 @@
 
 namespace {
 
+// Makes a directory the working directory for its lifetime.
+struct WorkingDirectory {
+  std::filesystem::path before = std::filesystem::current_path();
+  explicit WorkingDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~WorkingDirectory() { std::filesystem::current_path(before); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+};
+
 std::string Untokened(const std::string& text, const TempDir& dir) {
   std::string_view view(text);
   return view.substr(0, 2) == "W/" ? dir.path.string() + text.substr(1) : text;
@@ -52,11 +61,42 @@ TEST(DerivePaths, NamesBesideTheSource) {
   dir.Write("low.src", "");
   dir.Write("BOTH.SRC", "");
   dir.Write("BOTH.src", "");
+  // Relative names are looked for from the working directory itself.
+  WorkingDirectory inDir(dir.path);
   for (const Case& c : cases) {
     RunPaths paths = DerivePaths(c.name, dir.path);
     EXPECT_EQ(paths.source, Untokened(c.source, dir)) << "name " << c.name;
     EXPECT_EQ(paths.inl, Untokened(c.inl, dir)) << "name " << c.name;
     EXPECT_EQ(paths.prn, Untokened(c.prn, dir)) << "name " << c.name;
+  }
+}
+
+// The files are opened by the names the user gave: a relative name stays
+// relative (so a working directory deeper than a path may be long works),
+// an absolute one stays absolute; only the report shows full paths. With
+// the working directory unknown, every path stays as given.
+TEST(DerivePaths, OpenedByTheNameGiven) {
+  struct Case {
+    const char* name;
+    const char* workingDir;
+    const char* source;      // as shown
+    const char* openSource;  // as opened
+    const char* openInl;
+  };
+  const Case cases[] = {
+      {"PROG", "/w/d", "/w/d/PROG.SRC", "PROG.SRC", "PROG.INL"},
+      {"SUB\\P.ASM", "/w/d", "/w/d/SUB/P.ASM", "SUB/P.ASM", "SUB/P.INL"},
+      {"../up/P.X", "/w/d", "/w/up/P.X", "../up/P.X", "../up/P.INL"},
+      {".", "/w/d", "/w/d.SRC", "../d.SRC", "../d.INL"},
+      {"/abs/../P", "/w/d", "/P.SRC", "/P.SRC", "/P.INL"},
+      {"./SUB/P", "", "SUB/P.SRC", "SUB/P.SRC", "SUB/P.INL"},
+      {"../P", "", "../P.SRC", "../P.SRC", "../P.INL"},
+  };
+  for (const Case& c : cases) {
+    RunPaths paths = DerivePaths(c.name, c.workingDir);
+    EXPECT_EQ(paths.source, c.source) << c.name;
+    EXPECT_EQ(paths.openSource, c.openSource) << c.name;
+    EXPECT_EQ(paths.openInl, c.openInl) << c.name;
   }
 }
 
@@ -111,7 +151,7 @@ TEST(PendingOutput, ReplacesTheOldFileOnlyWhenCommitted) {
     PendingOutput out;
     CreatePendingOutput(out, (dir / "P.INL").string());
     out.stream << "new";
-    CommitPendingOutput(out);
+    CommitPendingOutputs({&out});
   }
   EXPECT_EQ(dir.Read("P.INL"), "new");
   EXPECT_EQ(dir.Names(), std::set<std::string>{"P.INL"});
@@ -133,7 +173,7 @@ TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
     PendingOutput out;
     CreatePendingOutput(out, (dir / name).string());
     out.stream << "new " << name;
-    CommitPendingOutput(out);
+    CommitPendingOutputs({&out});
     EXPECT_EQ(dir.Read(name), std::string("new ") + name);
   }
   EXPECT_EQ(dir.Read("OTHER"), "old");
