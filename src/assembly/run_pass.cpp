@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "assembly/context.h"
+#include "assembly/directive_table.h"
 #include "encoder/encoder.h"
 #include "encoder/encoder_state.h"
 #include "expr/code_items.h"
@@ -25,53 +26,6 @@
 #include "symbols/symbol_table.h"
 
 namespace {
-
-struct KeywordEntry {
-  std::string_view keyword;
-  StatementKind kind;
-};
-
-constexpr std::array<KeywordEntry, 17> kKeywordTable = {{
-    {"ORG", skOrg},
-    {"DS", skReserve},
-    {"DEFS", skReserve},
-    {"DL", skDefineLabel},
-    {"DEFL", skDefineLabel},
-    {"DB", skDefineBytes},
-    {"DEFB", skDefineBytes},
-    {"DW", skDefineWords},
-    {"DEFW", skDefineWords},
-    {"EXT", skExternal},
-    {"EQU", skEquate},
-    {"SET", skSet},
-    {"IF", skIf},
-    {"ELSE", skElse},
-    {"ENDIF", skEndIf},
-    {"END", skEnd},
-    {"MACRO", skMacro},
-}};
-
-// These kinds name the symbol in their label field themselves.
-bool DefinesOwnLabel(StatementKind kind) {
-  return kind == skDefineLabel || kind == skExternal || kind == skEquate || kind == skSet || kind == skMacro;
-}
-
-Str255 ParenthesizedHex(std::int32_t value) { return "(" + HexWord(value) + ")"; }
-
-// Operand2 becomes part of Operand1, as a macro's actuals and in the text of
-// an Opcode-Error; the listing then shows the joined text.
-void JoinOperands(SourceFields& f) {
-  if (f.operand2.empty()) return;
-  f.operand1 += ',';
-  f.operand1 += f.operand2;
-  f.operand2.clear();
-}
-
-// A macro's value is the reference to its definition, never a number, so it
-// differs from every address and every EQU value that pass 2 compares it with.
-bool ValueDiffers(const SymbolNode& node, std::int32_t value) {
-  return node.kind == symMacro || node.value != value;
-}
 
 // Pass 2 defines the labels of pass 1 again, mostly in the same order: the
 // label trail says where each is, and a look at its name confirms it.
@@ -105,148 +59,6 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
   if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx.diagnostics, ecPhaseError, label);
 }
 
-void HandleOrg(AsmContext& ctx, const Statement& st) {
-  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
-  // An external or undefined origin cannot place the code.
-  if (StatusRecords(r.status)) {
-    ReportError(ctx.diagnostics, ecLabelNotDefined, st.fields.operand1);
-    return;
-  }
-  ctx.locationCounter = r.value;
-  if (ctx.passNumber == 2) WriteOriginMark(ctx.inl, r.value);
-}
-
-void HandleReserve(AsmContext& ctx, Statement& st) {
-  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
-  if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
-  ctx.locationCounter = WrappingAdd(ctx.locationCounter, r.value);
-  st.reserveCount = r.value;
-  if (r.value > 0) {
-    st.valueText = "(";
-    st.valueText += std::to_string(r.value);
-    st.valueText += " Bytes res.)";
-  }
-}
-
-// DL and SET: a name that may be redefined at will. Pass 1 defines it whatever
-// the expression gives (forward references are normal there); pass 2 reports
-// the error and then leaves the name alone.
-void HandleRedefinable(AsmContext& ctx, Statement& st, bool isLabelDefinition) {
-  if (st.fields.label.empty()) return;
-  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
-  st.valueText = ParenthesizedHex(r.value);
-  bool reported = ctx.passNumber == 2 && ReportError(ctx.diagnostics, r.status, st.fields.operand1);
-  if (reported) return;
-  // A DL name would be a label only for a negative status, which the
-  // evaluator never gives: it is a constant like a SET name.
-  SymbolKind kind = isLabelDefinition && static_cast<std::int32_t>(r.status) < 0 ? symLabel : symConstant;
-  InsertSymbolCharged(ctx.symbols, ctx.memory, st.fields.label, kind, r.value);
-}
-
-void HandleEquate(AsmContext& ctx, Statement& st) {
-  const Str255& label = st.fields.label;
-  if (label.empty()) return;
-  EvalResult r = EvaluateExpression(ScopeOf(ctx), st.fields.operand1);
-  st.valueText = ParenthesizedHex(r.value);
-  if (ReportError(ctx.diagnostics, r.status, st.fields.operand1)) return;
-  SymbolNode* node = FindSymbol(ctx.symbols, label);
-  if (ctx.passNumber == 1) {
-    if (node == nullptr) {
-      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symConstant, r.value);
-    } else {
-      ReportError(ctx.diagnostics, ecVariableDoubleDefined, label);
-    }
-  } else if (node != nullptr && ValueDiffers(*node, r.value)) {
-    ReportError(ctx.diagnostics, ecPhaseError, label);
-  }
-}
-
-void HandleMacro(AsmContext& ctx, Statement& st) {
-  if (ctx.passNumber == 1) {
-    Str255 formals = st.fields.operand1;
-    if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    DefineMacro(MacroDefinitionRunOf(ctx), st.fields.label, formals);
-  } else {
-    st.listThisLine = false;
-    SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);
-  }
-}
-
-void HandleInstruction(AsmContext& ctx, Statement& st) {
-  SourceFields& f = st.fields;
-  if (f.operation.empty()) return;  // empty, comment-only or label-only line
-  SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
-  if (node != nullptr) {
-    if (node->kind != symMacro || node->macro == nullptr) {
-      ReportError(ctx.diagnostics, ecMacroError, f.operation);
-      return;
-    }
-    JoinOperands(f);
-    MacroDefinition& definition = *node->macro;
-    ExpandMacro(ExpansionRunOf(ctx), definition, f.operand1);
-    ctx.macroLetter = definition.nextLetter;
-    definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
-    return;
-  }
-  std::uint8_t count = 0;
-  const Str255 items = EncodeInstruction(EncoderInputOf(ctx), f.operation, f.operand1, f.operand2, count);
-  ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
-  if (items.empty()) {
-    JoinOperands(f);
-    ReportError(ctx.diagnostics, ecOpcodeError, f.operation + " " + f.operand1);
-    return;
-  }
-  // Only pass 2 lists the items; they are rendered straight into the
-  // statement.
-  if (ctx.passNumber == 2)
-    RenderItems(ItemRenderingOf(ctx), st.startAddress, ctx.locationCounter, items, st.items);
-}
-
-void HandleByKind(AsmContext& ctx, Statement& st) {
-  SourceFields& f = st.fields;
-  switch (st.kind) {
-    case skOrg:
-      HandleOrg(ctx, st);
-      break;
-    case skReserve:
-      HandleReserve(ctx, st);
-      break;
-    case skDefineLabel:
-      HandleRedefinable(ctx, st, true);
-      break;
-    case skSet:
-      HandleRedefinable(ctx, st, false);
-      break;
-    case skDefineBytes:
-      // The comma is there also without Operand2: DB reads a list of one.
-      ctx.locationCounter =
-          WrappingAdd(ctx.locationCounter, DefineBytes(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.dataBytes));
-      break;
-    case skDefineWords:
-      ctx.locationCounter = WrappingAdd(ctx.locationCounter, DefineWords(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.items));
-      break;
-    case skExternal:
-      if (ctx.passNumber == 1 && !f.label.empty()) InsertSymbolCharged(ctx.symbols, ctx.memory, f.label, symExternal, 0);
-      break;
-    case skEquate:
-      HandleEquate(ctx, st);
-      break;
-    case skEnd:
-      ctx.endSeen = true;
-      break;
-    case skMacro:
-      HandleMacro(ctx, st);
-      break;
-    case skInstruction:
-      HandleInstruction(ctx, st);
-      break;
-    case skIf:
-    case skElse:
-    case skEndIf:
-      break;
-  }
-}
-
 // Whether the statement would be an instruction or a directive with its
 // first word indented: a word in column 1 is a label, so REP MOVSW written
 // there defines REP and assembles MOVSW alone.
@@ -275,7 +87,7 @@ void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
   if (!f.label.empty()) {
     const std::size_t after = f.labelColumn - 1 + f.label.size();
     const bool colon = after < log.lineText.size() && log.lineText[after] == ':';
-    if (ofSource && f.labelColumn == 1 && !colon && !DefinesOwnLabel(st.kind) &&
+    if (ofSource && f.labelColumn == 1 && !colon && !DirectiveOfKind(st.kind).namesOwnLabel &&
         FirstWordIsOperation(ctx, log.lineText)) {
       log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
@@ -317,28 +129,15 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   DiagnosticLog& log = ctx.diagnostics.log;
   log.lineText = line.view();
   log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column, st.fields.operand2Column};
-  st.kind = ClassifyOperation(st.fields.operation);
-  const bool active = IsActive(ctx.conditional);
+  const DirectiveRow* row = &FindDirective(st.fields.operation);
   // SET with two operands is no assignment (a macro named SET may take it).
-  if (st.kind == skSet && !st.fields.operand2.empty()) st.kind = skInstruction;
+  if (row->kind == skSet && !st.fields.operand2.empty()) row = &FindDirective({});
+  st.kind = row->kind;
+  const bool active = IsActive(ctx.conditional);
 
   if (ctx.passNumber == 2 && active && log.collectWarnings) WarnAboutStatement(ctx, st);
-  if (!st.fields.label.empty() && active && !DefinesOwnLabel(st.kind)) DefineStatementLabel(ctx, st.fields.label);
-
-  switch (st.kind) {
-    case skIf:
-      st.listThisLine = HandleIf(ctx.conditional, ScopeOf(ctx), ctx.diagnostics, st.fields.operand1, active);
-      break;
-    case skElse:
-      st.listThisLine = HandleElse(ctx.conditional, ctx.diagnostics);
-      break;
-    case skEndIf:
-      st.listThisLine = HandleEndIf(ctx.conditional, ctx.diagnostics);
-      break;
-    default:
-      if (active) HandleByKind(ctx, st);
-      break;
-  }
+  if (!st.fields.label.empty() && active && !row->namesOwnLabel) DefineStatementLabel(ctx, st.fields.label);
+  if (active || row->runsWhenSkipped) row->handle(ctx, st);
 
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
@@ -349,13 +148,6 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
 }
 
 }  // namespace
-
-StatementKind ClassifyOperation(std::string_view operation) {
-  for (const KeywordEntry& entry : kKeywordTable) {
-    if (entry.keyword == operation) return entry.kind;
-  }
-  return skInstruction;
-}
 
 std::string NameProblem(std::string_view name) {
   const std::string_view reading = NameReadingProblem(name);

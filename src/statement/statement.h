@@ -5,8 +5,26 @@
 #include <cstdint>
 
 #include "common/str255.h"
-#include "assembly/run_pass.h"
 #include "statement/split_line.h"
+
+// What a statement is: an instruction (or a macro invocation, or nothing)
+// unless its operation word is a directive.
+enum StatementKind {
+  skInstruction = 0,
+  skOrg = 1,
+  skReserve = 2,
+  skDefineLabel = 3,
+  skDefineBytes = 4,
+  skDefineWords = 5,
+  skExternal = 6,
+  skEquate = 7,
+  skSet = 8,
+  skIf = 9,
+  skElse = 10,
+  skEndIf = 11,
+  skEnd = 12,
+  skMacro = 13,
+};
 
 struct Statement {
   SourceFields fields;

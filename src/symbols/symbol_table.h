@@ -43,6 +43,13 @@ struct SymbolTable {
   std::vector<Slot> index;
 };
 
+// Whether pass 2 finds a value other than the node's. A macro's value is the
+// reference to its definition, never a number, so it differs from every
+// address and every EQU value.
+inline bool ValueDiffers(const SymbolNode& node, std::int32_t value) {
+  return node.kind == symMacro || node.value != value;
+}
+
 const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name);
 SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 // The number of the name's entry in table.nodes plus one, or 0 when the name

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,9 +47,9 @@ struct KnownBreak {
   const char* file;     // below src/
   const char* include;  // as written
 };
-constexpr KnownBreak kKnownBreaks[] = {
-    {"statement/statement.h", "assembly/run_pass.h"},
-};
+// Empty now: every include runs down. A std::array, so that the list may
+// stay empty.
+constexpr std::array<KnownBreak, 0> kKnownBreaks{};
 
 // One include line: the including file and the included one, both as paths
 // below src/ ("expr/evaluator.cpp"), and the text between the quotes.

@@ -13,6 +13,7 @@
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "assembly/run_pass.h"
+#include "assembly/directive_table.h"
 
 namespace {
 

@@ -1,0 +1,73 @@
+// Packs a whole in-memory run for the browser page (see page_assembly.h for
+// the layout; the page's script reads it in the same order).
+#include "web/page_assembly.h"
+
+#include <new>
+
+#include "assembly/assemble.h"
+#include "common/diagnostic_log.h"
+#include "common/diagnostics.h"
+#include "common/types.h"
+
+namespace {
+
+// The page's script names the severities by these numbers.
+static_assert(static_cast<int>(Severity::Error) == 0 && static_cast<int>(Severity::Warning) == 1 &&
+              static_cast<int>(Severity::Note) == 2);
+
+void PutNumber(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutNumber(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+}  // namespace
+
+std::string AssembleForPage(std::string_view source, std::uint32_t options) {
+  AssemblyOptions run;
+  run.language = (options & kPageOptionPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+  run.sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
+  run.collectDiagnostics = true;
+  run.warnings = (options & kPageOptionWarnings) != 0;
+  AssemblyOutput output;
+  try {
+    output = AssembleText(source, run, DefaultRunLimits());
+  } catch (const std::bad_alloc&) {
+    // The module's memory is exhausted before the run's own budget is: the
+    // same end as on the command line, where the heap ran out.
+    output = AssemblyOutput{};
+    output.runtimeError = rtOutOfMemory;
+  }
+  // A run that ended early leaves no outputs, as the command line leaves no
+  // new files.
+  if (output.runtimeError != 0) {
+    output.inl.clear();
+    output.prn.clear();
+  }
+  std::string packed;
+  packed.reserve(output.inl.size() + output.prn.size() + output.console.size() + 64);
+  PutNumber(packed, static_cast<std::uint32_t>(output.errorCount));
+  PutNumber(packed, static_cast<std::uint32_t>(output.runtimeError));
+  PutText(packed, output.runtimeError != 0 ? RuntimeErrorReason(output.runtimeError) : std::string_view{});
+  PutText(packed, output.inl);
+  PutText(packed, output.prn);
+  PutText(packed, output.console);
+  PutNumber(packed, static_cast<std::uint32_t>(output.diagnostics.size()));
+  for (const Diagnostic& diagnostic : output.diagnostics) {
+    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.severity));
+    PutNumber(packed, diagnostic.line);
+    PutNumber(packed, diagnostic.column);
+    PutText(packed, diagnostic.message);
+    PutText(packed, diagnostic.text);
+    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.notes.size()));
+    for (const DiagnosticNote& note : diagnostic.notes) {
+      PutNumber(packed, note.line);
+      PutNumber(packed, note.column);
+      PutText(packed, note.text);
+    }
+  }
+  return packed;
+}

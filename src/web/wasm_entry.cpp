@@ -1,0 +1,36 @@
+// The functions the WebAssembly module exports to the page's script. A run's
+// packed result lives on the module's heap until the script has copied it
+// out and frees it.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "assembly/assemble.h"
+#include "web/page_assembly.h"
+
+extern "C" {
+
+// Null when the module's memory cannot even hold the packed result; the
+// script reports that as the heap overflow it is.
+EMSCRIPTEN_KEEPALIVE std::string* zarvo_assemble(const char* source, std::size_t length, std::uint32_t options) {
+  try {
+    return new std::string(AssembleForPage(std::string_view(source, length), options));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The program name and version, as the listing's title shows them (text
+// ended by a zero byte).
+EMSCRIPTEN_KEEPALIVE const char* zarvo_version() { return kProgramVersion.data(); }
+
+EMSCRIPTEN_KEEPALIVE const char* zarvo_result_data(const std::string* result) { return result->data(); }
+
+EMSCRIPTEN_KEEPALIVE std::size_t zarvo_result_size(const std::string* result) { return result->size(); }
+
+EMSCRIPTEN_KEEPALIVE void zarvo_result_free(std::string* result) { delete result; }
+}

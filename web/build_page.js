@@ -1,0 +1,68 @@
+// Lays out the browser page: copies its files, bundles the assembler module
+// with the worker's code into one script, and writes the shipped examples
+// into a script of their own. Run by the emscripten build (web/CMakeLists.txt).
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error('usage: --page DIR --module FILE --examples DIR --out DIR');
+    options[argv[i].slice(2)] = argv[i + 1];
+  }
+  for (const name of ['page', 'module', 'examples', 'out']) {
+    if (!options[name]) throw new Error('missing --' + name);
+  }
+  return options;
+}
+
+// Written through a temporary name, so that a page being served never shows
+// half a file.
+function writeFile(file, text) {
+  const temporary = file + '.tmp';
+  fs.writeFileSync(temporary, text);
+  fs.renameSync(temporary, file);
+}
+
+// The worker's whole code as the body of one function: the page loads it
+// with a plain script element (which works from file:// too) and starts the
+// worker from the function's text.
+function workerBundle(options) {
+  const parts = [
+    fs.readFileSync(options.module, 'utf8'),
+    fs.readFileSync(path.join(options.page, 'assembler.js'), 'utf8'),
+    fs.readFileSync(path.join(options.page, 'worker.js'), 'utf8'),
+  ];
+  return '// The assembler module and the page worker\'s code, built from web/ and the core.\n' +
+    '// eslint-disable-next-line no-unused-vars\n' +
+    'function zarvoWorkerMain(scope) {\n' + parts.join('\n;\n') + '\n}\n';
+}
+
+// Each example with the words of its first comment line ("; FILL.SRC: fast
+// word fill") for the menu.
+function examplesScript(directory) {
+  const examples = fs.readdirSync(directory)
+    .filter((name) => name.endsWith('.src'))
+    .sort()
+    .map((name) => {
+      const source = fs.readFileSync(path.join(directory, name), 'utf8');
+      const first = /^;\s*[^:\r\n]*:\s*([^\r\n]*)/.exec(source);
+      return { name: name.slice(0, -4), title: first ? first[1].trim() : '', source: source };
+    });
+  return '// The shipped examples (examples/*.src), for the page\'s menu.\n' +
+    'var ZARVO_EXAMPLES = ' + JSON.stringify(examples, null, 1) + ';\n';
+}
+
+function main() {
+  const options = parseArguments(process.argv.slice(2));
+  fs.mkdirSync(options.out, { recursive: true });
+  writeFile(path.join(options.out, 'zarvo-worker.js'), workerBundle(options));
+  writeFile(path.join(options.out, 'examples.js'), examplesScript(options.examples));
+  for (const name of ['style.css', 'app.js', 'index.html']) {
+    writeFile(path.join(options.out, name), fs.readFileSync(path.join(options.page, name)));
+  }
+}
+
+main();
