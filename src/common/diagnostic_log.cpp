@@ -141,6 +141,14 @@ Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t colum
   return d;
 }
 
+// The part of the operands the text names, where it is found as written;
+// else the operands' start (the operation's without operands).
+std::uint32_t DiagnosticLog::OperandColumn(std::string_view text) const {
+  if (columns.operand1 == 0) return columns.operation;
+  const std::uint32_t column = ColumnOf(text, columns.operand1);
+  return column != 0 ? column : columns.operand1;
+}
+
 void DiagnosticLog::AddError(std::string_view message, std::string_view text, ErrorField field) {
   if (!collectErrors) return;
   std::uint32_t column = 0;
@@ -152,14 +160,7 @@ void DiagnosticLog::AddError(std::string_view message, std::string_view text, Er
       column = columns.operation;
       break;
     case ErrorField::Operand:
-      // The part of the operands the text names, where it is found as
-      // written; else the operands' start.
-      if (columns.operand1 != 0) {
-        column = ColumnOf(text, columns.operand1);
-        if (column == 0) column = columns.operand1;
-      } else {
-        column = columns.operation;
-      }
+      column = OperandColumn(text);
       break;
   }
   if (column == 0) column = FirstNonBlank(lineText);
@@ -185,10 +186,23 @@ void DiagnosticLog::AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std
 
 void DiagnosticLog::AddWarning(std::uint32_t column, std::string_view message, std::string_view text) {
   if (!collectWarnings) return;
+  if (column == 0) column = OperandColumn(text);
   Diagnostic d = MakeAtStatement(Severity::Warning, column != 0 ? column : FirstNonBlank(lineText));
   d.message = message;
   d.text = text;
   Add(std::move(d));
+}
+
+void DiagnosticLog::WarnOfCut(std::int32_t value, unsigned bits, std::string_view text) {
+  const bool byte = bits == 8;
+  const std::int32_t low = byte ? -128 : -32768;
+  const std::int32_t high = byte ? 255 : 65535;
+  if (value >= low && value <= high) return;
+  AddWarning(0,
+             "value " + std::to_string(value) + (byte ? " does not fit in a byte (-128 to 255)"
+                                                      : " does not fit in a word (-32768 to 65535)") +
+                 "; only its low " + std::to_string(bits) + " bits are kept",
+             text);
 }
 
 void DiagnosticLog::Add(Diagnostic diagnostic) {

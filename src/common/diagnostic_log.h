@@ -112,8 +112,14 @@ class DiagnosticLog {
   // definition being read), at its first non-blank column or the given one.
   void AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std::string_view message, std::string_view text);
   // Records a warning at a column of the current statement (when warnings
-  // are collected).
+  // are collected); column 0: where the text stands among the operands.
   void AddWarning(std::uint32_t column, std::string_view message, std::string_view text = {});
+  // Warns when a plain number of an element or operand does not fit in the
+  // 8 or 16 bits that are kept of it: -128 to 255 fit a byte (a signed or
+  // an unsigned one), -32768 to 65535 a word.
+  void WarnIfCut(std::int32_t value, unsigned bits, std::string_view text) {
+    if (collectWarnings) WarnOfCut(value, bits, text);
+  }
 
   // The diagnostics in source order: by line, then column, then the lines of
   // the expansion notes; diagnostics of one place keep the order they came in.
@@ -126,6 +132,8 @@ class DiagnosticLog {
 
  private:
   Diagnostic MakeAtStatement(Severity severity, std::uint32_t column) const;
+  std::uint32_t OperandColumn(std::string_view text) const;
+  void WarnOfCut(std::int32_t value, unsigned bits, std::string_view text);
   void Add(Diagnostic diagnostic);
 
   std::vector<Diagnostic> collected_;

@@ -55,8 +55,8 @@ constexpr RuntimeExplanation kRuntimeExplanations[] = {
     {rtPathNotFound, "an output file cannot be created: its directory does not exist"},
     {rtAccessDenied, "an output file cannot be created or replaced: access denied"},
     {rtReadError, "reading the source failed"},
-    {rtWriteError, "writing an output or the console failed"},
-    {rtOutOfMemory, "out of memory, or a bound of the run was reached (macro nesting, expanded lines)"},
+    {rtWriteError, "writing an output or the console failed (a full disk, a file size limit, a closed console)"},
+    {rtOutOfMemory, "the system has no more memory for the run"},
 };
 
 std::string_view ExplainRuntimeError(int code) {

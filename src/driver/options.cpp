@@ -99,9 +99,9 @@ constexpr OptionRow kOptionRows[] = {
      }},
     {'\0', "macro-depth", "N", "let macro expansions nest N deep (default 65535)",
      [](CommandLine& l, std::string_view a) { return SetCount(l.macroDepth, a, false); }},
-    {'\0', "macro-lines", "N", "let the macro expansions of a run make N lines",
+    {'\0', "macro-lines", "N", "let the macro expansions of a run make N lines\n(default 4000000)",
      [](CommandLine& l, std::string_view a) { return SetCount(l.macroLines, a, false); }},
-    {'\0', "max-output", "SIZE", "let each output grow to SIZE bytes (a number\nwith K, M or G for KiB, MiB, GiB)",
+    {'\0', "max-output", "SIZE", "let each output grow to SIZE bytes (default 1G;\nK, M, G: KiB, MiB, GiB)",
      [](CommandLine& l, std::string_view a) { return SetCount(l.maxOutput, a, true); }},
     {'h', "help", "", "show this text and exit",
      [](CommandLine& l, std::string_view) {

@@ -198,6 +198,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         out.push_back('<');
         out.append(e);
       } else {
+        if (r.status == 0) diagnostics.log.WarnIfCut(r.value, 8, e);
         appendByte(r.value);
       }
     } else {
@@ -209,6 +210,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));
       } else if (r.status == 0) {
+        diagnostics.log.WarnIfCut(r.value, 16, item);
         appendByte(r.value);
         out.push_back(separator);
         appendByte(r.value >> 8);

@@ -161,4 +161,47 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
   }
 }
 
+// The diagnostics name the source as the user did, with the extension that
+// was added, and -w alone shows the warnings only. Neither changes the
+// outputs: the listing and the inline-code file are those of a plain run.
+TEST(OptionRun, DiagnosticsNameTheSourceAndLeaveTheOutputsAlone) {
+  const std::string source = "rep movsw\nSAVE MACRO\n JC DONE\n ENDM\n SAVE\nDONE: FOO\n";
+  const std::string rep = ":1:1: warning: REP in column 1 is taken as a label; indent it to make it the operation\n";
+  const std::string errors = ":5:2: error: Opcode-Error: JC DONE\n<F>:3: note: in expansion of macro SAVE\n"
+                             "<F>:5:2: note: write JB\n<F>:6:7: error: Opcode-Error: FOO \n";
+  auto named = [](std::string text, const std::string& file) {
+    for (std::size_t at; (at = text.find("<F>")) != std::string::npos;) text.replace(at, 3, file);
+    return file + text;
+  };
+  struct Case {
+    std::vector<std::string> params;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-q", "sub/PROG", "Y", "P"}, ""},
+      {{"-q", "--diagnostics", "sub/PROG", "Y", "P"}, named(rep, "sub/PROG.src") + named(errors, "sub/PROG.src")},
+      {{"-q", "-w", "sub\\PROG.src", "Y", "P"}, named(rep, "sub/PROG.src")},
+      {{"-qwpc", "--diagnostics", "-o", "sub/PROG.INL", "-l", "sub/PROG.PRN", "-"},
+       // A filter's console report goes to standard error too.
+       "Opcode-Error:JC DONE\nOpcode-Error:FOO \nOpcode-Error:JC DONE\nOpcode-Error:FOO \n" + named(rep, "<stdin>") +
+           named(errors, "<stdin>")},
+  };
+  std::string plainInline;
+  std::string plainListing;
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("sub/PROG.src", source);
+    BinaryRun run = RunBinary(dir.path.string(), c.params, source);
+    EXPECT_EQ(run.exitCode, 0) << c.params[1];
+    EXPECT_EQ(run.err, c.err) << c.params[1];
+    if (plainInline.empty()) {
+      plainInline = dir.Read("sub/PROG.INL");
+      plainListing = dir.Read("sub/PROG.PRN");
+      ASSERT_NE(plainInline.find("Errors occurred."), std::string::npos);
+    }
+    EXPECT_EQ(dir.Read("sub/PROG.INL"), plainInline) << c.params[1];
+    EXPECT_EQ(dir.Read("sub/PROG.PRN"), plainListing) << c.params[1];
+  }
+}
+
 }  // namespace
