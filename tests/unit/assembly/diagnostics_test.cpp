@@ -98,6 +98,8 @@ TEST(Diagnostics, ErrorsPointAtTheFieldTheyConcern) {
           {"m macro\nn macro\n endm\n endm\n", "t.src:2:1: error: Different Macros: N\n"},
           {" org undef\n", "t.src:1:6: error: Label not defined: UNDEF\n"},
           {" ds 1+\n", "t.src:1:5: error: Wrong characters: 1+\n"},
+          // Lines end in CR LF or LF; empty lines count.
+          {"\r\n nop\r\n\n mov al,x\r\n", "t.src:4:9: error: Label not defined: X\n"},
       },
       false);
 }
@@ -202,6 +204,16 @@ TEST(Diagnostics, Warnings) {
 }
 
 TEST(Diagnostics, WarningsInExpansionsAndOnlyWhenAsked) {
+  // The letters of the invocations make register names of the stem &X.
+  std::string lettered = "m macro\n&x: nop\n endm\n";
+  for (int i = 0; i < 5; ++i) lettered += " m\n";
+  std::string expected;
+  for (const char* name : {"4:2: warning: label AX", "5:2: warning: label BX", "6:2: warning: label CX",
+                           "7:2: warning: label DX"}) {
+    expected += std::string("t.src:") + name + " can never be referenced: it is a register\n" +
+                "t.src:2: note: in expansion of macro M\n";
+  }
+  EXPECT_EQ(Diagnose(lettered, Collecting(true)), expected);
   const std::string source = "m macro v\n db v\n endm\n m 1\n m 300\n";
   EXPECT_EQ(Diagnose(source, Collecting(true)),
             "t.src:5:2: warning: value 300 does not fit in a byte (-128 to 255); only its low 8 bits are kept: 300\n"
