@@ -166,6 +166,9 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, co
   mode_t mode = 0666;
   struct stat previous {};
   bool exists = stat(finalPath.c_str(), &previous) == 0;
+  // A name that cannot lead to a file (too long, a file as its directory)
+  // fails now rather than when the outputs are put in place.
+  if (!exists && errno != ENOENT) throw RuntimeFailure{RuntimeErrorFor(FileStep::Open, errno)};
   // A directory in the output's place could never be replaced: fail now, as
   // creating the file would, before any pass has run.
   if (exists && S_ISDIR(previous.st_mode)) throw RuntimeFailure{rtAccessDenied};
@@ -237,9 +240,11 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
       continue;
     }
     const bool nothingThere = errno == ENOENT;
-    if (ops.rename(temp, final) == 0) {
-      placed[i] = nothingThere ? Placed::RenamedNew : Placed::RenamedOver;
-      continue;
+    if (nothingThere || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      if (ops.rename(temp, final) == 0) {
+        placed[i] = nothingThere ? Placed::RenamedNew : Placed::RenamedOver;
+        continue;
+      }
     }
     const int code = RuntimeErrorFor(FileStep::Rename, errno);
     // Put back what is already in place, the last first.

@@ -41,9 +41,6 @@ constexpr JumpOpcodes JumpOpcodeTable[] = {
     {0xE9, 0xEA, 4, 5},  // jkJmp
 };
 
-constexpr std::string_view kShortRelativeMark = "~";
-constexpr std::string_view kNearRelativeMark = "`";
-
 template <std::size_t N>
 const BranchEntry* FindBranch(const BranchEntry (&table)[N], const Str255& mnemonic) {
   for (const BranchEntry& e : table)
@@ -57,7 +54,7 @@ void EncodeShortJump(EncoderState& st) {
   DropFirstWord(st.operand1);
   if (!st.operand2.empty()) st.failed = true;
   SetByte(st, 0xEB);
-  AppendItem(st, kShortRelativeMark + st.operand1);
+  AppendOperandItem(st, st.operand1, kShortRelativeMark);
 }
 
 void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
@@ -75,8 +72,8 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
       std::size_t colon = FindOutsideQuotes(":", st.operand1);
       if (colon == 0 || colon == 1 || colon == st.operand1.size()) return;
       SetByte(st, op.farDirect);
-      AppendItem(st, st.operand1.substr(colon));
-      AppendItem(st, st.operand1.substr(0, colon - 1));
+      AppendOperandItem(st, st.operand1.view().substr(colon));
+      AppendOperandItem(st, st.operand1.view().substr(0, colon - 1));
       return;
     }
     // Far indirect: through a double word in memory.
@@ -91,7 +88,7 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
   st.size = MergeSize(st, st.size, st.desc1.size);
   if (st.desc1.kind == okImmediate) {
     SetByte(st, op.nearDirect);
-    AppendItem(st, kNearRelativeMark + st.operand1);
+    AppendOperandItem(st, st.operand1, kNearRelativeMark);
     return;
   }
   // Near indirect: through a word register or a word in memory.
@@ -120,5 +117,5 @@ void EncodeRelativeBranch(EncoderState& st) {
     }
     SetByte(st, jump->opcode ^ invert);
   }
-  AppendItem(st, kShortRelativeMark + st.operand1);
+  AppendOperandItem(st, st.operand1, kShortRelativeMark);
 }

@@ -72,7 +72,7 @@ void EncodeInt(EncoderState& st) {
     SetByte(st, 0xCC);
   } else {
     SetByte(st, 0xCD);
-    AppendItem(st, "<" + st.operand1);
+    AppendOperandItem(st, st.operand1, kByteExpressionMark);
   }
 }
 
@@ -130,7 +130,7 @@ bool EncodeOneOperandGroup(EncoderState& st) {
   } else if (const OpcodeEntry* r = FindEntry(ReturnTable, m)) {
     if (IsPlainImmediate(st)) {
       SetByte(st, r->opcode);
-      AppendItem(st, st.operand1);
+      AppendOperandItem(st, st.operand1);
     }
   } else if (m == "INT") {
     EncodeInt(st);

@@ -40,7 +40,7 @@ void EncodeIn(EncoderState& st) {
     SetByte(st, 0xEC + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE4 + WidthBit(st, st.size));
-    AppendItem(st, "<" + st.operand2);
+    AppendOperandItem(st, st.operand2, kByteExpressionMark);
   }
 }
 
@@ -52,7 +52,7 @@ void EncodeOut(EncoderState& st) {
     SetByte(st, 0xEE + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE6 + WidthBit(st, st.size));
-    AppendItem(st, "<" + st.operand1);
+    AppendOperandItem(st, st.operand1, kByteExpressionMark);
   }
 }
 
@@ -83,11 +83,11 @@ void EncodeMov(EncoderState& st) {
       SetByte(st, 0xC6 + WidthBit(st, st.size));
       AppendModRM(st, 0, st.operand1, d1);
     }
-    AppendItem(st, ImmediateItem(st, st.operand2));
+    AppendImmediate(st, st.operand2);
   } else if (d1.kind == okRegister) {
     if (d1.code == 0 && d2.kind == okDirectMemory) {
       SetByte(st, 0xA0 + WidthBit(st, st.size));
-      AppendItem(st, st.operand2);
+      AppendOperandItem(st, st.operand2);
     } else {
       SetByte(st, 0x8A + WidthBit(st, st.size));
       AppendModRM(st, d1.code, st.operand2, d2);
@@ -95,7 +95,7 @@ void EncodeMov(EncoderState& st) {
   } else if (d2.kind == okRegister) {
     if (d2.code == 0 && d1.kind == okDirectMemory) {
       SetByte(st, 0xA2 + WidthBit(st, st.size));
-      AppendItem(st, st.operand1);
+      AppendOperandItem(st, st.operand1);
     } else {
       SetByte(st, 0x88 + WidthBit(st, st.size));
       AppendModRM(st, d2.code, st.operand1, d1);
@@ -193,13 +193,18 @@ void EncodeArithmetic(EncoderState& st, int group) {
     if (IsAccumulator(d1)) {
       // AL or AX with an immediate always takes the accumulator form.
       SetByte(st, 8 * group + 4 + WidthBit(st, st.size));
-      AppendItem(st, ImmediateItem(st, st.operand2));
+      AppendImmediate(st, st.operand2);
       return;
     }
     int opcode = ArithmeticImmediateOpcode(st, group);
     SetByte(st, opcode);
     AppendModRM(st, group, st.operand1, d1);
-    AppendItem(st, opcode == 0x83 ? st.operand2 : ImmediateItem(st, st.operand2));
+    // The 83 form carries the byte literal the opcode test made.
+    if (opcode == 0x83) {
+      AppendItem(st, st.operand2);
+    } else {
+      AppendImmediate(st, st.operand2);
+    }
   } else if (d1.kind == okRegister) {
     SetByte(st, 8 * group + 2 + WidthBit(st, st.size));
     AppendModRM(st, d1.code, st.operand2, d2);
@@ -226,5 +231,5 @@ void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const 
     SetByte(st, 0xF6 + WidthBit(st, st.size));
     AppendModRM(st, 0, rmText, desc);
   }
-  AppendItem(st, ImmediateItem(st, immediateText));
+  AppendImmediate(st, immediateText);
 }

@@ -1,0 +1,232 @@
+// The outputs of whole runs in this process, with file operations that fail
+// where a case says: both outputs change together or not at all, every
+// failure gives its own run-time error number, and no temporary file stays.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+#include "driver/driver.h"
+#include "driver/file_ops.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Names = std::set<std::string>;
+
+TEST(FileFailures, EachErrnoHasTheNumberThatFits) {
+  struct Case {
+    FileStep step;
+    int error;
+    int code;
+  };
+  const Case cases[] = {
+      {FileStep::Open, ENOSPC, rtWriteError},       {FileStep::Open, EDQUOT, rtWriteError},
+      {FileStep::Open, EFBIG, rtWriteError},        {FileStep::Open, EIO, rtWriteError},
+      {FileStep::Write, ENOSPC, rtWriteError},      {FileStep::Close, EIO, rtWriteError},
+      {FileStep::Close, EDQUOT, rtWriteError},      {FileStep::Rename, ENOSPC, rtWriteError},
+      {FileStep::Open, EACCES, rtAccessDenied},     {FileStep::Open, EPERM, rtAccessDenied},
+      {FileStep::Open, EROFS, rtAccessDenied},      {FileStep::Open, EISDIR, rtAccessDenied},
+      {FileStep::Rename, EEXIST, rtAccessDenied},   {FileStep::Rename, ENOTEMPTY, rtAccessDenied},
+      {FileStep::Rename, EXDEV, rtAccessDenied},    {FileStep::Open, EMFILE, rtAccessDenied},
+      {FileStep::Open, ENOENT, rtPathNotFound},     {FileStep::Open, ENOTDIR, rtPathNotFound},
+      {FileStep::Rename, ENAMETOOLONG, rtPathNotFound}, {FileStep::Open, ELOOP, rtPathNotFound},
+      {FileStep::Open, ENOMEM, rtOutOfMemory},      {FileStep::Write, ENOMEM, rtOutOfMemory},
+      // An errno the table does not know: the number of the step.
+      {FileStep::Open, EPROTO, rtAccessDenied},     {FileStep::Rename, EPROTO, rtAccessDenied},
+      {FileStep::Write, EPROTO, rtWriteError},      {FileStep::Close, EPROTO, rtWriteError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RuntimeErrorFor(c.step, c.error), c.code)
+        << "step " << static_cast<int>(c.step) << ", " << strerrorname_np(c.error);
+  }
+}
+
+// The system's operations, but the n-th call of one kind fails with an
+// errno; the temporary files are told apart by the order they are created
+// in (the inline-code file first).
+struct Faults {
+  enum Kind { None, Open, Close, Rename, Exchange };
+  Kind kind = None;
+  int nth = 0;
+  int error = 0;
+  bool noExchange = false;  // a file system that cannot exchange files
+  int signalOnRename = 0;   // raised in the first rename or exchange
+
+  std::map<Kind, int> calls;
+  FileOps ops = SystemFileOps();
+
+  bool Fails(Kind k) { return ++calls[k] == nth && kind == k; }
+
+  Faults() {
+    const FileOps& system = SystemFileOps();
+    ops.open = [this, &system](const char* path, int flags, mode_t mode) {
+      // Only the temporary outputs count: the source is opened read-only.
+      if ((flags & O_CREAT) != 0 && Fails(Open)) {
+        errno = error;
+        return -1;
+      }
+      return system.open(path, flags, mode);
+    };
+    ops.close = [this, &system](int fd) {
+      int result = system.close(fd);
+      if (Fails(Close)) {
+        errno = error;
+        return -1;
+      }
+      return result;
+    };
+    ops.rename = [this, &system](const char* from, const char* to) {
+      if (signalOnRename != 0 && calls[Rename] + calls[Exchange] == 0) raise(signalOnRename);
+      if (Fails(Rename)) {
+        errno = error;
+        return -1;
+      }
+      return system.rename(from, to);
+    };
+    ops.exchange = [this, &system](const char* a, const char* b) {
+      if (signalOnRename != 0 && calls[Rename] + calls[Exchange] == 0) raise(signalOnRename);
+      if (noExchange) {
+        errno = EINVAL;
+        return -1;
+      }
+      if (Fails(Exchange)) {
+        errno = error;
+        return -1;
+      }
+      return system.exchange(a, b);
+    };
+  }
+};
+
+// Makes a directory the working directory for its lifetime.
+struct WorkingDirectory {
+  std::filesystem::path before = std::filesystem::current_path();
+  explicit WorkingDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~WorkingDirectory() { std::filesystem::current_path(before); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+};
+
+struct DriverRun {
+  int exitCode = -1;
+  std::string console;
+  std::string errors;
+};
+
+DriverRun RunIn(const TempDir& dir, const FileOps& ops) {
+  WorkingDirectory inDir(dir.path);
+  std::ostringstream console;
+  std::ostringstream errors;
+  DriverIo io;
+  io.keyboard = -1;
+  io.console = &console;
+  io.errors = &errors;
+  io.workingDir = dir.path;
+  io.files = &ops;
+  DriverRun run;
+  run.exitCode = RunDriver({"PROG", "Y", "P"}, io);
+  run.console = console.str();
+  run.errors = errors.str();
+  return run;
+}
+
+const std::string kOldInline = "old inline\r\n";
+const std::string kOldListing = "old listing\r\n";
+
+// A failure at any step after the passes leaves both previous outputs (or
+// none, where there were none), whichever output it struck.
+TEST(OutputCommit, BothOutputsOrNeither) {
+  struct Case {
+    const char* title;
+    Faults::Kind kind;
+    int nth;
+    int error;
+    bool previousOutputs;
+    bool noExchange;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"nothing fails", Faults::None, 0, 0, true, false, 0},
+      {"nothing fails, no previous outputs", Faults::None, 0, 0, false, false, 0},
+      {"nothing fails, no exchange", Faults::None, 0, 0, true, true, 0},
+      // The listing is closed first, then the inline-code file.
+      {"listing: close fails", Faults::Close, 1, EIO, true, false, 101},
+      {"inline-code file: close fails", Faults::Close, 2, EIO, true, false, 101},
+      {"inline-code file: close finds the disk full", Faults::Close, 2, ENOSPC, false, false, 101},
+      {"inline-code file: creating finds the disk full", Faults::Open, 1, ENOSPC, true, false, 101},
+      {"listing: creating finds the quota used", Faults::Open, 2, EDQUOT, true, false, 101},
+      {"listing: creating is refused", Faults::Open, 2, EACCES, true, false, 5},
+      {"second exchange refused", Faults::Exchange, 2, EACCES, true, false, 5},
+      {"second rename refused, no previous outputs", Faults::Rename, 2, EACCES, false, false, 5},
+      {"second rename finds the name too long", Faults::Rename, 2, ENAMETOOLONG, false, false, 3},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("PROG.SRC", " NOP\n");
+    if (c.previousOutputs) {
+      dir.Write("PROG.INL", kOldInline);
+      dir.Write("PROG.PRN", kOldListing);
+    }
+    Faults faults;
+    faults.kind = c.kind;
+    faults.nth = c.nth;
+    faults.error = c.error;
+    faults.noExchange = c.noExchange;
+    DriverRun run = RunIn(dir, faults.ops);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.errors;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(dir.Read("PROG.INL").substr(0, 7), "INLINE(") << c.title;
+      EXPECT_EQ(dir.Read("PROG.PRN").substr(0, 10), "ZARVO 1.01") << c.title;
+      EXPECT_EQ(dir.Names(), (Names{"PROG.SRC", "PROG.INL", "PROG.PRN"})) << c.title;
+      continue;
+    }
+    EXPECT_TRUE(run.errors.starts_with("Runtime error " + std::to_string(c.exitCode) + ":")) << c.title << run.errors;
+    if (c.previousOutputs) {
+      EXPECT_EQ(dir.Read("PROG.INL"), kOldInline) << c.title;
+      EXPECT_EQ(dir.Read("PROG.PRN"), kOldListing) << c.title;
+      EXPECT_EQ(dir.Names(), (Names{"PROG.SRC", "PROG.INL", "PROG.PRN"})) << c.title;
+    } else {
+      EXPECT_EQ(dir.Names(), Names{"PROG.SRC"}) << c.title;
+    }
+  }
+}
+
+// A stop signal that arrives while the outputs are put in place waits until
+// both are: the program then ends by it, with both outputs new.
+TEST(OutputCommit, AStopSignalWaitsUntilBothAreInPlace) {
+  for (bool noExchange : {false, true}) {
+    TempDir dir;
+    dir.Write("PROG.SRC", " NOP\n");
+    dir.Write("PROG.INL", kOldInline);
+    dir.Write("PROG.PRN", kOldListing);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGTERM, SIG_DFL);
+      Faults faults;
+      faults.noExchange = noExchange;
+      faults.signalOnRename = SIGTERM;
+      RunIn(dir, faults.ops);
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << noExchange;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(dir.Read("PROG.INL").substr(0, 7), "INLINE(") << noExchange;
+    EXPECT_EQ(dir.Read("PROG.PRN").substr(0, 10), "ZARVO 1.01") << noExchange;
+    EXPECT_EQ(dir.Names(), (Names{"PROG.SRC", "PROG.INL", "PROG.PRN"})) << noExchange;
+  }
+}
+
+}  // namespace
