@@ -168,6 +168,15 @@ Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, con
   return items;
 }
 
+bool IsRegisterName(std::string_view text) {
+  const EncoderInput input{};
+  EncoderState probe{input, ItemSeparator(input.language), "", text, ""};
+  Str255 operand = text;
+  OperandDescriptor desc{};
+  ClassifyOperand(probe, operand, desc);
+  return desc.kind == okRegister || desc.kind == okSegmentRegister;
+}
+
 bool IsPrefixWord(std::string_view word) {
   if (word == "LOCK") return true;
   for (const TableEntry& e : RepeatPrefixTable) {

@@ -102,10 +102,6 @@ void EncodeRelativeBranch(EncoderState& st);
 // Two-operand group (two_operand.cpp). Returns whether the statement may
 // carry a segment override prefix (IN, OUT and LEA never do).
 bool EncodeTwoOperandGroup(EncoderState& st);
-void EncodeArithmetic(EncoderState& st, int group);
-int ArithmeticImmediateOpcode(EncoderState& st, int group);
-void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
-                         const Str255& immediateText);
 
 // One-operand group, shifts and rotates (one_operand.cpp).
 bool IsShiftShape(const Str255& mnemonic);
@@ -113,6 +109,3 @@ void EncodeShiftGroup(EncoderState& st);
 // Returns whether the statement may carry a segment override prefix (the
 // relative branches never do).
 bool EncodeOneOperandGroup(EncoderState& st);
-void EncodeIncDec(EncoderState& st, int n);
-void EncodeShift(EncoderState& st, int group);
-int ShiftCountOpcode(EncoderState& st);

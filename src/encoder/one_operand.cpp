@@ -8,6 +8,10 @@
 
 namespace {
 
+void EncodeShift(EncoderState& st, int group);
+int ShiftCountOpcode(EncoderState& st);
+void EncodeIncDec(EncoderState& st, int n);
+
 // The ModR/M reg field of opcodes D0 to D3; SAL is SHL.
 constexpr TableEntry ShiftGroupTable[] = {
     {"ROL", 0}, {"ROR", 1}, {"RCL", 2}, {"RCR", 3}, {"SHL", 4}, {"SAL", 4}, {"SHR", 5}, {"SAR", 7},
@@ -74,6 +78,8 @@ void EncodeShiftGroup(EncoderState& st) {
   if (const TableEntry* e = FindMnemonic(ShiftGroupTable, st.mnemonic)) EncodeShift(st, e->code);
 }
 
+namespace {
+
 void EncodeShift(EncoderState& st, int group) {
   SetByte(st, 0xD0 + ShiftCountOpcode(st));
   AppendModRM(st, group, st.operand1, st.desc1);
@@ -95,6 +101,8 @@ void EncodeIncDec(EncoderState& st, int n) {
     AppendModRM(st, n, st.operand1, st.desc1);
   }
 }
+
+}  // namespace
 
 bool EncodeOneOperandGroup(EncoderState& st) {
   ClassifyOperand(st, st.operand1, st.desc1);

@@ -10,6 +10,11 @@
 
 namespace {
 
+void EncodeArithmetic(EncoderState& st, int group);
+int ArithmeticImmediateOpcode(EncoderState& st, int group);
+void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
+                         const Str255& immediateText);
+
 // The reg field of opcodes 80 to 83, and bits 3 to 5 of the others.
 constexpr TableEntry ArithmeticGroupTable[] = {
     {"ADD", 0}, {"OR", 1}, {"ADC", 2}, {"SBB", 3}, {"AND", 4}, {"SUB", 5}, {"XOR", 6}, {"CMP", 7},
@@ -173,6 +178,8 @@ bool EncodeTwoOperandGroup(EncoderState& st) {
   return true;
 }
 
+namespace {
+
 void EncodeArithmetic(EncoderState& st, int group) {
   const OperandDescriptor& d1 = st.desc1;
   const OperandDescriptor& d2 = st.desc2;
@@ -220,3 +227,5 @@ void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const 
   }
   AppendImmediate(st, immediateText);
 }
+
+}  // namespace
