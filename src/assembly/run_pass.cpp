@@ -149,6 +149,30 @@ void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_vi
   }
 }
 
+namespace {
+
+// Operand shapes that between them fit every instruction the encoder takes:
+// none (NOP, MOVSB), a register (PUSH, INC, JMP), a target (the conditional
+// jumps and loops), a number (INT, RET), a register and a number (MOV, ADD,
+// IN, the shifts), a register and memory (LEA, LDS), a number and a register
+// (OUT, ESC), two registers (XCHG) and a size (MOVS B).
+constexpr std::string_view kProbeOperands[][2] = {
+    {"", ""},       {"AX", ""},     {"$", ""},  {"3", ""},  {"AX", "1"},
+    {"AX", "[BX]"}, {"1", "AX"},    {"AX", "BX"}, {"B", ""},
+};
+
+}  // namespace
+
+bool IsOperationWord(std::string_view word) {
+  if (FindDirective(word).kind != skInstruction || word == "ENDM" || IsPrefixWord(word)) return true;
+  const EncoderInput input{};
+  for (const auto& operands : kProbeOperands) {
+    std::uint8_t byteCount = 0;
+    if (!EncodeInstruction(input, word, operands[0], operands[1], byteCount).empty()) return true;
+  }
+  return false;
+}
+
 std::string NameProblem(std::string_view name) {
   const std::string_view reading = NameReadingProblem(name);
   if (!reading.empty()) return std::string(reading);

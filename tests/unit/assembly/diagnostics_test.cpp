@@ -250,6 +250,13 @@ TEST(Predefines, CheckedBeforeTheRun) {
       {{"mod", ""}, "the name mod is an operator of the expressions"},
       {{"ax", "1"}, "the name ax is a register"},
       {{"DS", "1"}, "the name DS is a register"},
+      // A symbol of such a name would make every statement with it a Macro-Error.
+      {{"nop", ""}, "the name nop is an instruction, prefix or directive"},
+      {{"JNE", ""}, "the name JNE is an instruction, prefix or directive"},
+      {{"lea", "1"}, "the name lea is an instruction, prefix or directive"},
+      {{"REPNZ", ""}, "the name REPNZ is an instruction, prefix or directive"},
+      {{"ENDM", ""}, "the name ENDM is an instruction, prefix or directive"},
+      {{"DEFB", ""}, "the name DEFB is an instruction, prefix or directive"},
       {{"X", "FOO"}, "the expression of X names a symbol; only numbers and operators can be used"},
       {{"X", "1/0"}, "the expression of X is wrong: Division by zero: 1/0"},
       {{"X", "(1"}, "the expression of X is wrong: Wrong characters: (1"},
