@@ -11,7 +11,6 @@
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
 #include "common/text.h"
-#include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
 #include "expr/item_marks.h"
 #include "output/symbol_listing.h"

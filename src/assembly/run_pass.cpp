@@ -11,7 +11,6 @@
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
 #include "encoder/encoder.h"
-#include "encoder/encoder_state.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
 #include "expr/item_marks.h"
@@ -177,12 +176,7 @@ std::string NameProblem(std::string_view name) {
   const std::string_view reading = NameReadingProblem(name);
   if (!reading.empty()) return std::string(reading);
   // An operand that is a register name is read as the register.
-  const EncoderInput input{};
-  EncoderState probe{input, ItemSeparator(input.language), "", name, ""};
-  Str255 text = name;
-  OperandDescriptor desc{};
-  ClassifyOperand(probe, text, desc);
-  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "is a register";
+  if (IsRegisterName(name)) return "is a register";
   return {};
 }
 

@@ -40,8 +40,6 @@ class ExpansionQueue {
   std::size_t size() const { return lines_.size(); }
   const QueuedLine& front() const { return lines_.back(); }
   void pop_front() { lines_.pop_back(); }
-  void push_front(const QueuedLine& line) { lines_.push_back(line); }
-  void push_back(const QueuedLine& line) { lines_.insert(lines_.begin(), line); }
   void clear() { lines_.clear(); }
   const QueuedLine& operator[](std::size_t i) const { return lines_[lines_.size() - 1 - i]; }
   // In queue order.

@@ -5,6 +5,7 @@
 // reports an error itself, a failing check sets Failed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,22 @@ struct OperandDescriptor {
   OperandSize size = osUnknown;  // the register's width; unknown for all but registers
   std::uint8_t code = 0;         // register, segment register or r/m number
 };
+
+// A row of the encoder's tables: a mnemonic and the number it stands for.
+struct TableEntry {
+  std::string_view mnemonic;
+  std::uint8_t code;               // the opcode, or the ModR/M reg field of a group
+  bool takesSegmentOverride = true;  // false when a segment prefix would change nothing
+};
+
+// The first row of a table whose mnemonic is the word; tables are searched
+// from the first row to the last.
+template <typename Entry, std::size_t N>
+const Entry* FindMnemonic(const Entry (&table)[N], std::string_view mnemonic) {
+  for (const Entry& e : table)
+    if (mnemonic == e.mnemonic) return &e;
+  return nullptr;
+}
 
 // SegmentOverride values 0 to 3 are ES, CS, SS, DS; this one means none.
 constexpr std::uint8_t kNoSegmentOverride = 4;
@@ -85,10 +102,6 @@ void EncodeRelativeBranch(EncoderState& st);
 // Two-operand group (two_operand.cpp). Returns whether the statement may
 // carry a segment override prefix (IN, OUT and LEA never do).
 bool EncodeTwoOperandGroup(EncoderState& st);
-void EncodeArithmetic(EncoderState& st, int group);
-int ArithmeticImmediateOpcode(EncoderState& st, int group);
-void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
-                         const Str255& immediateText);
 
 // One-operand group, shifts and rotates (one_operand.cpp).
 bool IsShiftShape(const Str255& mnemonic);
@@ -96,6 +109,3 @@ void EncodeShiftGroup(EncoderState& st);
 // Returns whether the statement may carry a segment override prefix (the
 // relative branches never do).
 bool EncodeOneOperandGroup(EncoderState& st);
-void EncodeIncDec(EncoderState& st, int n);
-void EncodeShift(EncoderState& st, int group);
-int ShiftCountOpcode(EncoderState& st);

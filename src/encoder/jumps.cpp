@@ -12,20 +12,15 @@
 
 namespace {
 
-struct BranchEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
-
 // A mnemonic whose second letter is N is looked up without it, with the
 // lowest opcode bit inverted (JNE is 75, JNG 7E).
-constexpr BranchEntry ConditionalJumpTable[] = {
+constexpr TableEntry ConditionalJumpTable[] = {
     {"JE", 0x74}, {"JZ", 0x74},  {"JL", 0x7C},  {"JB", 0x72},  {"JBE", 0x76},
     {"JP", 0x7A}, {"JPE", 0x7A}, {"JO", 0x70},  {"JS", 0x78},  {"JGE", 0x7D},
     {"JG", 0x7F}, {"JAE", 0x73}, {"JA", 0x77},  {"JPO", 0x7B}, {"JLE", 0x7E},
 };
 
-constexpr BranchEntry LoopTable[] = {
+constexpr TableEntry LoopTable[] = {
     {"LOOP", 0xE2},   {"LOOPE", 0xE1},  {"LOOPZ", 0xE1},
     {"LOOPNE", 0xE0}, {"LOOPNZ", 0xE0}, {"JCXZ", 0xE3},
 };
@@ -41,12 +36,6 @@ constexpr JumpOpcodes JumpOpcodeTable[] = {
     {0xE9, 0xEA, 4, 5},  // jkJmp
 };
 
-template <std::size_t N>
-const BranchEntry* FindBranch(const BranchEntry (&table)[N], const Str255& mnemonic) {
-  for (const BranchEntry& e : table)
-    if (mnemonic == e.mnemonic) return &e;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -101,8 +90,8 @@ void EncodeRelativeBranch(EncoderState& st) {
   // The target must be a plain expression: no brackets, segment prefix, PTR
   // keyword or size word.
   if (st.desc1.kind != okImmediate || st.size != osUnknown) return;
-  if (const BranchEntry* loop = FindBranch(LoopTable, st.mnemonic)) {
-    SetByte(st, loop->opcode);
+  if (const TableEntry* loop = FindMnemonic(LoopTable, st.mnemonic)) {
+    SetByte(st, loop->code);
   } else {
     Str255 name = st.mnemonic;
     int invert = 0;
@@ -110,12 +99,12 @@ void EncodeRelativeBranch(EncoderState& st) {
       name.erase(1, 1);
       invert = 1;
     }
-    const BranchEntry* jump = FindBranch(ConditionalJumpTable, name);
+    const TableEntry* jump = FindMnemonic(ConditionalJumpTable, name);
     if (jump == nullptr) {
       st.failed = true;
       return;
     }
-    SetByte(st, jump->opcode ^ invert);
+    SetByte(st, jump->code ^ invert);
   }
   AppendOperandItem(st, st.operand1, kShortRelativeMark);
 }

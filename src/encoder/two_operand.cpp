@@ -10,24 +10,22 @@
 
 namespace {
 
-struct GroupEntry {
-  std::string_view mnemonic;
-  std::uint8_t group;
-};
+void EncodeArithmetic(EncoderState& st, int group);
+int ArithmeticImmediateOpcode(EncoderState& st, int group);
+void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
+                         const Str255& immediateText);
 
 // The reg field of opcodes 80 to 83, and bits 3 to 5 of the others.
-constexpr GroupEntry ArithmeticGroupTable[] = {
+constexpr TableEntry ArithmeticGroupTable[] = {
     {"ADD", 0}, {"OR", 1}, {"ADC", 2}, {"SBB", 3}, {"AND", 4}, {"SUB", 5}, {"XOR", 6}, {"CMP", 7},
 };
 
 // OR, AND and XOR have no sign-extended immediate form.
 bool IsLogicGroup(int group) { return group == 1 || group == 4 || group == 6; }
 
-struct LoadPointerEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
-constexpr LoadPointerEntry LoadPointerTable[] = {{"LEA", 0x8D}, {"LDS", 0xC5}, {"LES", 0xC4}};
+// LEA only computes an address: a segment prefix on its operand would change
+// nothing and is dropped.
+constexpr TableEntry LoadPointerTable[] = {{"LEA", 0x8D, false}, {"LDS", 0xC5}, {"LES", 0xC4}};
 
 bool IsAccumulator(const OperandDescriptor& d) { return d.kind == okRegister && d.code == 0; }
 
@@ -120,9 +118,9 @@ void EncodeXchg(EncoderState& st) {
   }
 }
 
-void EncodeLoadPointer(EncoderState& st, const LoadPointerEntry& e) {
+void EncodeLoadPointer(EncoderState& st, const TableEntry& e) {
   if (st.desc1.kind != okRegister || st.size == osByte || st.desc2.kind == okRegister) return;
-  SetByte(st, e.opcode);
+  SetByte(st, e.code);
   AppendModRM(st, st.desc1.code, st.operand2, st.desc2);
 }
 
@@ -168,23 +166,19 @@ bool EncodeTwoOperandGroup(EncoderState& st) {
     EncodeXchg(st);
     return true;
   }
-  for (const LoadPointerEntry& e : LoadPointerTable) {
-    if (st.mnemonic == e.mnemonic) {
-      EncodeLoadPointer(st, e);
-      // LEA only computes an address: a segment prefix on its operand would
-      // change nothing and is dropped.
-      return e.opcode != 0x8D;
-    }
+  if (const TableEntry* e = FindMnemonic(LoadPointerTable, st.mnemonic)) {
+    EncodeLoadPointer(st, *e);
+    return e->takesSegmentOverride;
   }
-  for (const GroupEntry& e : ArithmeticGroupTable) {
-    if (st.mnemonic == e.mnemonic) {
-      EncodeArithmetic(st, e.group);
-      return true;
-    }
+  if (const TableEntry* e = FindMnemonic(ArithmeticGroupTable, st.mnemonic)) {
+    EncodeArithmetic(st, e->code);
+    return true;
   }
   if (st.mnemonic == "TEST") EncodeTest(st);
   return true;
 }
+
+namespace {
 
 void EncodeArithmetic(EncoderState& st, int group) {
   const OperandDescriptor& d1 = st.desc1;
@@ -233,3 +227,5 @@ void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const 
   }
   AppendImmediate(st, immediateText);
 }
+
+}  // namespace

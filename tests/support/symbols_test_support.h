@@ -11,6 +11,10 @@
 
 #include "assembly/context.h"
 
+// Puts a line in front of the lines still queued, as an expansion puts its
+// body there.
+inline void QueueInFront(ExpansionQueue& queue, const QueuedLine& line) { *queue.PushFront(1) = line; }
+
 struct TestRun {
   std::istringstream source;
   std::ostringstream console;

@@ -12,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
+#include "statement_text.h"
 #include "assembly/run_pass.h"
 #include "assembly/directive_table.h"
 
