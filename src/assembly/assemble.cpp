@@ -11,7 +11,6 @@
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
 #include "common/text.h"
-#include "encoder/encoder_state.h"
 #include "expr/evaluator.h"
 #include "expr/item_marks.h"
 #include "output/symbol_listing.h"
@@ -74,6 +73,7 @@ std::string PredefineProblem(const Predefine& predefine) {
   const Str255 folded = FoldedAsSource(name);
   const std::string problem = NameProblem(folded);
   if (!problem.empty()) return "the name " + name + " " + problem;
+  if (IsOperationWord(folded)) return "the name " + name + " is an instruction, prefix or directive";
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
   const EvalResult r = EvaluateExpression(Scope{}, FoldedAsSource(predefine.expression));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assembly/context.h"
+#include "assembly/run_pass.h"
 #include "common/diagnostics.h"
 #include "directives/conditional.h"
 #include "directives/data_definitions.h"
@@ -75,7 +76,13 @@ void RunMacro(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 1) {
     Str255 formals = st.fields.operand1;
     if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    DefineMacro(MacroDefinitionRunOf(ctx), st.fields.label, formals);
+    MacroDefinitionRun run = MacroDefinitionRunOf(ctx);
+    if (ctx.diagnostics.log.collectWarnings) {
+      run.inspectLine = [&ctx](const SourceFields& fields, std::string_view line) {
+        WarnAboutWrittenLine(ctx, fields, line);
+      };
+    }
+    DefineMacro(run, st.fields.label, formals);
   } else {
     st.listThisLine = false;
     SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);

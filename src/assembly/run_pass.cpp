@@ -11,7 +11,6 @@
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
 #include "encoder/encoder.h"
-#include "encoder/encoder_state.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
 #include "expr/item_marks.h"
@@ -76,30 +75,17 @@ bool FirstWordIsOperation(AsmContext& ctx, std::string_view lineText) {
   return !EncodeInstruction(input, f.operation, f.operand1, f.operand2, byteCount).empty();
 }
 
-// The warnings of pass 2 about an assembled statement as written: a label
-// that was meant as the operation, a label no operand can name, a string
-// left open. The first and the last look at source lines only: a macro body
-// line is stored as the splitter rebuilt it.
+// The warnings of pass 2 about an assembled statement: those about its
+// text, and a label no operand can name.
 void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
   DiagnosticLog& log = ctx.diagnostics.log;
   const SourceFields& f = st.fields;
-  const bool ofSource = log.depth == 0;
-  if (!f.label.empty()) {
-    const std::size_t after = f.labelColumn - 1 + f.label.size();
-    const bool colon = after < log.lineText.size() && log.lineText[after] == ':';
-    if (ofSource && f.labelColumn == 1 && !colon && !DirectiveOfKind(st.kind).namesOwnLabel &&
-        FirstWordIsOperation(ctx, log.lineText)) {
-      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+  if (log.depth == 0) WarnAboutWrittenLine(ctx, f, log.lineText);
+  if (!f.label.empty() && st.kind != skMacro) {
+    const std::string problem = NameProblem(f.label);
+    if (!problem.empty()) {
+      log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
     }
-    if (st.kind != skMacro) {
-      const std::string problem = NameProblem(f.label);
-      if (!problem.empty()) {
-        log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
-      }
-    }
-  }
-  if (ofSource && f.openQuoteColumn != 0) {
-    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
   }
 }
 
@@ -149,16 +135,48 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
 
 }  // namespace
 
+void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_view line) {
+  DiagnosticLog& log = ctx.diagnostics.log;
+  if (!f.label.empty() && f.labelColumn == 1) {
+    const bool colon = f.label.size() < line.size() && line[f.label.size()] == ':';
+    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && FirstWordIsOperation(ctx, line)) {
+      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+    }
+  }
+  if (f.openQuoteColumn != 0) {
+    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
+  }
+}
+
+namespace {
+
+// Operand shapes that between them fit every instruction the encoder takes:
+// none (NOP, MOVSB), a register (PUSH, INC, JMP), a target (the conditional
+// jumps and loops), a number (INT, RET), a register and a number (MOV, ADD,
+// IN, the shifts), a register and memory (LEA, LDS), a number and a register
+// (OUT, ESC), two registers (XCHG) and a size (MOVS B).
+constexpr std::string_view kProbeOperands[][2] = {
+    {"", ""},       {"AX", ""},     {"$", ""},  {"3", ""},  {"AX", "1"},
+    {"AX", "[BX]"}, {"1", "AX"},    {"AX", "BX"}, {"B", ""},
+};
+
+}  // namespace
+
+bool IsOperationWord(std::string_view word) {
+  if (FindDirective(word).kind != skInstruction || word == "ENDM" || IsPrefixWord(word)) return true;
+  const EncoderInput input{};
+  for (const auto& operands : kProbeOperands) {
+    std::uint8_t byteCount = 0;
+    if (!EncodeInstruction(input, word, operands[0], operands[1], byteCount).empty()) return true;
+  }
+  return false;
+}
+
 std::string NameProblem(std::string_view name) {
   const std::string_view reading = NameReadingProblem(name);
   if (!reading.empty()) return std::string(reading);
   // An operand that is a register name is read as the register.
-  const EncoderInput input{};
-  EncoderState probe{input, ItemSeparator(input.language), "", name, ""};
-  Str255 text = name;
-  OperandDescriptor desc{};
-  ClassifyOperand(probe, text, desc);
-  if (desc.kind == okRegister || desc.kind == okSegmentRegister) return "is a register";
+  if (IsRegisterName(name)) return "is a register";
   return {};
 }
 

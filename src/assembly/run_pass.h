@@ -5,8 +5,18 @@
 #include <string_view>
 
 struct AsmContext;
+struct SourceFields;
 
 // Why no operand could ever refer to a symbol of this name (folded as the
 // source is): empty when one can, else a short reason ("is a register").
 std::string NameProblem(std::string_view name);
+// The warnings about a line as it is written, with the diagnostics placed
+// at it: a label in column 1 that was meant as the operation, a string left
+// open. Source statements and the body lines of definitions are looked at;
+// the lines of an expansion are rebuilt texts.
+void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& fields, std::string_view line);
+// Whether the word is an instruction, a prefix or a directive: a statement
+// with it as its operation is no macro call, and a symbol of the name makes
+// every such statement a Macro-Error.
+bool IsOperationWord(std::string_view word);
 void RunPass(AsmContext& ctx, int passNumber);

@@ -85,6 +85,16 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
       ReportError(run.diagnostics, ecDifferentMacros, fields.label);
       log.MoveTo(statement);
     }
+    if (run.inspectLine) {
+      DiagnosticLog& log = run.diagnostics.log;
+      const DiagnosticLog::Place statement = log.Here();
+      log.MoveTo({run.source.lineNumber,
+                  line.view(),
+                  {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
+                  0});
+      run.inspectLine(fields, line.view());
+      log.MoveTo(statement);
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "common/str255.h"
 #include "common/text_io.h"
+#include "statement/split_line.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
 #include "symbols/symbol_table.h"
@@ -36,8 +38,6 @@ class ExpansionQueue {
   std::size_t size() const { return lines_.size(); }
   const QueuedLine& front() const { return lines_.back(); }
   void pop_front() { lines_.pop_back(); }
-  void push_front(const QueuedLine& line) { lines_.push_back(line); }
-  void push_back(const QueuedLine& line) { lines_.insert(lines_.begin(), line); }
   void clear() { lines_.clear(); }
   const QueuedLine& operator[](std::size_t i) const { return lines_[lines_.size() - 1 - i]; }
   // In queue order.
@@ -77,6 +77,9 @@ struct MacroDefinitionRun {
   MemoryBudget& memory;
   Diagnostics& diagnostics;
   std::vector<std::unique_ptr<MacroDefinition>>& definitions;
+  // Looks at each body line as written, with the diagnostics placed at it
+  // (the warnings about the text of a line); none: nothing looks.
+  std::function<void(const SourceFields& fields, std::string_view line)> inspectLine = {};
 };
 
 // Pass 1: reads the body from the source up to the matching ENDM and records

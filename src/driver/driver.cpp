@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -86,6 +88,31 @@ struct RunPlan {
   }
 };
 
+// An output for standard output, held until the run has completed (so that
+// a failed run writes none of it), within the size bound of an output file.
+// The stream reports text past the bound as a failed write.
+struct HeldOutput : std::streambuf {
+  std::string text;
+  std::size_t limit = SIZE_MAX;
+  bool refused = false;  // text past the bound was offered
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::size_t count = static_cast<std::size_t>(n);
+    if (count > limit - text.size()) {
+      refused = true;
+      count = limit - text.size();
+    }
+    text.append(s, count);
+    return static_cast<std::streamsize>(count);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+};
+
 // Everything the run holds open; destroyed on every way out, which removes
 // uncommitted temporary outputs.
 struct RunFiles {
@@ -94,8 +121,10 @@ struct RunFiles {
   std::istringstream sourceText;  // the source read from standard input
   PendingOutput inl;
   PendingOutput prn;
-  std::ostringstream inlText;  // outputs for standard output, written when the run completes
-  std::ostringstream prnText;
+  HeldOutput inlHeld;
+  HeldOutput prnHeld;
+  std::ostream inlText{&inlHeld};
+  std::ostream prnText{&prnHeld};
 };
 
 void FlushQuietly(TextSink& sink) {
@@ -204,8 +233,8 @@ std::string ReadAllInput(int fd) {
 }
 
 // Writes a finished output to standard output; a failure is a write error.
-void WriteStandardOutput(const DriverIo& io, const std::ostringstream& text) {
-  *io.console << text.view();
+void WriteStandardOutput(const DriverIo& io, const HeldOutput& held) {
+  *io.console << held.text;
   io.console->flush();
   if (!*io.console) throw RuntimeFailure{rtWriteError};
 }
@@ -350,10 +379,12 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   struct Target {
     const OutputPlan& plan;
     PendingOutput& file;
-    std::ostringstream& text;
+    HeldOutput& held;
+    std::ostream& text;
     TextSink& sink;
   };
-  const Target targets[] = {{plan.inl, files.inl, files.inlText, ctx.inl}, {plan.prn, files.prn, files.prnText, ctx.prn}};
+  const Target targets[] = {{plan.inl, files.inl, files.inlHeld, files.inlText, ctx.inl},
+                            {plan.prn, files.prn, files.prnHeld, files.prnText, ctx.prn}};
   for (const Target& target : targets) {
     switch (target.plan.kind) {
       case OutputKind::File:
@@ -361,6 +392,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
         target.sink.out = &target.file.stream;
         break;
       case OutputKind::StandardOutput:
+        target.held.limit = limits.outputLimit;
         target.sink.out = &target.text;
         break;
       case OutputKind::None:
@@ -390,8 +422,8 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   // cannot end a run whose outputs are already new.
   const std::string total = std::to_string(ctx.diagnostics.errorCount) + " Errors.";
   CommitPendingOutputs({&files.prn, &files.inl});
-  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnText);
-  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlText);
+  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld);
+  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlHeld);
 
   if (report) {
     ctx.console.WriteLine();
@@ -470,7 +502,8 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = failure.code;
       bound = failure.bound;
       // A write the size bound refused fails like any write.
-      if (code == rtWriteError && OutputPastLimit({&files.inl, &files.prn}) != nullptr) {
+      if (code == rtWriteError && (OutputPastLimit({&files.inl, &files.prn}) != nullptr || files.inlHeld.refused ||
+                                   files.prnHeld.refused)) {
         bound = RunBound::OutputSize;
       }
     } catch (const std::bad_alloc&) {

@@ -15,13 +15,8 @@
 
 namespace {
 
-struct OpcodeEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
-
 // Searched from the first row to the last.
-constexpr OpcodeEntry NoOperandTable[] = {
+constexpr TableEntry NoOperandTable[] = {
     {"XLAT", 0xD7}, {"LAHF", 0x9F}, {"SAHF", 0x9E}, {"PUSHF", 0x9C}, {"POPF", 0x9D},
     {"AAA", 0x37},  {"DAA", 0x27},  {"AAS", 0x3F},  {"DAS", 0x2F},   {"CBW", 0x98},
     {"CWD", 0x99},  {"RET", 0xC3},  {"RETF", 0xCB}, {"INTO", 0xCE},  {"IRET", 0xCF},
@@ -30,31 +25,25 @@ constexpr OpcodeEntry NoOperandTable[] = {
 };
 
 // The opcode of the byte form; the word form is the next one.
-constexpr OpcodeEntry StringInstructionTable[] = {
+constexpr TableEntry StringInstructionTable[] = {
     {"MOVS", 0xA4}, {"CMPS", 0xA6}, {"SCAS", 0xAE}, {"LODS", 0xAC}, {"STOS", 0xAA},
 };
 
-constexpr OpcodeEntry RepeatPrefixTable[] = {
+constexpr TableEntry RepeatPrefixTable[] = {
     {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2},
 };
 
 // AAM and AAD carry the base 10 as a second byte.
-constexpr OpcodeEntry AsciiAdjustTable[] = {{"AAM", 0xD4}, {"AAD", 0xD5}};
+constexpr TableEntry AsciiAdjustTable[] = {{"AAM", 0xD4}, {"AAD", 0xD5}};
 
-template <std::size_t N>
-const OpcodeEntry* FindOpcode(const OpcodeEntry (&table)[N], const Str255& mnemonic) {
-  for (const OpcodeEntry& e : table)
-    if (mnemonic == e.mnemonic) return &e;
-  return nullptr;
-}
 
 constexpr std::uint8_t kLockPrefix = 0xF0;
 
 void EncodeNoOperand(EncoderState& st) {
-  if (const OpcodeEntry* e = FindOpcode(NoOperandTable, st.mnemonic)) {
-    SetByte(st, e->opcode);
-  } else if (const OpcodeEntry* a = FindOpcode(AsciiAdjustTable, st.mnemonic)) {
-    SetByte(st, a->opcode);
+  if (const TableEntry* e = FindMnemonic(NoOperandTable, st.mnemonic)) {
+    SetByte(st, e->code);
+  } else if (const TableEntry* a = FindMnemonic(AsciiAdjustTable, st.mnemonic)) {
+    SetByte(st, a->code);
     AppendByte(st, 0x0A);
   } else {
     // MOVSB, STOSW and the like arrive here with their size in the name.
@@ -88,13 +77,13 @@ void EncodeStringInstruction(EncoderState& st) {
     st.size = MergeSize(st, st.size, osByte);
   else if (st.operand1 == "W" || st.operand1 == "WORD")
     st.size = MergeSize(st, st.size, osWord);
-  const OpcodeEntry* e = FindOpcode(StringInstructionTable, st.mnemonic);
+  const TableEntry* e = FindMnemonic(StringInstructionTable, st.mnemonic);
   if (e == nullptr) {
     st.failed = true;
     return;
   }
   // After a repeat prefix the result already ends with a separator.
-  st.result += ByteText(st, e->opcode + WidthBit(st, st.size));
+  st.result += ByteText(st, e->code + WidthBit(st, st.size));
 }
 
 namespace {
@@ -111,9 +100,9 @@ Str255 EncodeStatement(const EncoderInput& input, const Str255& operation, const
 
   if (st.operand1.empty() && st.operand2.empty()) {
     EncodeNoOperand(st);
-  } else if (const OpcodeEntry* rep = FindOpcode(RepeatPrefixTable, st.mnemonic)) {
+  } else if (const TableEntry* rep = FindMnemonic(RepeatPrefixTable, st.mnemonic)) {
     TakeMnemonicFromOperand(st);
-    SetByte(st, rep->opcode);
+    SetByte(st, rep->code);
     st.result.push_back(st.separator);
     EncodeStringInstruction(st);
   } else if (st.mnemonic == "JMP") {
@@ -179,9 +168,18 @@ Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, con
   return items;
 }
 
+bool IsRegisterName(std::string_view text) {
+  const EncoderInput input{};
+  EncoderState probe{input, ItemSeparator(input.language), "", text, ""};
+  Str255 operand = text;
+  OperandDescriptor desc{};
+  ClassifyOperand(probe, operand, desc);
+  return desc.kind == okRegister || desc.kind == okSegmentRegister;
+}
+
 bool IsPrefixWord(std::string_view word) {
   if (word == "LOCK") return true;
-  for (const OpcodeEntry& e : RepeatPrefixTable) {
+  for (const TableEntry& e : RepeatPrefixTable) {
     if (word == e.mnemonic) return true;
   }
   return false;

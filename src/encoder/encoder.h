@@ -27,6 +27,10 @@ struct EncoderInput {
 Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
                          const Str255& operand2, std::uint8_t& byteCount);
 
+// Whether an operand of this text is read as a register or a segment
+// register.
+bool IsRegisterName(std::string_view text);
+
 // Whether the word is a prefix of an instruction (a repeat prefix or LOCK),
 // an instruction of its own only in front of another one.
 bool IsPrefixWord(std::string_view word);

@@ -12,20 +12,15 @@
 
 namespace {
 
-struct BranchEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
-
 // A mnemonic whose second letter is N is looked up without it, with the
 // lowest opcode bit inverted (JNE is 75, JNG 7E).
-constexpr BranchEntry ConditionalJumpTable[] = {
+constexpr TableEntry ConditionalJumpTable[] = {
     {"JE", 0x74}, {"JZ", 0x74},  {"JL", 0x7C},  {"JB", 0x72},  {"JBE", 0x76},
     {"JP", 0x7A}, {"JPE", 0x7A}, {"JO", 0x70},  {"JS", 0x78},  {"JGE", 0x7D},
     {"JG", 0x7F}, {"JAE", 0x73}, {"JA", 0x77},  {"JPO", 0x7B}, {"JLE", 0x7E},
 };
 
-constexpr BranchEntry LoopTable[] = {
+constexpr TableEntry LoopTable[] = {
     {"LOOP", 0xE2},   {"LOOPE", 0xE1},  {"LOOPZ", 0xE1},
     {"LOOPNE", 0xE0}, {"LOOPNZ", 0xE0}, {"JCXZ", 0xE3},
 };
@@ -41,15 +36,6 @@ constexpr JumpOpcodes JumpOpcodeTable[] = {
     {0xE9, 0xEA, 4, 5},  // jkJmp
 };
 
-constexpr std::string_view kShortRelativeMark = "~";
-constexpr std::string_view kNearRelativeMark = "`";
-
-template <std::size_t N>
-const BranchEntry* FindBranch(const BranchEntry (&table)[N], const Str255& mnemonic) {
-  for (const BranchEntry& e : table)
-    if (mnemonic == e.mnemonic) return &e;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -57,7 +43,7 @@ void EncodeShortJump(EncoderState& st) {
   DropFirstWord(st.operand1);
   if (!st.operand2.empty()) st.failed = true;
   SetByte(st, 0xEB);
-  AppendItem(st, kShortRelativeMark + st.operand1);
+  AppendOperandItem(st, st.operand1, kShortRelativeMark);
 }
 
 void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
@@ -75,8 +61,8 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
       std::size_t colon = FindOutsideQuotes(":", st.operand1);
       if (colon == 0 || colon == 1 || colon == st.operand1.size()) return;
       SetByte(st, op.farDirect);
-      AppendItem(st, st.operand1.substr(colon));
-      AppendItem(st, st.operand1.substr(0, colon - 1));
+      AppendOperandItem(st, st.operand1.view().substr(colon));
+      AppendOperandItem(st, st.operand1.view().substr(0, colon - 1));
       return;
     }
     // Far indirect: through a double word in memory.
@@ -91,7 +77,7 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
   st.size = MergeSize(st, st.size, st.desc1.size);
   if (st.desc1.kind == okImmediate) {
     SetByte(st, op.nearDirect);
-    AppendItem(st, kNearRelativeMark + st.operand1);
+    AppendOperandItem(st, st.operand1, kNearRelativeMark);
     return;
   }
   // Near indirect: through a word register or a word in memory.
@@ -104,8 +90,8 @@ void EncodeRelativeBranch(EncoderState& st) {
   // The target must be a plain expression: no brackets, segment prefix, PTR
   // keyword or size word.
   if (st.desc1.kind != okImmediate || st.size != osUnknown) return;
-  if (const BranchEntry* loop = FindBranch(LoopTable, st.mnemonic)) {
-    SetByte(st, loop->opcode);
+  if (const TableEntry* loop = FindMnemonic(LoopTable, st.mnemonic)) {
+    SetByte(st, loop->code);
   } else {
     Str255 name = st.mnemonic;
     int invert = 0;
@@ -113,12 +99,12 @@ void EncodeRelativeBranch(EncoderState& st) {
       name.erase(1, 1);
       invert = 1;
     }
-    const BranchEntry* jump = FindBranch(ConditionalJumpTable, name);
+    const TableEntry* jump = FindMnemonic(ConditionalJumpTable, name);
     if (jump == nullptr) {
       st.failed = true;
       return;
     }
-    SetByte(st, jump->opcode ^ invert);
+    SetByte(st, jump->code ^ invert);
   }
-  AppendItem(st, kShortRelativeMark + st.operand1);
+  AppendOperandItem(st, st.operand1, kShortRelativeMark);
 }

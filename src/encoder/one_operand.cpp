@@ -8,18 +8,17 @@
 
 namespace {
 
-struct GroupEntry {
-  std::string_view mnemonic;
-  std::uint8_t group;
-};
+void EncodeShift(EncoderState& st, int group);
+int ShiftCountOpcode(EncoderState& st);
+void EncodeIncDec(EncoderState& st, int n);
 
 // The ModR/M reg field of opcodes D0 to D3; SAL is SHL.
-constexpr GroupEntry ShiftGroupTable[] = {
+constexpr TableEntry ShiftGroupTable[] = {
     {"ROL", 0}, {"ROR", 1}, {"RCL", 2}, {"RCR", 3}, {"SHL", 4}, {"SAL", 4}, {"SHR", 5}, {"SAR", 7},
 };
 
 // The ModR/M reg field under opcode F6 or F7.
-constexpr GroupEntry UnaryGroupTable[] = {
+constexpr TableEntry UnaryGroupTable[] = {
     {"NOT", 2}, {"NEG", 3}, {"MUL", 4}, {"IMUL", 5}, {"DIV", 6}, {"IDIV", 7},
 };
 
@@ -35,19 +34,9 @@ constexpr StackEntry StackTable[] = {
     {"POP", 0x07, 0x58, 0x8F, 0},
 };
 
-struct OpcodeEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
 // With a stack adjustment; without one they come from the no-operand table.
-constexpr OpcodeEntry ReturnTable[] = {{"RET", 0xC2}, {"RETF", 0xCA}};
+constexpr TableEntry ReturnTable[] = {{"RET", 0xC2}, {"RETF", 0xCA}};
 
-template <std::size_t N, typename Entry>
-const Entry* FindEntry(const Entry (&table)[N], const Str255& mnemonic) {
-  for (const Entry& e : table)
-    if (mnemonic == e.mnemonic) return &e;
-  return nullptr;
-}
 
 // A target, count or interrupt number must be a plain expression.
 bool IsPlainImmediate(const EncoderState& st) { return st.desc1.kind == okImmediate && st.size == osUnknown; }
@@ -72,7 +61,7 @@ void EncodeInt(EncoderState& st) {
     SetByte(st, 0xCC);
   } else {
     SetByte(st, 0xCD);
-    AppendItem(st, "<" + st.operand1);
+    AppendOperandItem(st, st.operand1, kByteExpressionMark);
   }
 }
 
@@ -86,8 +75,10 @@ bool IsShiftShape(const Str255& mnemonic) {
 void EncodeShiftGroup(EncoderState& st) {
   ClassifyOperand(st, st.operand1, st.desc1);
   st.size = MergeSize(st, st.size, st.desc1.size);
-  if (const GroupEntry* e = FindEntry(ShiftGroupTable, st.mnemonic)) EncodeShift(st, e->group);
+  if (const TableEntry* e = FindMnemonic(ShiftGroupTable, st.mnemonic)) EncodeShift(st, e->code);
 }
+
+namespace {
 
 void EncodeShift(EncoderState& st, int group) {
   SetByte(st, 0xD0 + ShiftCountOpcode(st));
@@ -111,6 +102,8 @@ void EncodeIncDec(EncoderState& st, int n) {
   }
 }
 
+}  // namespace
+
 bool EncodeOneOperandGroup(EncoderState& st) {
   ClassifyOperand(st, st.operand1, st.desc1);
   st.size = MergeSize(st, st.size, st.desc1.size);
@@ -122,15 +115,15 @@ bool EncodeOneOperandGroup(EncoderState& st) {
   }
   if (m == "INC" || m == "DEC") {
     EncodeIncDec(st, m == "INC" ? 0 : 1);
-  } else if (const StackEntry* s = FindEntry(StackTable, m)) {
+  } else if (const StackEntry* s = FindMnemonic(StackTable, m)) {
     EncodeStack(st, *s);
-  } else if (const GroupEntry* u = FindEntry(UnaryGroupTable, m)) {
+  } else if (const TableEntry* u = FindMnemonic(UnaryGroupTable, m)) {
     SetByte(st, 0xF6 + WidthBit(st, st.size));
-    AppendModRM(st, u->group, st.operand1, st.desc1);
-  } else if (const OpcodeEntry* r = FindEntry(ReturnTable, m)) {
+    AppendModRM(st, u->code, st.operand1, st.desc1);
+  } else if (const TableEntry* r = FindMnemonic(ReturnTable, m)) {
     if (IsPlainImmediate(st)) {
-      SetByte(st, r->opcode);
-      AppendItem(st, st.operand1);
+      SetByte(st, r->code);
+      AppendOperandItem(st, st.operand1);
     }
   } else if (m == "INT") {
     EncodeInt(st);

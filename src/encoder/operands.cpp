@@ -111,8 +111,18 @@ void AppendItem(EncoderState& st, std::string_view item) {
   st.result += item;
 }
 
-Str255 ImmediateItem(const EncoderState& st, const Str255& text) {
-  return st.size == osByte ? "<" + text : text;
+void AppendOperandItem(EncoderState& st, std::string_view text, char mark) {
+  if (BeginsWithItemMark(text)) {
+    st.failed = true;
+    return;
+  }
+  st.result += st.separator;
+  if (mark != kWordItem) st.result += mark;
+  st.result += text;
+}
+
+void AppendImmediate(EncoderState& st, std::string_view text) {
+  AppendOperandItem(st, text, st.size == osByte ? kByteExpressionMark : kWordItem);
 }
 
 void DropFirstWord(Str255& text) {
@@ -269,12 +279,12 @@ void AppendModRM(EncoderState& st, int regField, const Str255& text, const Opera
         AppendByte(st, st.constantValue);
       } else {
         AppendByte(st, 0x80 + reg + rm);
-        AppendItem(st, text);
+        AppendOperandItem(st, text);
       }
       break;
     case okDirectMemory:
       AppendByte(st, 0x06 + reg);
-      AppendItem(st, text);
+      AppendOperandItem(st, text);
       break;
     case okSegmentRegister:
     case okImmediate:

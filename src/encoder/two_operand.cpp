@@ -10,24 +10,22 @@
 
 namespace {
 
-struct GroupEntry {
-  std::string_view mnemonic;
-  std::uint8_t group;
-};
+void EncodeArithmetic(EncoderState& st, int group);
+int ArithmeticImmediateOpcode(EncoderState& st, int group);
+void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const Str255& rmText,
+                         const Str255& immediateText);
 
 // The reg field of opcodes 80 to 83, and bits 3 to 5 of the others.
-constexpr GroupEntry ArithmeticGroupTable[] = {
+constexpr TableEntry ArithmeticGroupTable[] = {
     {"ADD", 0}, {"OR", 1}, {"ADC", 2}, {"SBB", 3}, {"AND", 4}, {"SUB", 5}, {"XOR", 6}, {"CMP", 7},
 };
 
 // OR, AND and XOR have no sign-extended immediate form.
 bool IsLogicGroup(int group) { return group == 1 || group == 4 || group == 6; }
 
-struct LoadPointerEntry {
-  std::string_view mnemonic;
-  std::uint8_t opcode;
-};
-constexpr LoadPointerEntry LoadPointerTable[] = {{"LEA", 0x8D}, {"LDS", 0xC5}, {"LES", 0xC4}};
+// LEA only computes an address: a segment prefix on its operand would change
+// nothing and is dropped.
+constexpr TableEntry LoadPointerTable[] = {{"LEA", 0x8D, false}, {"LDS", 0xC5}, {"LES", 0xC4}};
 
 bool IsAccumulator(const OperandDescriptor& d) { return d.kind == okRegister && d.code == 0; }
 
@@ -40,7 +38,7 @@ void EncodeIn(EncoderState& st) {
     SetByte(st, 0xEC + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE4 + WidthBit(st, st.size));
-    AppendItem(st, "<" + st.operand2);
+    AppendOperandItem(st, st.operand2, kByteExpressionMark);
   }
 }
 
@@ -52,7 +50,7 @@ void EncodeOut(EncoderState& st) {
     SetByte(st, 0xEE + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE6 + WidthBit(st, st.size));
-    AppendItem(st, "<" + st.operand1);
+    AppendOperandItem(st, st.operand1, kByteExpressionMark);
   }
 }
 
@@ -83,11 +81,11 @@ void EncodeMov(EncoderState& st) {
       SetByte(st, 0xC6 + WidthBit(st, st.size));
       AppendModRM(st, 0, st.operand1, d1);
     }
-    AppendItem(st, ImmediateItem(st, st.operand2));
+    AppendImmediate(st, st.operand2);
   } else if (d1.kind == okRegister) {
     if (d1.code == 0 && d2.kind == okDirectMemory) {
       SetByte(st, 0xA0 + WidthBit(st, st.size));
-      AppendItem(st, st.operand2);
+      AppendOperandItem(st, st.operand2);
     } else {
       SetByte(st, 0x8A + WidthBit(st, st.size));
       AppendModRM(st, d1.code, st.operand2, d2);
@@ -95,7 +93,7 @@ void EncodeMov(EncoderState& st) {
   } else if (d2.kind == okRegister) {
     if (d2.code == 0 && d1.kind == okDirectMemory) {
       SetByte(st, 0xA2 + WidthBit(st, st.size));
-      AppendItem(st, st.operand1);
+      AppendOperandItem(st, st.operand1);
     } else {
       SetByte(st, 0x88 + WidthBit(st, st.size));
       AppendModRM(st, d2.code, st.operand1, d1);
@@ -120,9 +118,9 @@ void EncodeXchg(EncoderState& st) {
   }
 }
 
-void EncodeLoadPointer(EncoderState& st, const LoadPointerEntry& e) {
+void EncodeLoadPointer(EncoderState& st, const TableEntry& e) {
   if (st.desc1.kind != okRegister || st.size == osByte || st.desc2.kind == okRegister) return;
-  SetByte(st, e.opcode);
+  SetByte(st, e.code);
   AppendModRM(st, st.desc1.code, st.operand2, st.desc2);
 }
 
@@ -168,23 +166,19 @@ bool EncodeTwoOperandGroup(EncoderState& st) {
     EncodeXchg(st);
     return true;
   }
-  for (const LoadPointerEntry& e : LoadPointerTable) {
-    if (st.mnemonic == e.mnemonic) {
-      EncodeLoadPointer(st, e);
-      // LEA only computes an address: a segment prefix on its operand would
-      // change nothing and is dropped.
-      return e.opcode != 0x8D;
-    }
+  if (const TableEntry* e = FindMnemonic(LoadPointerTable, st.mnemonic)) {
+    EncodeLoadPointer(st, *e);
+    return e->takesSegmentOverride;
   }
-  for (const GroupEntry& e : ArithmeticGroupTable) {
-    if (st.mnemonic == e.mnemonic) {
-      EncodeArithmetic(st, e.group);
-      return true;
-    }
+  if (const TableEntry* e = FindMnemonic(ArithmeticGroupTable, st.mnemonic)) {
+    EncodeArithmetic(st, e->code);
+    return true;
   }
   if (st.mnemonic == "TEST") EncodeTest(st);
   return true;
 }
+
+namespace {
 
 void EncodeArithmetic(EncoderState& st, int group) {
   const OperandDescriptor& d1 = st.desc1;
@@ -193,13 +187,18 @@ void EncodeArithmetic(EncoderState& st, int group) {
     if (IsAccumulator(d1)) {
       // AL or AX with an immediate always takes the accumulator form.
       SetByte(st, 8 * group + 4 + WidthBit(st, st.size));
-      AppendItem(st, ImmediateItem(st, st.operand2));
+      AppendImmediate(st, st.operand2);
       return;
     }
     int opcode = ArithmeticImmediateOpcode(st, group);
     SetByte(st, opcode);
     AppendModRM(st, group, st.operand1, d1);
-    AppendItem(st, opcode == 0x83 ? st.operand2 : ImmediateItem(st, st.operand2));
+    // The 83 form carries the byte literal the opcode test made.
+    if (opcode == 0x83) {
+      AppendItem(st, st.operand2);
+    } else {
+      AppendImmediate(st, st.operand2);
+    }
   } else if (d1.kind == okRegister) {
     SetByte(st, 8 * group + 2 + WidthBit(st, st.size));
     AppendModRM(st, d1.code, st.operand2, d2);
@@ -226,5 +225,7 @@ void EncodeTestImmediate(EncoderState& st, const OperandDescriptor& desc, const 
     SetByte(st, 0xF6 + WidthBit(st, st.size));
     AppendModRM(st, 0, rmText, desc);
   }
-  AppendItem(st, ImmediateItem(st, immediateText));
+  AppendImmediate(st, immediateText);
 }
+
+}  // namespace

@@ -67,7 +67,7 @@ std::uint8_t CountItemBytes(TargetLanguage language, std::string_view items) {
   std::uint8_t count = 0;
   for (std::size_t at = 0; at < items.size(); at = NextItem(items, at, separator)) {
     const char first = items[at];
-    bool oneByte = first == '<' || first == '~';
+    bool oneByte = first == kByteExpressionMark || first == kShortRelativeMark;
     if (first == kGeneratedByteMark) oneByte = HasByteLiteralShape(language, items.substr(at));
     count = static_cast<std::uint8_t>(count + (oneByte ? 1 : 2));
   }
@@ -81,7 +81,7 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
     // Judged by the start of the remaining text: a short item lets the test
     // read on into the separator and the next item.
     const std::string_view rest = items.substr(at);
-    bool oneByte = rest[0] == '<' || rest[0] == '~';
+    bool oneByte = rest[0] == kByteExpressionMark || rest[0] == kShortRelativeMark;
     if (language == TargetLanguage::Pascal) {
       oneByte = oneByte || (rest.size() >= 2 && rest[0] == '$' && IsHexDigit(rest[1]));
     } else {
@@ -155,7 +155,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
       out.push_back(language == TargetLanguage::Pascal ? '$' : '0');
       for (char c : item.substr(1)) out.push_back(c);  // two or four digits, an "H"
       itemAddress += 1;
-    } else if (mark == '~') {
+    } else if (mark == kShortRelativeMark) {
       // Short relative: the distance from the end of this byte.
       std::string_view e = item.substr(1);
       EvalResult r = EvaluateExpression(scope, e);
@@ -167,7 +167,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
       } else {
         appendByte(d);
       }
-    } else if (mark == '`') {
+    } else if (mark == kNearRelativeMark) {
       // Near relative: the distance from the end of these two bytes. A host
       // routine and a fixed address stay symbolic, relative to the host
       // compiler's "*".
@@ -187,7 +187,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         appendWord(static_cast<std::int32_t>(static_cast<std::uint32_t>(r.value) - 2));
         out.append("-*");
       }
-    } else if (mark == '<') {
+    } else if (mark == kByteExpressionMark) {
       // Byte expression. A name of the host program is handed on with its
       // mark, one byte for the host compiler to resolve, as is an expression
       // with an error.
@@ -195,7 +195,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
       EvalResult r = EvaluateExpression(scope, e);
       itemAddress += 1;
       if (ReportError(diagnostics, r.status, e) || r.status == EvalExternal) {
-        out.push_back('<');
+        out.push_back(kByteExpressionMark);
         out.append(e);
       } else {
         if (r.status == 0) diagnostics.log.WarnIfCut(r.value, 8, e);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/hex_forms.h"
 #include "common/str255.h"
@@ -17,6 +18,8 @@ constexpr char kByteExpressionMark = '<';
 constexpr char kShortRelativeMark = '~';
 // A near relative distance: two bytes, from the end of those bytes.
 constexpr char kNearRelativeMark = '`';
+// The absence of a mark: a word expression, low byte first.
+constexpr char kWordItem = '\0';
 // A byte literal the assembler itself generated. A user text can never begin
 // with a lower-case letter outside quotes (the line splitter folds them), so
 // a generated literal is never confused with an operand the user wrote. The
@@ -24,6 +27,15 @@ constexpr char kNearRelativeMark = '`';
 // for Modula-2), so item strings keep the length of their rendered form;
 // rendering restores it.
 constexpr char kGeneratedByteMark = 'b';
+
+// Whether a text begins with one of these marks. The encoder never lets an
+// operand the user wrote begin an item with one: it would be read as an item
+// of the encoder's own, with another size than the instruction needs.
+constexpr bool BeginsWithItemMark(std::string_view text) {
+  if (text.empty()) return false;
+  const char c = text[0];
+  return c == kByteExpressionMark || c == kShortRelativeMark || c == kNearRelativeMark || c == kGeneratedByteMark;
+}
 
 // "/" between the items of a Pascal INLINE statement, "," between those of a
 // Modula-2 CODE statement.

@@ -76,30 +76,6 @@ void WriteCodeText(TargetLanguage language, std::int32_t endAddress, OutputLine&
 
 }  // namespace
 
-Str255 StatementText(const SourceFields& fields) {
-  Str255 text;
-  if (fields.label.empty()) {
-    text = "          ";
-  } else {
-    // The gap is measured from the full label, so a long label that is cut
-    // still moves the operation word to the right.
-    text = fields.label.view().substr(0, kLabelShown);
-    for (std::size_t n = fields.label.size(); n < kLabelField; ++n) text += ' ';
-  }
-  text += fields.operation;
-  text += ' ';
-  text += fields.operand1;
-  if (!fields.operand2.empty()) {
-    text += ',';
-    text += fields.operand2;
-  }
-  if (!fields.comment.empty()) {
-    text += " ;";
-    text += fields.comment;
-  }
-  return text;
-}
-
 void PutStatementHead(const SourceFields& fields, StatementHead& head) {
   // Pieces are copied whole while the head is not yet full; what lies past
   // it is dropped.

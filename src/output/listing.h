@@ -10,13 +10,11 @@
 
 struct Statement;
 
-// The statement rebuilt from its fields, as the listing and the inline-code
-// comments show it.
-Str255 StatementText(const SourceFields& fields);
-
-// The first characters of StatementText, as many as an output shows (the
-// listing 47, the inline-code comment 45), in a buffer with room past them,
-// so that they can be built and copied in whole pieces.
+// The statement rebuilt from its fields (label cut to 8 and filled to 10,
+// operation, blank, operands joined by a comma, " ;" and the comment), as
+// many of its first characters as an output shows (the listing 47, the
+// inline-code comment 45), in a buffer with room past them, so that they can
+// be built and copied in whole pieces.
 constexpr std::size_t kStatementTextShown = 47;
 struct StatementHead {
   char text[kStatementTextShown + Str255::kMax + 16];

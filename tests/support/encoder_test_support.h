@@ -44,7 +44,7 @@ inline Str255 Encode(AsmContext& ctx, const std::string& statement) {
 // Items as the user sees them: the generated-byte mark at the start of an
 // item becomes the literal's first character again.
 inline std::string Shown(const Str255& items, TargetLanguage language) {
-  char sep = language == TargetLanguage::Pascal ? '/' : ',';
+  char sep = ItemSeparator(language);
   char first = language == TargetLanguage::Pascal ? '$' : '0';
   std::string out;
   bool quoted = false;

@@ -11,6 +11,10 @@
 
 #include "assembly/context.h"
 
+// Puts a line in front of the lines still queued, as an expansion puts its
+// body there, charged to the run's budget.
+inline void QueueInFront(AsmContext& ctx, const QueuedLine& line) { *ctx.expansionQueue.PushFront(1, ctx.memory) = line; }
+
 struct TestRun {
   std::istringstream source;
   std::ostringstream console;

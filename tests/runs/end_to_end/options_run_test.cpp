@@ -97,6 +97,12 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
       {"macro depth raised", {"-q", "--macro-depth", "70000", "PROG"}, "",
        "N SET 0\nM MACRO\nN SET N+1\n IF 66000-N\n M\n ENDIF\n ENDM\n M\n", 0, "", "",
        {{"PROG.SRC", "*"}, {"PROG.INL", "*"}, {"PROG.PRN", "*"}}},
+      {"filter past the output bound", {"-q", "--max-output=18", "-"}, " NOP\n", "", 101, "",
+       "Runtime error 101: disk write error\nzarvo: an output would grow past the bound of 18 bytes (--max-output "
+       "SIZE)\n",
+       {{"PROG.INL", kOldInline}}},
+      {"filter within the output bound", {"-q", "--max-output=19", "-"}, " NOP\n", "", 0, kModula, "",
+       {{"PROG.INL", kOldInline}}},
       {"both to standard output", {"-o-", "-l-", "PROG"}, "", kGood, 2, "",
        "zarvo: the inline code and the listing cannot both go to standard output\n" + kUsageHint,
        {{"PROG.SRC", "*"}, {"PROG.INL", kOldInline}}},

@@ -163,7 +163,7 @@ TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
         << "README sample of " << w[1] << " (" << w[2] << ", " << w[3] << ", " << w[4] << "):\n"
         << block.text << "real output:\n" << actual;
   }
-  EXPECT_GE(outputs, 11) << "the marked samples were not found in README.md and doc/manual.md";
+  EXPECT_GE(outputs, 12) << "the marked samples were not found in README.md and doc/manual.md";
 }
 
 }  // namespace

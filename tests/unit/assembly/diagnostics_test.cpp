@@ -214,6 +214,12 @@ TEST(Diagnostics, WarningsInExpansionsAndOnlyWhenAsked) {
                 "t.src:2: note: in expansion of macro M\n";
   }
   EXPECT_EQ(Diagnose(lettered, Collecting(true)), expected);
+  // The lines of a definition are looked at as written, once, where they
+  // stand; ENDM in column 1 is a label and does not end the body.
+  EXPECT_EQ(Diagnose("m macro\nrep movsb\n db 'open\nendm\n endm\n m\n", Collecting(true)),
+            "t.src:2:1: warning: REP in column 1 is taken as a label; indent it to make it the operation\n"
+            "t.src:3:5: warning: missing closing quote: the string runs to the end of the line\n"
+            "t.src:4:1: warning: ENDM in column 1 is taken as a label; indent it to make it the operation\n");
   const std::string source = "m macro v\n db v\n endm\n m 1\n m 300\n";
   EXPECT_EQ(Diagnose(source, Collecting(true)),
             "t.src:5:2: warning: value 300 does not fit in a byte (-128 to 255); only its low 8 bits are kept: 300\n"
@@ -244,6 +250,13 @@ TEST(Predefines, CheckedBeforeTheRun) {
       {{"mod", ""}, "the name mod is an operator of the expressions"},
       {{"ax", "1"}, "the name ax is a register"},
       {{"DS", "1"}, "the name DS is a register"},
+      // A symbol of such a name would make every statement with it a Macro-Error.
+      {{"nop", ""}, "the name nop is an instruction, prefix or directive"},
+      {{"JNE", ""}, "the name JNE is an instruction, prefix or directive"},
+      {{"lea", "1"}, "the name lea is an instruction, prefix or directive"},
+      {{"REPNZ", ""}, "the name REPNZ is an instruction, prefix or directive"},
+      {{"ENDM", ""}, "the name ENDM is an instruction, prefix or directive"},
+      {{"DEFB", ""}, "the name DEFB is an instruction, prefix or directive"},
       {{"X", "FOO"}, "the expression of X names a symbol; only numbers and operators can be used"},
       {{"X", "1/0"}, "the expression of X is wrong: Division by zero: 1/0"},
       {{"X", "(1"}, "the expression of X is wrong: Wrong characters: (1"},

@@ -12,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
+#include "statement_text.h"
 #include "assembly/run_pass.h"
 #include "assembly/directive_table.h"
 
@@ -229,4 +230,26 @@ TEST(AssembleText, OutputInMemoryIsBoundedLikeADisk) {
   AssemblyOutput out = AssembleText(" DS 7FFFFFFFH\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.runtimeError, 101);
   EXPECT_EQ(out.inl.substr(0, 12), "INLINE(\r\n$00");
+}
+
+// An operand that begins like an item of the encoder's own ("<" byte, "~"
+// and backquote distances) is refused in both passes, so that no statement
+// after it moves: the label behind it keeps the address of the code before.
+TEST(PassDriver, OperandsThatBeginWithAnItemMarkAreRefused) {
+  struct Case {
+    const char* statement;
+    const char* error;
+  };
+  const Case cases[] = {
+      {" MOV AX,<5", "Opcode-Error:MOV AX,<5"},
+      {" RET <4", "Opcode-Error:RET <4"},
+      {" MOV AX,~5", "Opcode-Error:MOV AX,~5"},
+      {" JMP `5", "Opcode-Error:JMP `5"},
+  };
+  for (const Case& c : cases) {
+    AssemblyOutput out = AssembleText(std::string(c.statement) + "\nL: NOP\n MOV AX,L\n", TargetLanguage::Pascal, false);
+    const std::string error = c.error;
+    EXPECT_EQ(out.console, "PASS 1\n" + error + "\nPASS 2\n" + error + "\n") << c.statement;
+    EXPECT_EQ(out.inl, "INLINE(\r\n$90\r\n/$B8/*$FFFE\r\n);\r\n2 Errors occurred.\r\n") << c.statement;
+  }
 }

@@ -42,7 +42,7 @@ void DefineAll(TestRun& run) {
 }
 
 void RunQueue(AsmContext& ctx, const char* firstCall) {
-  ctx.expansionQueue.push_front(QueuedLine{Str255(firstCall), 0});
+  QueueInFront(ctx, QueuedLine{Str255(firstCall), 0});
   while (!ctx.expansionQueue.empty()) {
     QueuedLine queued = TakeQueuedLine(ctx.expansionQueue);
     ctx.lineDepth = queued.depth;
@@ -64,7 +64,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   EXPECT_EQ(node->macro->nextLetter, 'A');
   EXPECT_EQ(run.NextSourceLine(), "        DELAY 10");
 
-  run.ctx.expansionQueue.push_back(QueuedLine{"PENDING", 0});
+  QueueInFront(run.ctx, QueuedLine{"PENDING", 0});
   run.ctx.lineDepth = 4;
   ExpandMacro(ExpansionRunOf(run.ctx), *node->macro, "10");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" MOV CX,10", "L& LOOP L&", "PENDING"}));
