@@ -98,7 +98,7 @@ bool NextLine(AsmContext& ctx, Str255& line) {
     ctx.lineDepth = queued.depth;
     ctx.diagnostics.log.line = queued.line;
     ctx.diagnostics.log.depth = queued.depth;
-    DropFirstQueuedLine(ctx.expansionQueue, ctx.memory);
+    DropFirstQueuedLine(ctx.expansionQueue);
     return true;
   }
   ctx.lineDepth = 0;

@@ -102,6 +102,7 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
 void DiagnosticLog::BeginPass(int passNumber) {
   pass_ = passNumber;
   depth = 0;
+  searchLine_ = 0;
 }
 
 std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from) const {
@@ -143,10 +144,17 @@ Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t colum
 
 // The part of the operands the text names, where it is found as written;
 // else the operands' start (the operation's without operands).
-std::uint32_t DiagnosticLog::OperandColumn(std::string_view text) const {
+std::uint32_t DiagnosticLog::OperandColumn(std::string_view text) {
   if (columns.operand1 == 0) return columns.operation;
-  const std::uint32_t column = ColumnOf(text, columns.operand1);
-  return column != 0 ? column : columns.operand1;
+  if (searchLine_ != line || searchFrom_ < columns.operand1) {
+    searchLine_ = line;
+    searchFrom_ = columns.operand1;
+  }
+  std::uint32_t column = ColumnOf(text, searchFrom_);
+  if (column == 0) column = ColumnOf(text, columns.operand1);
+  if (column == 0) return columns.operand1;
+  searchFrom_ = column + static_cast<std::uint32_t>(text.size());
+  return column;
 }
 
 void DiagnosticLog::AddError(std::string_view message, std::string_view text, ErrorField field) {

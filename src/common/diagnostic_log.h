@@ -132,7 +132,7 @@ class DiagnosticLog {
 
  private:
   Diagnostic MakeAtStatement(Severity severity, std::uint32_t column) const;
-  std::uint32_t OperandColumn(std::string_view text) const;
+  std::uint32_t OperandColumn(std::string_view text);
   void WarnOfCut(std::int32_t value, unsigned bits, std::string_view text);
   void Add(Diagnostic diagnostic);
 
@@ -141,4 +141,8 @@ class DiagnosticLog {
   // and wording.
   std::unordered_map<std::string, std::size_t> unmatched_;
   int pass_ = 1;
+  // Texts of one statement are looked for from where the last one was found,
+  // so that the second of two equal elements is found as the second.
+  std::uint32_t searchLine_ = 0;
+  std::uint32_t searchFrom_ = 0;
 };

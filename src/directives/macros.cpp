@@ -128,14 +128,13 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   if (depth > run.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroDepth};
   if (definition.body.empty()) return;
   const std::size_t lines = definition.body.size();
-  ChargeMemory(run.memory, lines * kQueuedLineBytes);
   run.expandedLines += lines;
   if (run.expandedLines > run.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroLines};
 
   // The copies go in front of the queue in one step: line by line, each
   // would move all the lines queued before it, which makes a long body
   // queued in front of pending lines cost the square of its length.
-  QueuedLine* const first = run.queue.PushFront(lines);
+  QueuedLine* const first = run.queue.PushFront(lines, run.memory);
   {
     QueuedLine* at = first;
     std::size_t k = 0;
@@ -161,21 +160,41 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   }
 }
 
-QueuedLine TakeQueuedLine(ExpansionQueue& queue, MemoryBudget& memory) {
+QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {
+  const std::size_t needed = lines_.size() + n;
+  if (needed > lines_.capacity()) {
+    std::size_t grown = 2 * lines_.capacity();
+    if (grown < needed) grown = needed;
+    // Near the bound a block that fits, though it does not double, lets
+    // the queue go on to the bound (once: the next growth cannot fit).
+    const std::size_t room = memory.used < memory.limit ? (memory.limit - memory.used) / sizeof(QueuedLine) : 0;
+    if (grown > room && needed <= room) grown = room;
+    const std::size_t grownBytes = grown * sizeof(QueuedLine);
+    ChargeMemory(memory, grownBytes);
+    lines_.reserve(grown);
+    ReleaseMemory(memory, charged_);
+    charged_ = grownBytes;
+  }
+  lines_.resize(needed);
+  return &lines_.back();
+}
+
+void ExpansionQueue::Release(MemoryBudget& memory) {
+  lines_.clear();
+  lines_.shrink_to_fit();
+  ReleaseMemory(memory, charged_);
+  charged_ = 0;
+}
+
+QueuedLine TakeQueuedLine(ExpansionQueue& queue) {
   QueuedLine line = queue.front();
-  DropFirstQueuedLine(queue, memory);
+  DropFirstQueuedLine(queue);
   return line;
 }
 
-void DropFirstQueuedLine(ExpansionQueue& queue, MemoryBudget& memory) {
-  queue.pop_front();
-  ReleaseMemory(memory, kQueuedLineBytes);
-}
+void DropFirstQueuedLine(ExpansionQueue& queue) { queue.pop_front(); }
 
-void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory) {
-  ReleaseMemory(memory, queue.size() * kQueuedLineBytes);
-  queue.clear();
-}
+void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory) { queue.Release(memory); }
 
 Str255 NextListElement(Str255& list) {
   if (list.empty()) return {};

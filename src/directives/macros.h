@@ -27,8 +27,6 @@ struct QueuedLine {
   std::uint32_t line = 0;
 };
 
-// What a queued line costs the run's budget.
-constexpr std::size_t kQueuedLineBytes = sizeof(QueuedLine) + sizeof(void*);
 
 // The lines of macro expansions still to be read, the next one first. They
 // are kept in reverse order, the next one last, so that queueing a body in
@@ -48,14 +46,23 @@ class ExpansionQueue {
 
   // Makes room for n lines in front of the pending ones and returns the
   // first of them; line k of the n is at index -k from it, as the lines are
-  // kept in reverse order.
-  QueuedLine* PushFront(std::size_t n) {
-    lines_.resize(lines_.size() + n);
-    return &lines_.back();
-  }
+  // kept in reverse order. The budget pays for the queue's whole block,
+  // used or not, which is what the queue takes from the machine: taking a
+  // line gives nothing back. When the block grows (it doubles, or takes
+  // what is left near the bound), the lines move to a new one while the old
+  // one still exists, so both are charged before the move, and the old one
+  // given back after it.
+  QueuedLine* PushFront(std::size_t n, MemoryBudget& memory);
+
+  // Empties the queue and gives its block back to the budget.
+  void Release(MemoryBudget& memory);
+
+  // The bytes of the block the budget pays for.
+  std::size_t ChargedBytes() const { return charged_; }
 
  private:
   std::vector<QueuedLine> lines_;
+  std::size_t charged_ = 0;
 };
 
 // The character put in place of a formal while its actual is inserted.
@@ -97,12 +104,12 @@ struct ExpansionRun {
 // Queues the substituted body in front of the expansion queue.
 void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, const Str255& actuals);
 // Removes the front line of the queue (which must not be empty).
-QueuedLine TakeQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
+QueuedLine TakeQueuedLine(ExpansionQueue& queue);
 // Removes the front line of the queue (which must not be empty) without
 // handing it out, for a caller that has read it in place.
-void DropFirstQueuedLine(ExpansionQueue& queue, MemoryBudget& memory);
+void DropFirstQueuedLine(ExpansionQueue& queue);
 // Empties the queue (lines still pending when a pass starts are dropped) and
-// gives their memory back to the run's budget.
+// gives its memory back to the run's budget.
 void DropQueuedLines(ExpansionQueue& queue, MemoryBudget& memory);
 // Takes the next comma-separated element off the front of the list.
 Str255 NextListElement(Str255& list);

@@ -418,13 +418,16 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   // build tool sees it out of date and runs again.
   const bool keepPreviousInline = line.strict && ctx.diagnostics.errorCount > 0;
   if (keepPreviousInline) DiscardPendingOutput(files.inl);
+  // Made before the outputs are put in place, so that a lack of memory
+  // cannot end a run whose outputs are already new.
+  const std::string total = std::to_string(ctx.diagnostics.errorCount) + " Errors.";
   CommitPendingOutputs({&files.prn, &files.inl});
   if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld);
   if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlHeld);
 
   if (report) {
     ctx.console.WriteLine();
-    ctx.console.WriteLine(std::to_string(ctx.diagnostics.errorCount) + " Errors.");
+    ctx.console.WriteLine(total);
     ctx.console.WriteLine();
   }
   ctx.console.Flush();

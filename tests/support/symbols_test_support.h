@@ -12,8 +12,8 @@
 #include "assembly/context.h"
 
 // Puts a line in front of the lines still queued, as an expansion puts its
-// body there.
-inline void QueueInFront(ExpansionQueue& queue, const QueuedLine& line) { *queue.PushFront(1) = line; }
+// body there, charged to the run's budget.
+inline void QueueInFront(AsmContext& ctx, const QueuedLine& line) { *ctx.expansionQueue.PushFront(1, ctx.memory) = line; }
 
 struct TestRun {
   std::istringstream source;

@@ -117,7 +117,7 @@ TEST(Diagnostics, OncePerErrorInSourceOrder) {
             "t.src:4:2: error: Opcode-Error: JC X\nt.src:4:2: note: write JB\n");
   // The same error twice in one statement stays twice.
   EXPECT_EQ(Diagnose(" dw q,q\n", Collecting(false)),
-            "t.src:1:5: error: Label not defined: Q\nt.src:1:5: error: Label not defined: Q\n");
+            "t.src:1:5: error: Label not defined: Q\nt.src:1:7: error: Label not defined: Q\n");
 }
 
 // A statement of an expansion names the outermost invocation; a note for
@@ -174,6 +174,8 @@ TEST(Diagnostics, Warnings) {
           {" in al,300h\n", cut("t.src:1:8", "768", byteCut, "300H").c_str()},
           {" out 1000,al\n", cut("t.src:1:6", "1000", byteCut, "1000").c_str()},
           {" db 1,300\n", cut("t.src:1:7", "300", byteCut, "300").c_str()},
+          {" db 300,300\n",
+           (cut("t.src:1:5", "300", byteCut, "300") + cut("t.src:1:9", "300", byteCut, "300")).c_str()},
           {" dw 70000\n", cut("t.src:1:5", "70000", wordCut, "70000").c_str()},
           {" dw 1,-32769\n", cut("t.src:1:7", "-32769", wordCut, "-32769").c_str()},
           {" mov ax,70000\n", cut("t.src:1:9", "70000", wordCut, "70000").c_str()},

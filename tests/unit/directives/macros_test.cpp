@@ -42,10 +42,9 @@ void DefineAll(TestRun& run) {
 }
 
 void RunQueue(AsmContext& ctx, const char* firstCall) {
-  QueueInFront(ctx.expansionQueue, QueuedLine{Str255(firstCall), 0});
-  ChargeMemory(ctx.memory, kQueuedLineBytes);
+  QueueInFront(ctx, QueuedLine{Str255(firstCall), 0});
   while (!ctx.expansionQueue.empty()) {
-    QueuedLine queued = TakeQueuedLine(ctx.expansionQueue, ctx.memory);
+    QueuedLine queued = TakeQueuedLine(ctx.expansionQueue);
     ctx.lineDepth = queued.depth;
     SourceFields f = SplitLine(queued.text, ctx.macroLetter);
     const SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
@@ -65,7 +64,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   EXPECT_EQ(node->macro->nextLetter, 'A');
   EXPECT_EQ(run.NextSourceLine(), "        DELAY 10");
 
-  QueueInFront(run.ctx.expansionQueue, QueuedLine{"PENDING", 0});
+  QueueInFront(run.ctx, QueuedLine{"PENDING", 0});
   run.ctx.lineDepth = 4;
   ExpandMacro(ExpansionRunOf(run.ctx), *node->macro, "10");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" MOV CX,10", "L& LOOP L&", "PENDING"}));
@@ -75,7 +74,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
 
   // An inner invocation stands in front of the rest of the outer one; an
   // empty body changes nothing.
-  EXPECT_EQ(TakeQueuedLine(run.ctx.expansionQueue, run.ctx.memory).text, " MOV CX,10");
+  EXPECT_EQ(TakeQueuedLine(run.ctx.expansionQueue).text, " MOV CX,10");
   MacroDefinition inner{"", 'A', {" NOP "}};
   ExpandMacro(ExpansionRunOf(run.ctx), inner, "");
   MacroDefinition empty;
@@ -189,21 +188,25 @@ TEST(Macros, BranchingRecursionEndsAtTheDepthBound) {
   EXPECT_EQ(run.ctx.expansionQueue.size(), run.ctx.maxMacroDepth);
 }
 
-TEST(Macros, QueuedLinesAreChargedAndReleased) {
+// The queue's block is charged as a whole, kept while lines are taken (the
+// block stays), and given back when the queue is emptied.
+TEST(Macros, TheQueuedLinesBlockIsChargedAndReleased) {
   TestRun run("W MACRO\n" + std::string(" NOP\n") + " NOP\n NOP\n ENDM\n");
   DefineAll(run);
   std::size_t afterDefinition = run.ctx.memory.used;
   EXPECT_GE(afterDefinition, kMacroDefinitionBytes + 3 * kMacroLineBytes + SymbolNodeBytes(1));
   ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, "");
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition + 3 * kQueuedLineBytes);
-  TakeQueuedLine(run.ctx.expansionQueue, run.ctx.memory);
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition + 2 * kQueuedLineBytes);
+  const std::size_t block = run.ctx.memory.used - afterDefinition;
+  EXPECT_GE(block, 3 * sizeof(QueuedLine));
+  EXPECT_EQ(block, run.ctx.expansionQueue.ChargedBytes());
+  TakeQueuedLine(run.ctx.expansionQueue);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + block);
   DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   EXPECT_TRUE(run.ctx.expansionQueue.empty());
   EXPECT_EQ(run.ctx.memory.used, afterDefinition);
 
   // A wide expansion that would pass the budget ends the run before it is queued.
-  run.ctx.memory.limit = run.ctx.memory.used + 2 * kQueuedLineBytes;
+  run.ctx.memory.limit = run.ctx.memory.used + 2 * sizeof(QueuedLine);
   EXPECT_THROW(ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
 }
 

@@ -1,0 +1,49 @@
+// The memory bound means what it says: a recursion that queues more and more
+// lines ends with run-time error 203 at the bound, and the run's real peak
+// of memory, measured in a child process, stays near the bound rather than
+// far past it.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "assembly/assemble.h"
+
+namespace {
+
+std::string RecursionInFront(int bodyLines) {
+  std::string source = "R MACRO\n R\n";
+  for (int i = 1; i < bodyLines; ++i) source += " NOP ; a line that waits in the queue\n";
+  return source + " ENDM\n R\n";
+}
+
+TEST(MemoryBound, ARecursionEndsAtTheBoundAndWithinIt) {
+  constexpr std::size_t kBound = std::size_t{64} << 20;
+  RunLimits limits = DefaultRunLimits();
+  limits.memoryLimit = kBound;
+  limits.maxExpandedLines = UINT64_MAX;
+  for (int bodyLines : {20, 100, 400}) {
+    const std::string source = RecursionInFront(bodyLines);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, false, limits);
+      _exit(out.runtimeError == 203 && out.bound == RunBound::Memory ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << bodyLines;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << bodyLines << " body lines: not ended by the memory bound";
+    // The peak (in KiB) holds the process this test began with besides the
+    // run; the queue alone would reach more than 1.5 times the bound if its
+    // block were not counted in full.
+    const long peakMiB = usage.ru_maxrss / 1024;
+    EXPECT_LT(peakMiB, 64 + 24) << bodyLines << " body lines";
+  }
+}
+
+}  // namespace
