@@ -37,7 +37,7 @@ def main() -> None:
     for old in OUT.iterdir():
         old.unlink()
 
-    golden = ROOT / "tests" / "golden" / "cases"
+    golden = ROOT / "tests" / "runs" / "golden" / "cases"
     for case in sorted(golden.iterdir()):
         options = option_byte((case / "options").read_text())
         write(f"golden_{case.name}", options, (case / "source.src").read_text(encoding="latin-1"))
@@ -47,7 +47,7 @@ def main() -> None:
 
     data = ROOT / "tests" / "data"
     prelude = "TABLE EQU 2\nCOUNT EQU 1\nTHREE EQU 3\nVAR1 EXT\n"
-    statements = [row.split(" ; ")[0] for row in table_rows(data / "instructions.txt", "#")]
+    statements = [row.split("|")[0].strip() for row in table_rows(data / "instructions.txt", "#")]
     for n, part in chunks(statements):
         write(f"instructions_{n:02}", n & 3, prelude + "".join(f"        {s}\n" for s in part) + "TABLE2:\n")
 
@@ -58,14 +58,14 @@ def main() -> None:
         write(f"expressions_{n:02}", (n + 1) & 3, prelude + body)
 
     data_lines = []
-    for row in table_rows(data / "data_definitions.txt", ";"):
+    for row in table_rows(data / "data_definitions.txt", "#"):
         fields = [f.strip() for f in row.split("|")]
         if len(fields) >= 4:
             data_lines.append(f" {fields[0]} {fields[3].rstrip(',')}")
     write("data_definitions", 1, "".join(line + "\n" for line in data_lines))
 
     macros = []
-    for n, row in enumerate(table_rows(data / "macro_substitution.txt", ";")):
+    for n, row in enumerate(table_rows(data / "macro_substitution.txt", "#")):
         fields = [f.strip() for f in row.split("|")]
         if len(fields) >= 3:
             macros.append(f"M{n} MACRO {fields[0]}\n {fields[2]}\nL&: JMP L&\n ENDM\n M{n} {fields[1]}\n")

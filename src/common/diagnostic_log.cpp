@@ -216,9 +216,13 @@ void DiagnosticLog::WarnOfCut(std::int32_t value, unsigned bits, std::string_vie
 void DiagnosticLog::Add(Diagnostic diagnostic) {
   std::string key = PlaceKey(diagnostic);
   if (pass_ == 1) {
-    ++unmatched_[key];
+    if (collected_.size() < maxDiagnostics) ++unmatched_[key];
   } else if (auto it = unmatched_.find(key); it != unmatched_.end() && it->second > 0) {
     --it->second;
+    return;
+  }
+  if (collected_.size() >= maxDiagnostics) {
+    leftOut_ = true;
     return;
   }
   collected_.push_back(std::move(diagnostic));
@@ -233,5 +237,11 @@ std::vector<Diagnostic> DiagnosticLog::Sorted() const {
         a.notes.begin(), a.notes.end(), b.notes.begin(), b.notes.end(),
         [](const DiagnosticNote& x, const DiagnosticNote& y) { return x.line < y.line; });
   });
+  if (leftOut_) {
+    Diagnostic note;
+    note.severity = Severity::Note;
+    note.message = "more diagnostics were found; only the first " + std::to_string(maxDiagnostics) + " are shown";
+    out.push_back(std::move(note));
+  }
   return out;
 }

@@ -68,6 +68,9 @@ class DiagnosticLog {
   // What is collected; nothing is by default.
   bool collectErrors = false;
   bool collectWarnings = false;
+  // A source full of errors would otherwise keep them all in memory: past
+  // this many the rest are left out, and a note at the end says so.
+  std::size_t maxDiagnostics = 100000;
 
   // Where the statement being assembled comes from.
   std::uint32_t line = 0;         // its source line (a body line for an expansion line)
@@ -123,6 +126,7 @@ class DiagnosticLog {
 
   // The diagnostics in source order: by line, then column, then the lines of
   // the expansion notes; diagnostics of one place keep the order they came in.
+  // When some were left out, a note without a line follows them.
   std::vector<Diagnostic> Sorted() const;
   const std::vector<Diagnostic>& Collected() const { return collected_; }
 
@@ -141,6 +145,7 @@ class DiagnosticLog {
   // and wording.
   std::unordered_map<std::string, std::size_t> unmatched_;
   int pass_ = 1;
+  bool leftOut_ = false;
   // Texts of one statement are looked for from where the last one was found,
   // so that the second of two equal elements is found as the second.
   std::uint32_t searchLine_ = 0;

@@ -1,0 +1,59 @@
+// The diagnostics log on its own: how the two passes merge, the order of
+// the list, and the bound on what it keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/diagnostic_log.h"
+
+namespace {
+
+std::string Listed(const DiagnosticLog& log) {
+  std::string text;
+  for (const Diagnostic& d : log.Sorted()) text += FormatDiagnostic("f", d);
+  return text;
+}
+
+void ErrorAt(DiagnosticLog& log, std::uint32_t line, std::uint32_t column, const char* text) {
+  log.AddErrorAt(line, column, "E", text);
+}
+
+}  // namespace
+
+// Pass 2 meets an error of pass 1 again as often as pass 1 made it; what
+// either pass alone made stays.
+TEST(DiagnosticLog, PassesMergeAsMultisets) {
+  DiagnosticLog log;
+  log.collectErrors = true;
+  log.BeginPass(1);
+  ErrorAt(log, 5, 1, "twice");
+  ErrorAt(log, 5, 1, "twice");
+  ErrorAt(log, 7, 1, "first pass only");
+  log.BeginPass(2);
+  ErrorAt(log, 5, 1, "twice");
+  ErrorAt(log, 5, 1, "twice");
+  ErrorAt(log, 5, 1, "twice");
+  ErrorAt(log, 2, 4, "second pass only");
+  EXPECT_EQ(Listed(log),
+            "f:2:4: error: E: second pass only\n"
+            "f:5:1: error: E: twice\nf:5:1: error: E: twice\nf:5:1: error: E: twice\n"
+            "f:7:1: error: E: first pass only\n");
+}
+
+TEST(DiagnosticLog, NothingUnlessAskedAndBoundedWhenAsked) {
+  DiagnosticLog quiet;
+  ErrorAt(quiet, 1, 1, "x");
+  quiet.AddWarning(1, "w");
+  EXPECT_EQ(Listed(quiet), "");
+
+  DiagnosticLog log;
+  log.collectErrors = true;
+  log.maxDiagnostics = 2;
+  log.BeginPass(1);
+  for (std::uint32_t line = 3; line > 0; --line) ErrorAt(log, line, 1, "x");
+  log.BeginPass(2);
+  for (std::uint32_t line = 3; line > 0; --line) ErrorAt(log, line, 1, "x");
+  EXPECT_EQ(Listed(log),
+            "f:2:1: error: E: x\nf:3:1: error: E: x\n"
+            "f: note: more diagnostics were found; only the first 2 are shown\n");
+}
