@@ -58,23 +58,6 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
   if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx.diagnostics, ecPhaseError, label);
 }
 
-// Whether the statement would be an instruction or a directive with its
-// first word indented: a word in column 1 is a label, so REP MOVSW written
-// there defines REP and assembles MOVSW alone.
-bool FirstWordIsOperation(AsmContext& ctx, std::string_view lineText) {
-  Str255 indented = " ";
-  indented += lineText;
-  SourceFields f;
-  SplitLine(indented, ctx.macroLetter, f);
-  if (ClassifyOperation(f.operation) != skInstruction || f.operation == "ENDM" || IsPrefixWord(f.operation))
-    return true;
-  // Without the cache, so that a look for a warning leaves the encodings of
-  // the passes as they are.
-  const EncoderInput input{ctx.language, ctx.passNumber, ctx.locationCounter, nullptr};
-  std::uint8_t byteCount = 0;
-  return !EncodeInstruction(input, f.operation, f.operand1, f.operand2, byteCount).empty();
-}
-
 // The warnings of pass 2 about an assembled statement: those about its
 // text, and a label no operand can name.
 void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
@@ -139,7 +122,9 @@ void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_vi
   DiagnosticLog& log = ctx.diagnostics.log;
   if (!f.label.empty() && f.labelColumn == 1) {
     const bool colon = f.label.size() < line.size() && line[f.label.size()] == ':';
-    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && FirstWordIsOperation(ctx, line)) {
+    // REP MOVSW written there defines REP and assembles MOVSW alone; the
+    // directives that name their own label take it from column 1 as meant.
+    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && IsOperationWord(f.label)) {
       log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
   }

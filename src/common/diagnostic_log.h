@@ -109,7 +109,12 @@ class DiagnosticLog {
   void BeginPass(int passNumber);
 
   // Records an error of the current statement (when errors are collected),
-  // with a hint when the text shows an alias the language lacks.
+  // with a hint when the text shows an alias the language lacks. Its column
+  // is that of the field: the label for a name defined twice or differently,
+  // the operation for a bad instruction or block, and for an error of the
+  // operands the place where its text stands in the line as written (else
+  // the first operand, else the operation, else the first non-blank). A
+  // statement of an expansion points at the operation of the invocation.
   void AddError(std::string_view message, std::string_view text, ErrorField field);
   // The same, at a line of its own (an unclosed block, a line of a macro
   // definition being read), at its first non-blank column or the given one.

@@ -183,6 +183,7 @@ TEST(Diagnostics, Warnings) {
           {"cld\n", "t.src:1:1: warning: CLD in column 1 is taken as a label; indent it to make it the operation\n"},
           {"end\n", "t.src:1:1: warning: END in column 1 is taken as a label; indent it to make it the operation\n"},
           {"lock\n", "t.src:1:1: warning: LOCK in column 1 is taken as a label; indent it to make it the operation\n"},
+          {"jnz\n", "t.src:1:1: warning: JNZ in column 1 is taken as a label; indent it to make it the operation\n"},
           {"@@1: nop\n", "t.src:1:1: warning: label @@1 can never be referenced: it does not begin with a letter\n"},
           {"  a.b: nop\n",
            "t.src:1:3: warning: label A.B can never be referenced: it holds a character other than a letter, digit "
