@@ -17,6 +17,10 @@ constexpr TableEntry ShiftGroupTable[] = {
     {"ROL", 0}, {"ROR", 1}, {"RCL", 2}, {"RCR", 3}, {"SHL", 4}, {"SAL", 4}, {"SHR", 5}, {"SAR", 7},
 };
 
+// The ModR/M reg field under opcode FE or FF, and bit 3 of the register
+// forms 40 to 4F.
+constexpr TableEntry IncDecTable[] = {{"INC", 0}, {"DEC", 1}};
+
 // The ModR/M reg field under opcode F6 or F7.
 constexpr TableEntry UnaryGroupTable[] = {
     {"NOT", 2}, {"NEG", 3}, {"MUL", 4}, {"IMUL", 5}, {"DIV", 6}, {"IDIV", 7},
@@ -113,8 +117,8 @@ bool EncodeOneOperandGroup(EncoderState& st) {
     EncodeRelativeBranch(st);
     return false;
   }
-  if (m == "INC" || m == "DEC") {
-    EncodeIncDec(st, m == "INC" ? 0 : 1);
+  if (const TableEntry* n = FindMnemonic(IncDecTable, m)) {
+    EncodeIncDec(st, n->code);
   } else if (const StackEntry* s = FindMnemonic(StackTable, m)) {
     EncodeStack(st, *s);
   } else if (const TableEntry* u = FindMnemonic(UnaryGroupTable, m)) {

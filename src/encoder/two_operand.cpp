@@ -138,43 +138,42 @@ void EncodeTest(EncoderState& st) {
   }
 }
 
+// The families of their own mnemonic. IN, OUT and ESC read their operands
+// themselves (a port is never classified); IN and OUT never carry a segment
+// prefix.
+struct TwoOperandFamily {
+  std::string_view mnemonic;
+  void (*encode)(EncoderState& st);
+  bool readsOwnOperands;
+  bool takesSegmentOverride;
+};
+constexpr TwoOperandFamily TwoOperandFamilyTable[] = {
+    {"IN", EncodeIn, true, false},    {"OUT", EncodeOut, true, false}, {"ESC", EncodeEsc, true, true},
+    {"MOV", EncodeMov, false, true},  {"XCHG", EncodeXchg, false, true}, {"TEST", EncodeTest, false, true},
+};
+
 }  // namespace
 
 bool EncodeTwoOperandGroup(EncoderState& st) {
-  if (st.mnemonic == "IN") {
-    EncodeIn(st);
-    return false;
-  }
-  if (st.mnemonic == "OUT") {
-    EncodeOut(st);
-    return false;
-  }
-  if (st.mnemonic == "ESC") {
-    EncodeEsc(st);
-    return true;
+  const TwoOperandFamily* family = FindMnemonic(TwoOperandFamilyTable, st.mnemonic);
+  if (family != nullptr && family->readsOwnOperands) {
+    family->encode(st);
+    return family->takesSegmentOverride;
   }
 
   ClassifyOperand(st, st.operand1, st.desc1);
   ClassifyOperand(st, st.operand2, st.desc2);
   st.size = MergeSize(st, MergeSize(st, st.size, st.desc1.size), st.desc2.size);
 
-  if (st.mnemonic == "MOV") {
-    EncodeMov(st);
-    return true;
-  }
-  if (st.mnemonic == "XCHG") {
-    EncodeXchg(st);
-    return true;
+  if (family != nullptr) {
+    family->encode(st);
+    return family->takesSegmentOverride;
   }
   if (const TableEntry* e = FindMnemonic(LoadPointerTable, st.mnemonic)) {
     EncodeLoadPointer(st, *e);
     return e->takesSegmentOverride;
   }
-  if (const TableEntry* e = FindMnemonic(ArithmeticGroupTable, st.mnemonic)) {
-    EncodeArithmetic(st, e->code);
-    return true;
-  }
-  if (st.mnemonic == "TEST") EncodeTest(st);
+  if (const TableEntry* e = FindMnemonic(ArithmeticGroupTable, st.mnemonic)) EncodeArithmetic(st, e->code);
   return true;
 }
 
