@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool comments = (data[0] & 2) != 0;
   std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
   AssemblyOutput out = AssembleText(source, language, comments, kFuzzLimits);
-  if (const char* promise = BrokenPromise(out, language)) {
+  const char* promise = BrokenPromise(out, language);
+  if (promise == nullptr) promise = BrokenDiagnosticsPromise(source, language, comments, out);
+  if (promise != nullptr) {
     // Named, so that the report of a finding says which promise it broke.
     std::fprintf(stderr, "broken promise: %s\n", promise);
     std::abort();

@@ -40,3 +40,24 @@ inline const char* BrokenPromise(const AssemblyOutput& out, TargetLanguage langu
   if (!out.prn.starts_with(kProgramVersion)) return "the listing begins with its title";
   return nullptr;
 }
+
+// A run that collects every diagnostic and warning writes what a plain run
+// of the same options writes, and every diagnostic but the note on those
+// left out names a line.
+inline const char* BrokenDiagnosticsPromise(std::string_view source, TargetLanguage language, bool comments,
+                                            const AssemblyOutput& plain) {
+  AssemblyOptions options;
+  options.language = language;
+  options.sourceAsComment = comments;
+  options.collectDiagnostics = true;
+  options.warnings = true;
+  const AssemblyOutput out = AssembleText(source, options, kFuzzLimits);
+  if (out.inl != plain.inl || out.prn != plain.prn || out.console != plain.console ||
+      out.errorCount != plain.errorCount || out.runtimeError != plain.runtimeError) {
+    return "the same outputs with diagnostics collected";
+  }
+  for (const Diagnostic& d : out.diagnostics) {
+    if (d.line == 0 && d.severity != Severity::Note) return "every diagnostic names a line";
+  }
+  return nullptr;
+}

@@ -19,11 +19,22 @@
   // A source longer than this (as the address holds it) is not put into the
   // page address: browsers refuse addresses of a few megabytes.
   var ADDRESS_LIMIT = 1 << 20;
+  // A text area takes seconds to lay out a hundred thousand lines, and
+  // blocks the page meanwhile: a larger source is assembled as it is but
+  // held outside the editor unless the user asks to see it.
+  var EDITOR_LINE_LIMIT = 50000;
+  var EDITOR_CHARACTER_LIMIT = 2 << 20;
+  // A page address whose source unpacks to more than this is refused, so
+  // that a crafted link cannot exhaust the tab's memory.
+  var UNPACKED_LIMIT = 64 << 20;
   var DEFAULT_NAME = 'routine';
   var DEFAULT_EXAMPLE = 'fill';
 
   var $ = function (id) { return document.getElementById(id); };
   var source = $('source');
+  var editor = $('editor');
+  var held = $('held');
+  var heldText = $('held-text');
   var gutter = $('gutter');
   var gutterLines = $('gutter-lines');
   var exampleMenu = $('example');
@@ -51,6 +62,7 @@
   var errorTargets = [];
   var latest = null;  // the outputs of the last complete run, as bytes
   var escapeBeforeTab = false;
+  var heldSource = null;  // a source too large for the editor, or null
 
   // ---------------------------------------------------------------- worker
 
@@ -116,7 +128,7 @@
   function requestRun() {
     waiting = {
       id: nextId++,
-      source: encoder.encode(source.value),
+      source: encoder.encode(sourceText()),
       options: {
         pascal: pascalChoice.checked, sourceAsComment: commentsChoice.checked, warnings: warningsChoice.checked
       }
@@ -277,7 +289,7 @@
   }
 
   function goToLine(line) {
-    if (!(line > 0)) return;
+    if (!(line > 0) || heldSource !== null) return;
     var text = source.value;
     var at = 0;
     for (var k = 1; k < line; k++) {
@@ -365,8 +377,27 @@
   }
 
   function transform(bytes, Stream) {
-    var stream = new Blob([bytes]).stream().pipeThrough(new Stream('deflate-raw'));
-    return new Response(stream).arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+    var reader = new Blob([bytes]).stream().pipeThrough(new Stream('deflate-raw')).getReader();
+    var chunks = [];
+    var total = 0;
+    function read() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          var whole = new Uint8Array(total);
+          var at = 0;
+          chunks.forEach(function (chunk) { whole.set(chunk, at); at += chunk.length; });
+          return whole;
+        }
+        total += step.value.length;
+        if (total > UNPACKED_LIMIT) {
+          reader.cancel();
+          throw new Error('too large');
+        }
+        chunks.push(step.value);
+        return read();
+      });
+    }
+    return read();
   }
 
   var canCompress = typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
@@ -390,7 +421,7 @@
   var addressSerial = 0;
   function updateAddress() {
     var serial = ++addressSerial;
-    encodeSource(source.value).then(function (encoded) {
+    encodeSource(sourceText()).then(function (encoded) {
       if (serial !== addressSerial) return;
       var fields = new URLSearchParams();
       fields.set('lang', pascalChoice.checked ? 'pascal' : 'modula2');
@@ -430,10 +461,32 @@
 
   // ---------------------------------------------------------------- wiring
 
-  function setSource(text) {
-    source.value = text;
-    source.scrollTop = 0;
-    lineCount = countLines(text);
+  function sourceText() {
+    return heldSource !== null ? heldSource : source.value;
+  }
+
+  function tooLargeForEditor(text) {
+    return text.length > EDITOR_CHARACTER_LIMIT || countLines(text) > EDITOR_LINE_LIMIT;
+  }
+
+  // Puts the text into the editor, or holds it outside when it is too large
+  // (unless the user asked to see it).
+  function setSource(text, inEditorAnyway) {
+    var hold = !inEditorAnyway && tooLargeForEditor(text);
+    heldSource = hold ? text : null;
+    held.hidden = !hold;
+    editor.hidden = hold;
+    if (hold) {
+      source.value = '';
+      heldText.textContent = 'This source has ' + countLines(text).toLocaleString('en') + ' lines (' +
+        (encoder.encode(text).length / 1048576).toFixed(1) + ' MB): too many to show in the editor ' +
+        'without blocking the page. It is assembled as it is.';
+      lineCount = 1;
+    } else {
+      source.value = text;
+      source.scrollTop = 0;
+      lineCount = countLines(text);
+    }
     errorLines = new Set();
     renderGutter();
   }
@@ -457,7 +510,7 @@
 
   function selectExampleInMenu() {
     var match = ZARVO_EXAMPLES.find(function (example) {
-      return example.name === routineName && example.source.replace(/\r\n/g, '\n') === source.value;
+      return example.name === routineName && example.source.replace(/\r\n/g, '\n') === sourceText();
     });
     exampleMenu.value = match ? match.name : '';
   }
@@ -488,6 +541,26 @@
     source.addEventListener('input', function () {
       exampleMenu.value = '';
       onSourceChanged();
+    });
+    source.addEventListener('paste', function (event) {
+      var pasted = event.clipboardData && event.clipboardData.getData('text/plain');
+      if (!pasted) return;
+      var text = source.value.slice(0, source.selectionStart) + pasted.replace(/\r\n?/g, '\n') +
+        source.value.slice(source.selectionEnd);
+      if (!tooLargeForEditor(text)) return;
+      event.preventDefault();
+      exampleMenu.value = '';
+      setSource(text);
+      onOptionsChanged();
+    });
+    $('held-show').addEventListener('click', function () {
+      setSource(sourceText(), true);
+      source.focus();
+    });
+    $('held-clear').addEventListener('click', function () {
+      setSource('');
+      onOptionsChanged();
+      source.focus();
     });
     source.addEventListener('scroll', renderGutter);
     source.addEventListener('click', renderGutter);

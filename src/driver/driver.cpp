@@ -505,6 +505,10 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       if (code == rtWriteError && (OutputPastLimit({&files.inl, &files.prn}) != nullptr || files.inlHeld.refused ||
                                    files.prnHeld.refused)) {
         bound = RunBound::OutputSize;
+      } else if (code == rtWriteError) {
+        // The sinks see only that a write failed; the system's error says
+        // which failure it was.
+        code = WriteFailureCode({&files.inl, &files.prn}, code);
       }
     } catch (const std::bad_alloc&) {
       code = rtOutOfMemory;

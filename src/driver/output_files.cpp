@@ -285,6 +285,15 @@ void DiscardPendingOutput(PendingOutput& output) {
   }
 }
 
+int WriteFailureCode(std::initializer_list<const PendingOutput*> outputs, int otherwise) {
+  for (const PendingOutput* output : outputs) {
+    if (output != nullptr && output->buffer.writeError != 0) {
+      return RuntimeErrorFor(FileStep::Write, output->buffer.writeError);
+    }
+  }
+  return otherwise;
+}
+
 const PendingOutput* OutputPastLimit(std::initializer_list<const PendingOutput*> outputs) {
   for (const PendingOutput* output : outputs) {
     if (output != nullptr && output->buffer.limitReached) return output;

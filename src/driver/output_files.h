@@ -63,5 +63,9 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs);
 // Closes and removes the temporary file, if any.
 void DiscardPendingOutput(PendingOutput& output);
 
+// The run-time error of the first of these outputs whose write failed, by
+// the system's error; otherwise the given code.
+int WriteFailureCode(std::initializer_list<const PendingOutput*> outputs, int otherwise);
+
 // The output among these that reached its size limit, or nullptr.
 const PendingOutput* OutputPastLimit(std::initializer_list<const PendingOutput*> outputs);

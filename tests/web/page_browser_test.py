@@ -4,7 +4,7 @@ picks an example, types a routine with an error, and checks the statement,
 the listing and the error line against what the native program writes; then
 switches the language, follows the error, downloads both files (compared
 byte for byte), reopens the routine from the page address, runs a runaway
-macro, and looks at a narrow window. Screenshots are kept as artefacts."""
+macro and a huge paste, and looks at a narrow window. Screenshots are kept as artefacts."""
 
 import argparse
 import functools
@@ -37,6 +37,8 @@ WAIT_SECONDS = 90
 ROUTINE = "\tMOV\tAX,1\n\tJMP\tNOWHERE\n\tRET\n"
 ERROR_LINE = 2
 RUNAWAY = "M MACRO\n M\n ENDM\n M\n"
+# Lines of NOP whose listing is past the 64 MB bound of an output in memory.
+HUGE_PASTE_LINES = 3000000
 
 
 def parse_arguments():
@@ -173,6 +175,12 @@ class PageCheck:
         assert self.cursor_line() == 1
         source.send_keys(Keys.F8)
         self.until("cursor on the error line after F8", lambda: self.cursor_line() == ERROR_LINE)
+        # Esc, then Tab, leaves the editor without inserting a tab.
+        source.send_keys(Keys.ESCAPE, Keys.TAB)
+        assert driver.execute_script("return document.activeElement.id") != "source"
+        assert source.get_property("value") == ROUTINE
+        self.element("copy-inl").click()
+        self.until("copy", lambda: self.text("status") == "Copied hexword.INL.")
         self.screenshot(f"page-{self.label}.png")
 
         # The downloads hold the native bytes, CR LF and all, under the name
@@ -201,9 +209,23 @@ class PageCheck:
         self.until("run-time error shown",
                    lambda: self.text("run-failure").startswith("Runtime error 203: heap overflow error"))
         assert self.text("inl") == "" and not self.element("download-inl").is_enabled()
-        source.send_keys(Keys.CONTROL, "a")
+
+        # A huge paste is held outside the editor, assembled as it is, and
+        # ends with the run-time error of an output past its bound.
+        driver.execute_script(
+            "var s = document.getElementById('source'); s.value = ''; s.focus();"
+            "var data = new DataTransfer(); data.setData('text/plain', '\\tNOP\\n'.repeat(arguments[0]));"
+            "s.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
+            HUGE_PASTE_LINES)
+        self.until("run-time error of the huge paste",
+                   lambda: self.text("run-failure").startswith("Runtime error 101: disk write error"))
+        assert self.element("held").is_displayed() and not self.element("source").is_displayed()
+        assert f"{HUGE_PASTE_LINES + 1:,} lines" in self.text("held-text")
+        self.element("held-clear").click()
+        source = self.element("source")
+        assert source.is_displayed() and source.get_property("value") == ""
         source.send_keys(ROUTINE)
-        self.until_outputs(inl, prn, "outputs after the runaway")
+        self.until_outputs(inl, prn, "outputs after the runaway and the paste")
         assert not self.element("run-failure").is_displayed()
 
         # A narrow window stacks the panes in one column.

@@ -225,6 +225,49 @@ TEST(HostileInput, RunawayMacrosEndWithError203) {
   }
 }
 
+// A run in memory says which bound ended it, and the report names it.
+TEST(HostileInput, TheBoundThatEndsARunIsNamed) {
+  const std::string doubleSelfCall = "D SET 0\nM MACRO\nD SET D+1\n IF 60-D\n M\n M\n ENDIF\nD SET D-1\n ENDM\n M\n";
+  struct Case {
+    const char* title;
+    std::string source;
+    RunLimits limits;
+    int runtimeError;
+    RunBound bound;
+    std::string described;
+  };
+  RunLimits lines = DefaultRunLimits();
+  lines.maxExpandedLines = 5000;
+  RunLimits depth = DefaultRunLimits();
+  depth.maxMacroDepth = 7;
+  RunLimits output = DefaultRunLimits();
+  output.outputLimit = 4096;
+  RunLimits memory = DefaultRunLimits();
+  memory.memoryLimit = std::size_t{1} << 20;
+  const Case cases[] = {
+      {"expanded lines", doubleSelfCall, lines, 203, RunBound::MacroLines,
+       "the macro expansions passed the bound of 5000 lines (--macro-lines N)"},
+      {"nesting", doubleSelfCall, depth, 203, RunBound::MacroDepth,
+       "macro invocations nested deeper than the bound of 7 (--macro-depth N)"},
+      {"an output", " DS 10000\n", output, 101, RunBound::OutputSize,
+       "an output would grow past the bound of 4096 bytes (--max-output SIZE)"},
+      {"memory", "R MACRO\n R\n" + Repeat(" NOP\n", 50) + " ENDM\n R\n", memory, 203, RunBound::Memory,
+       "the symbols, macros and queued lines of the run passed the memory bound of 1 MiB"},
+      {"none", " NOP\n", lines, 0, RunBound::None, ""},
+  };
+  for (const Case& c : cases) {
+    AssemblyOutput out = AssembleText(c.source, TargetLanguage::Pascal, true, c.limits);
+    EXPECT_EQ(out.runtimeError, c.runtimeError) << c.title;
+    EXPECT_EQ(out.bound, c.bound) << c.title;
+    EXPECT_EQ(DescribeBound(out.bound, c.limits), c.described) << c.title;
+  }
+  // The defaults of a run on files leave room for a recursion as deep as
+  // the nesting bound, six lines a level, in both passes.
+  const RunLimits files = FileRunLimits();
+  EXPECT_GE(files.maxExpandedLines, 2u * 6u * files.maxMacroDepth);
+  EXPECT_EQ(files.outputLimit, std::size_t{1} << 30);
+}
+
 // A stream buffer that hands out the source and then fails on a chosen pass,
 // at a chosen offset, by throwing as a file buffer does on a failed read.
 struct FailingSource : std::streambuf {

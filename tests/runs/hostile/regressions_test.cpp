@@ -26,6 +26,7 @@ TEST(FuzzRegressions, EveryInputEndsKeepingThePromises) {
       for (bool comments : {false, true}) {
         AssemblyOutput out = AssembleText(source, language, comments, kFuzzLimits);
         const char* promise = BrokenPromise(out, language);
+        if (promise == nullptr) promise = BrokenDiagnosticsPromise(source, language, comments, out);
         EXPECT_EQ(promise, nullptr) << entry.path().filename() << ": " << (promise ? promise : "");
       }
     }

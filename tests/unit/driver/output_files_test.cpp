@@ -55,7 +55,7 @@ TEST(FileFailures, EachErrnoHasTheNumberThatFits) {
 // errno; the temporary files are told apart by the order they are created
 // in (the inline-code file first).
 struct Faults {
-  enum Kind { None, Open, Close, Rename, Exchange };
+  enum Kind { None, Open, Write, Close, Rename, Exchange };
   Kind kind = None;
   int nth = 0;
   int error = 0;
@@ -76,6 +76,13 @@ struct Faults {
         return -1;
       }
       return system.open(path, flags, mode);
+    };
+    ops.write = [this, &system](int fd, const void* data, std::size_t count) -> ssize_t {
+      if (Fails(Write)) {
+        errno = error;
+        return -1;
+      }
+      return system.write(fd, data, count);
     };
     ops.close = [this, &system](int fd) {
       int result = system.close(fd);
@@ -166,6 +173,8 @@ TEST(OutputCommit, BothOutputsOrNeither) {
       {"inline-code file: creating finds the disk full", Faults::Open, 1, ENOSPC, true, false, 101},
       {"listing: creating finds the quota used", Faults::Open, 2, EDQUOT, true, false, 101},
       {"listing: creating is refused", Faults::Open, 2, EACCES, true, false, 5},
+      {"the disk fills while writing", Faults::Write, 1, ENOSPC, true, false, 101},
+      {"memory runs out while writing", Faults::Write, 1, ENOMEM, true, false, 203},
       {"second exchange refused", Faults::Exchange, 2, EACCES, true, false, 5},
       {"second rename refused, no previous outputs", Faults::Rename, 2, EACCES, false, false, 5},
       {"second rename finds the name too long", Faults::Rename, 2, ENAMETOOLONG, false, false, 3},
