@@ -175,6 +175,12 @@ class PageCheck:
         assert self.cursor_line() == 1
         source.send_keys(Keys.F8)
         self.until("cursor on the error line after F8", lambda: self.cursor_line() == ERROR_LINE)
+        # Esc, then Tab, leaves the editor without inserting a tab.
+        source.send_keys(Keys.ESCAPE, Keys.TAB)
+        assert driver.execute_script("return document.activeElement.id") != "source"
+        assert source.get_property("value") == ROUTINE
+        self.element("copy-inl").click()
+        self.until("copy", lambda: self.text("status") == "Copied hexword.INL.")
         self.screenshot(f"page-{self.label}.png")
 
         # The downloads hold the native bytes, CR LF and all, under the name

@@ -14,6 +14,20 @@
 
 namespace {
 
+// A sanitizer keeps memory of its own (shadow, quarantine), which a
+// process's peak then holds too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakMeasurable = false;
+#else
+constexpr bool kPeakMeasurable = true;
+#endif
+#else
+constexpr bool kPeakMeasurable = true;
+#endif
+
 std::string RecursionInFront(int bodyLines) {
   std::string source = "R MACRO\n R\n";
   for (int i = 1; i < bodyLines; ++i) source += " NOP ; a line that waits in the queue\n";
@@ -42,7 +56,9 @@ TEST(MemoryBound, ARecursionEndsAtTheBoundAndWithinIt) {
     // run; the queue alone would reach more than 1.5 times the bound if its
     // block were not counted in full.
     const long peakMiB = usage.ru_maxrss / 1024;
-    EXPECT_LT(peakMiB, 64 + 24) << bodyLines << " body lines";
+    if (kPeakMeasurable) {
+      EXPECT_LT(peakMiB, 64 + 24) << bodyLines << " body lines";
+    }
   }
 }
 
