@@ -21,6 +21,7 @@
 #include "output/listing.h"
 #include "statement/statement.h"
 #include "directives/data_definitions.h"
+#include "directives/macros.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 
@@ -153,7 +154,7 @@ constexpr std::string_view kProbeOperands[][2] = {
 }  // namespace
 
 bool IsOperationWord(std::string_view word) {
-  if (FindDirective(word).kind != skInstruction || word == "ENDM" || IsPrefixWord(word)) return true;
+  if (FindDirective(word).kind != skInstruction || word == kEndOfMacroWord || IsPrefixWord(word)) return true;
   const EncoderInput input{};
   for (const auto& operands : kProbeOperands) {
     std::uint8_t byteCount = 0;
