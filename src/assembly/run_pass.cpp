@@ -92,10 +92,15 @@ bool NextLine(AsmContext& ctx, Str255& line) {
 void AssembleStatement(AsmContext& ctx, Str255& line) {
   Statement st;
   st.startAddress = ctx.locationCounter;
-  SplitLine(line, ctx.macroLetter, st.fields);
   DiagnosticLog& log = ctx.diagnostics.log;
-  log.lineText = line.view();
-  log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column, st.fields.operand2Column};
+  if (log.Collecting()) {
+    SplitLineWithColumns(line, ctx.macroLetter, st.fields);
+    log.lineText = line.view();
+    log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
+                   st.fields.operand2Column};
+  } else {
+    SplitLine(line, ctx.macroLetter, st.fields);
+  }
   const DirectiveRow* row = &FindDirective(st.fields.operation);
   // SET with two operands is no assignment (a macro named SET may take it).
   if (row->kind == skSet && !st.fields.operand2.empty()) row = &FindDirective({});

@@ -15,9 +15,14 @@
 namespace {
 
 // Fields of one body line as the definition reader sees them: "&" kept, the
-// second operand joined onto the first.
-SourceFields SplitBodyLine(Str255& line) {
-  SourceFields fields = SplitLine(line, '&');
+// second operand joined onto the first (and the columns, for diagnostics).
+SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
+  SourceFields fields;
+  if (withColumns) {
+    SplitLineWithColumns(line, '&', fields);
+  } else {
+    SplitLine(line, '&', fields);
+  }
   if (!fields.operand2.empty()) fields.operand1 = fields.operand1 + "," + fields.operand2;
   return fields;
 }
@@ -72,7 +77,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   while (level != 0 && !run.source.AtEnd()) {
     Str255 line;
     run.source.ReadLine(line);
-    SourceFields fields = SplitBodyLine(line);
+    SourceFields fields = SplitBodyLine(line, run.diagnostics.log.Collecting());
     int change = LevelChange(fields);
     if (change > 0) {
       // The nested MACRO is a line of its own, read here and not as a statement.
