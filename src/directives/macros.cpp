@@ -104,9 +104,16 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
-      ChargeMemory(run.memory, kMacroLineBytes);
-      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1,
-                                 run.source.lineNumber);
+      const Str255 stored = fields.label + " " + fields.operation + " " + fields.operand1;
+      // The body's blocks are charged as they are: a growth is paid for
+      // before it, while the old blocks still exist, and these are given
+      // back after it.
+      MacroBody& body = definition->body;
+      const std::size_t held = body.ReservedBytes();
+      const std::size_t grown = body.ReservedBytesAfter(stored.size());
+      if (grown != held) ChargeMemory(run.memory, grown);
+      body.push_back(stored, run.source.lineNumber);
+      if (grown != held) ReleaseMemory(run.memory, held);
     }
   }
   if (level != 0) ReportError(run.diagnostics, ecMacroWithoutEndm, "");
