@@ -4,23 +4,21 @@
 // and the statement lines of the listing.
 #include "assembly/run_pass.h"
 
-#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
-#include "encoder/encoder.h"
-#include "expr/code_items.h"
-#include "expr/evaluator.h"
-#include "expr/item_marks.h"
-#include "common/hex_forms.h"
-#include "directives/conditional.h"
 #include "common/diagnostics.h"
+#include "directives/conditional.h"
+#include "directives/macros.h"
+#include "encoder/encoder.h"
+#include "expr/evaluator.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
+#include "statement/split_line.h"
 #include "statement/statement.h"
-#include "directives/data_definitions.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 
