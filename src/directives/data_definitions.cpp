@@ -100,6 +100,11 @@ std::uint8_t DefineWords(const DataRun& run, const Str255& text, Str255& items) 
       std::size_t comma = FindOutsideQuotes(",", list);
       std::size_t length = comma == 0 ? list.size() : comma - 1;
       items += separator;
+      // An element that begins like one of the encoder's own items ("<5")
+      // would be counted and rendered as that item, one byte instead of a
+      // word. The blank keeps it a word expression, which the evaluator
+      // then refuses.
+      if (BeginsWithItemMark(list.view())) items += ' ';
       items += list.view().substr(0, length);
       list.erase(0, comma == 0 ? list.size() : comma);
       TrimLeading(list);
