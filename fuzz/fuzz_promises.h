@@ -1,10 +1,15 @@
 // What every run in memory promises, whatever its input: the bounds that the
-// fuzz target runs under, and the check of a run's outputs against them. The
-// fuzz target and the replay of the regression inputs share both.
+// fuzz target runs under, how a fuzz input chooses the options of its run,
+// and the checks of a run's outputs and diagnostics. The fuzz target and the
+// replay of the regression inputs share them all.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "assembly/assemble.h"
 
@@ -18,8 +23,51 @@ inline constexpr RunLimits kFuzzLimits{
     std::size_t{2} << 20,   // outputLimit
 };
 
+// The options byte that begins every fuzz input. The seeds and the older
+// regression inputs use only the two low bits, so they still mean what they
+// meant.
+enum FuzzOptionBit : std::uint8_t {
+  kFuzzPascal = 1,
+  kFuzzComments = 2,
+  kFuzzCollect = 4,
+  kFuzzWarnings = 8,
+  kFuzzQuiet = 16,
+  kFuzzPredefine = 32,        // the first line after the byte is NAME[=EXPR]
+  kFuzzSecondPredefine = 64,  // and so is the line after it
+};
+
+// A fuzz input taken apart: the options of its run and its source text.
+struct FuzzCase {
+  AssemblyOptions options;
+  std::string_view source;
+};
+
+inline FuzzCase DecodeFuzzInput(std::string_view input) {
+  FuzzCase c;
+  if (input.empty()) return c;
+  const auto bits = static_cast<std::uint8_t>(input[0]);
+  c.source = input.substr(1);
+  c.options.language = (bits & kFuzzPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+  c.options.sourceAsComment = (bits & kFuzzComments) != 0;
+  c.options.collectDiagnostics = (bits & kFuzzCollect) != 0;
+  c.options.warnings = (bits & kFuzzWarnings) != 0;
+  c.options.quiet = (bits & kFuzzQuiet) != 0;
+  for (std::uint8_t bit : {kFuzzPredefine, kFuzzSecondPredefine}) {
+    if ((bits & bit) == 0) continue;
+    const std::size_t end = c.source.find('\n');
+    const std::string_view line = c.source.substr(0, end);
+    c.source = end == std::string_view::npos ? std::string_view{} : c.source.substr(end + 1);
+    const std::size_t equals = line.find('=');
+    Predefine predefine;
+    predefine.name = std::string(line.substr(0, equals));
+    if (equals != std::string_view::npos) predefine.expression = std::string(line.substr(equals + 1));
+    c.options.predefines.push_back(std::move(predefine));
+  }
+  return c;
+}
+
 // The first promise the outputs break, or nullptr when they keep them all.
-inline const char* BrokenPromise(const AssemblyOutput& out, TargetLanguage language) {
+inline const char* BrokenPromise(const AssemblyOutput& out, TargetLanguage language, bool quiet = false) {
   // In memory nothing can fail to be read: the only run-time errors are the
   // bounds.
   if (out.runtimeError != 0 && out.runtimeError != 101 && out.runtimeError != 203) {
@@ -30,7 +78,7 @@ inline const char* BrokenPromise(const AssemblyOutput& out, TargetLanguage langu
 
   // A complete run: both passes ran, the inline-code statement is opened and
   // closed, and the listing begins with its title.
-  if (!out.console.starts_with("PASS 1\n") || out.console.find("\nPASS 2\n") == std::string::npos) {
+  if (!quiet && (!out.console.starts_with("PASS 1\n") || out.console.find("\nPASS 2\n") == std::string::npos)) {
     return "both pass headings on the console";
   }
   if (!out.inl.starts_with(language == TargetLanguage::Pascal ? "INLINE(\r\n" : "CODE (\r\n")) {
@@ -41,23 +89,139 @@ inline const char* BrokenPromise(const AssemblyOutput& out, TargetLanguage langu
   return nullptr;
 }
 
-// A run that collects every diagnostic and warning writes what a plain run
-// of the same options writes, and every diagnostic but the note on those
-// left out names a line.
-inline const char* BrokenDiagnosticsPromise(std::string_view source, TargetLanguage language, bool comments,
-                                            const AssemblyOutput& plain) {
-  AssemblyOptions options;
-  options.language = language;
-  options.sourceAsComment = comments;
-  options.collectDiagnostics = true;
-  options.warnings = true;
-  const AssemblyOutput out = AssembleText(source, options, kFuzzLimits);
-  if (out.inl != plain.inl || out.prn != plain.prn || out.console != plain.console ||
-      out.errorCount != plain.errorCount || out.runtimeError != plain.runtimeError) {
-    return "the same outputs with diagnostics collected";
+// The length of each source line as the reader hands it on: up to the first
+// Ctrl-Z, split at line feeds, a last line without a line feed counting
+// when it is not empty, a return before the line feed dropped and the
+// characters past 255 cut off.
+inline std::vector<std::uint32_t> SourceLineLengths(std::string_view source) {
+  source = source.substr(0, source.find('\x1a'));
+  std::vector<std::uint32_t> lengths;
+  while (!source.empty()) {
+    const std::size_t end = source.find('\n');
+    std::string_view line = source.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lengths.push_back(static_cast<std::uint32_t>(line.size() < 255 ? line.size() : 255));
+    source = end == std::string_view::npos ? std::string_view{} : source.substr(end + 1);
   }
+  return lengths;
+}
+
+// Whether a place lies within the source: a line that exists (0 only where
+// allowed), and a column within it or just past its end (0 only where
+// allowed, or where there is no line).
+inline bool PlaceWithin(const std::vector<std::uint32_t>& lengths, std::uint32_t line, std::uint32_t column,
+                        bool lineMayBeMissing) {
+  if (line == 0) return lineMayBeMissing && column == 0;
+  if (line > lengths.size()) return false;
+  return column <= lengths[line - 1] + 1;
+}
+
+// The console without its two pass headings, as a quiet run writes it; the
+// heading of pass 2 stands somewhere among the error lines of pass 1 and
+// pass 2, and an error line cannot look like it (it has a colon).
+inline std::string WithoutHeadings(std::string_view console) {
+  std::string out;
+  if (console.starts_with("PASS 1\n")) console.remove_prefix(7);
+  const std::size_t at = console.starts_with("PASS 2\n") ? 0 : console.find("\nPASS 2\n");
+  if (at == std::string_view::npos) return std::string(console);
+  const std::size_t from = at == 0 ? 0 : at + 1;
+  out.append(console.substr(0, from));
+  out.append(console.substr(from + 7));
+  return out;
+}
+
+// The promises of the diagnostics of a run: none collected unless asked
+// for; each names a place within the source and is formatted without
+// throwing, as one line and one per note; with errors collected, each error
+// the console shows is among them.
+inline const char* BrokenDiagnosticsPromise(std::string_view source, const AssemblyOptions& o,
+                                            const AssemblyOutput& out) {
+  for (const Predefine& predefine : o.predefines) {
+    try {
+      (void)CheckPredefine(predefine);
+    } catch (...) {
+      return "the check of a predefine never throws";
+    }
+  }
+  const std::vector<std::uint32_t> lengths = SourceLineLengths(source);
+  std::size_t errors = 0;
+  bool leftOut = false;
   for (const Diagnostic& d : out.diagnostics) {
-    if (d.line == 0 && d.severity != Severity::Note) return "every diagnostic names a line";
+    if (d.severity == Severity::Error && !o.collectDiagnostics) return "errors collected only when asked for";
+    if (d.severity == Severity::Warning && !o.warnings) return "warnings collected only when asked for";
+    if (d.severity == Severity::Note) {
+      // Only the note on the diagnostics left out stands alone.
+      if (d.line != 0) return "a note of its own names no line";
+      leftOut = true;
+    } else {
+      if (d.severity == Severity::Error) ++errors;
+      if (d.column == 0) return "every error and warning names a column";
+      if (!PlaceWithin(lengths, d.line, d.column, false)) return "every diagnostic lies within the source";
+    }
+    for (const DiagnosticNote& note : d.notes) {
+      if (!PlaceWithin(lengths, note.line, note.column, true)) return "every note lies within the source";
+    }
+    std::string formatted;
+    try {
+      formatted = FormatDiagnostic("f.asm", d);
+    } catch (...) {
+      return "formatting a diagnostic never throws";
+    }
+    std::size_t lines = 0;
+    for (char ch : formatted) lines += ch == '\n' ? 1 : 0;
+    if (!formatted.starts_with("f.asm") || !formatted.ends_with('\n') || lines != 1 + d.notes.size()) {
+      return "a formatted diagnostic is one line and one line per note";
+    }
+  }
+  if (o.collectDiagnostics && out.runtimeError == 0 && !leftOut) {
+    if (errors > static_cast<std::size_t>(out.errorCount)) return "no more errors collected than counted";
+    std::unordered_set<std::string> collected;
+    for (const Diagnostic& d : out.diagnostics) {
+      if (d.severity == Severity::Error) collected.insert(d.message + ':' + d.text);
+    }
+    std::string_view console = out.console;
+    while (!console.empty()) {
+      const std::size_t end = console.find('\n');
+      const std::string_view line = console.substr(0, end);
+      console = end == std::string_view::npos ? std::string_view{} : console.substr(end + 1);
+      if (line == "PASS 1" || line == "PASS 2") continue;
+      if (collected.find(std::string(line)) == collected.end()) return "every error on the console is collected";
+    }
+  }
+  return nullptr;
+}
+
+// Runs a fuzz case and checks every promise; the first one broken, or
+// nullptr. A second run of the same source and predefines checks that the
+// options which only add diagnostics or drop the headings change nothing
+// else: the plain run when the case asks for any of them, else the run
+// that collects every diagnostic and warning.
+inline const char* BrokenFuzzPromise(const FuzzCase& c) {
+  const AssemblyOptions& o = c.options;
+  const AssemblyOutput out = AssembleText(c.source, o, kFuzzLimits);
+  const char* promise = BrokenPromise(out, o.language, o.quiet);
+  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c.source, o, out);
+  if (promise != nullptr) return promise;
+
+  AssemblyOptions other = o;
+  const bool plainOther = o.collectDiagnostics || o.warnings || o.quiet;
+  other.collectDiagnostics = !plainOther;
+  other.warnings = !plainOther;
+  other.quiet = false;
+  const AssemblyOutput second = AssembleText(c.source, other, kFuzzLimits);
+  promise = BrokenPromise(second, other.language);
+  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c.source, other, second);
+  if (promise != nullptr) return promise;
+
+  // The quiet console is shorter: only there can an output bound fall
+  // elsewhere.
+  if (o.quiet && (out.bound == RunBound::OutputSize || second.bound == RunBound::OutputSize)) return nullptr;
+  if (out.inl != second.inl || out.prn != second.prn || out.errorCount != second.errorCount ||
+      out.runtimeError != second.runtimeError) {
+    return "the same outputs whatever diagnostics are collected";
+  }
+  if (out.console != (o.quiet ? WithoutHeadings(second.console) : second.console)) {
+    return "the same console but for the pass headings";
   }
   return nullptr;
 }

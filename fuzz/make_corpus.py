@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Rebuilds the seed corpus of the fuzz target from the project's own sources:
 the golden cases, the examples and the statements of the table-driven tests.
-Each seed is one option byte (bit 0: Pascal, bit 1: source as comment) and a
-source text. Run from the repository root; the seeds are committed."""
+Each seed is one option byte (bit 0: Pascal, bit 1: source as comment, bit 2:
+errors collected, bit 3: warnings, bit 4: quiet, bits 5 and 6: a predefine
+NAME[=EXPR] on each of the first lines) and a source text. Run from the repository root; the seeds are committed."""
 import os
 import pathlib
 import re
@@ -82,6 +83,15 @@ def main() -> None:
     write("nested_if", 0, "".join(" IF 1\n" for _ in range(30)) + " NOP\n" + " ENDIF\n" * 30)
     write("recursive_macro", 1, "R MACRO N\n IF N\n DB N\n R N-1\n ENDIF\n ENDM\n R 5\n")
     write("odd_bytes", 2, " DB 'a\x00b',1\x1a NOP\n\t\xff\x80: NOP ;\xe4\n")
+
+    # The options that add diagnostics, drop the headings or predefine names,
+    # on sources that give errors in expansions, warnings and hints.
+    write("diagnostics_warnings", 4 | 8,
+          "rep movsw\nSAVE MACRO\n JC DONE\n ENDM\n SAVE\nDONE: FOO\n DB 300,'ab\n DW 70000\n"
+          " MOV AX,OFFSET X\n\tIF 1\n")
+    write("quiet_errors", 1 | 16, " FOO\n ELSE\n IF 1\n")
+    write("predefines", 4 | 8 | 32 | 64, "COUNT=2*8\nONE\n MOV AX,COUNT+ONE\nONE EQU 2\n")
+    write("item_marks", 4 | 8, " MOV AX,<5\n RET <4\n JMP ~3\n DW `2\n DB <1\n MOV AL,<300\n")
 
 
 if __name__ == "__main__":

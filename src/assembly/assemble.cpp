@@ -12,7 +12,6 @@
 #include "common/diagnostics.h"
 #include "common/text.h"
 #include "expr/evaluator.h"
-#include "expr/item_marks.h"
 #include "output/symbol_listing.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"

@@ -1,6 +1,7 @@
-// The state of one assembly run. Every operation that needs run state takes
-// this context by reference; nothing lives in globals, so several runs can
-// go on side by side in one process.
+// The state of one assembly run. Only the run layer takes the whole context;
+// every other part takes the narrow view of it that it needs (below).
+// Nothing lives in globals, so several runs can go on side by side in one
+// process.
 #pragma once
 
 #include <cstddef>

@@ -4,23 +4,21 @@
 // and the statement lines of the listing.
 #include "assembly/run_pass.h"
 
-#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
-#include "encoder/encoder.h"
-#include "expr/code_items.h"
-#include "expr/evaluator.h"
-#include "expr/item_marks.h"
-#include "common/hex_forms.h"
-#include "directives/conditional.h"
 #include "common/diagnostics.h"
+#include "directives/conditional.h"
+#include "directives/macros.h"
+#include "encoder/encoder.h"
+#include "expr/evaluator.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
+#include "statement/split_line.h"
 #include "statement/statement.h"
-#include "directives/data_definitions.h"
 #include "symbols/symbol_memory.h"
 #include "symbols/symbol_table.h"
 
@@ -94,10 +92,15 @@ bool NextLine(AsmContext& ctx, Str255& line) {
 void AssembleStatement(AsmContext& ctx, Str255& line) {
   Statement st;
   st.startAddress = ctx.locationCounter;
-  SplitLine(line, ctx.macroLetter, st.fields);
   DiagnosticLog& log = ctx.diagnostics.log;
-  log.lineText = line.view();
-  log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column, st.fields.operand2Column};
+  if (log.Collecting()) {
+    SplitLineWithColumns(line, ctx.macroLetter, st.fields);
+    log.lineText = line.view();
+    log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
+                   st.fields.operand2Column};
+  } else {
+    SplitLine(line, ctx.macroLetter, st.fields);
+  }
   const DirectiveRow* row = &FindDirective(st.fields.operation);
   // SET with two operands is no assignment (a macro named SET may take it).
   if (row->kind == skSet && !st.fields.operand2.empty()) row = &FindDirective({});
@@ -148,7 +151,7 @@ constexpr std::string_view kProbeOperands[][2] = {
 }  // namespace
 
 bool IsOperationWord(std::string_view word) {
-  if (FindDirective(word).kind != skInstruction || word == "ENDM" || IsPrefixWord(word)) return true;
+  if (FindDirective(word).kind != skInstruction || word == kEndOfMacroWord || IsPrefixWord(word)) return true;
   const EncoderInput input{};
   for (const auto& operands : kProbeOperands) {
     std::uint8_t byteCount = 0;

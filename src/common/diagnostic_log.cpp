@@ -23,6 +23,9 @@ constexpr std::array<Hint, 4> kHints = {{
     {"DUP", false, "write DS COUNT for COUNT zero bytes, or list the values"},
 }};
 
+// The expansion levels a diagnostic names at either end of a deep nesting.
+constexpr std::uint32_t kLevelsNamed = 3;
+
 bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
          c == '?' || c == '$';
@@ -132,10 +135,16 @@ Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t colum
     return d;
   }
   // A statement of an expansion points at the outermost invocation; a note
-  // for every level names the body line that led on.
+  // for every level names the body line that led on. A deep recursion would
+  // give every diagnostic thousands of notes: only the outermost and the
+  // innermost levels are named then, and one note counts the others.
   d.line = frames[0].line;
   d.column = frames[0].column;
   for (std::uint32_t k = 0; k < depth; ++k) {
+    if (depth > 2 * kLevelsNamed && k == kLevelsNamed) {
+      d.notes.push_back({0, 0, std::to_string(depth - 2 * kLevelsNamed) + " more levels of expansion"});
+      k = depth - kLevelsNamed;
+    }
     const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : line;
     d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName)});
   }

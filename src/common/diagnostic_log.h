@@ -60,8 +60,9 @@ struct FieldColumns {
 };
 
 // The position of the statement being assembled and the diagnostics
-// collected so far. The pass driver keeps the position up to date for every
-// statement (a few stores, no allocation); the rest only works when a
+// collected so far. The pass driver keeps the line and the depth up to date
+// for every statement (a few stores, no allocation), and the text and the
+// columns while diagnostics are collected; the rest only works when a
 // diagnostic is made.
 class DiagnosticLog {
  public:
@@ -116,8 +117,7 @@ class DiagnosticLog {
   // the first operand, else the operation, else the first non-blank). A
   // statement of an expansion points at the operation of the invocation.
   void AddError(std::string_view message, std::string_view text, ErrorField field);
-  // The same, at a line of its own (an unclosed block, a line of a macro
-  // definition being read), at its first non-blank column or the given one.
+  // The same at a given line and column, without the hints.
   void AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std::string_view message, std::string_view text);
   // Records a warning at a column of the current statement (when warnings
   // are collected); column 0: where the text stands among the operands.

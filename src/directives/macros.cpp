@@ -15,9 +15,14 @@
 namespace {
 
 // Fields of one body line as the definition reader sees them: "&" kept, the
-// second operand joined onto the first.
-SourceFields SplitBodyLine(Str255& line) {
-  SourceFields fields = SplitLine(line, '&');
+// second operand joined onto the first (and the columns, for diagnostics).
+SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
+  SourceFields fields;
+  if (withColumns) {
+    SplitLineWithColumns(line, '&', fields);
+  } else {
+    SplitLine(line, '&', fields);
+  }
   if (!fields.operand2.empty()) fields.operand1 = fields.operand1 + "," + fields.operand2;
   return fields;
 }
@@ -25,7 +30,7 @@ SourceFields SplitBodyLine(Str255& line) {
 // Nesting of definitions: a MACRO line opens one level, an ENDM closes one.
 int LevelChange(const SourceFields& fields) {
   if (fields.operation == "MACRO") return 1;
-  if (fields.operation == "ENDM") return -1;
+  if (fields.operation == kEndOfMacroWord) return -1;
   return 0;
 }
 
@@ -43,7 +48,7 @@ bool MayChangeLevel(std::string_view line) {
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != 'M' && line[i] != 'm') continue;
-    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, "ENDM"))) return true;
+    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
   }
   return false;
 }
@@ -72,7 +77,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   while (level != 0 && !run.source.AtEnd()) {
     Str255 line;
     run.source.ReadLine(line);
-    SourceFields fields = SplitBodyLine(line);
+    SourceFields fields = SplitBodyLine(line, run.diagnostics.log.Collecting());
     int change = LevelChange(fields);
     if (change > 0) {
       // The nested MACRO is a line of its own, read here and not as a statement.
@@ -99,9 +104,16 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
-      ChargeMemory(run.memory, kMacroLineBytes);
-      definition->body.push_back(fields.label + " " + fields.operation + " " + fields.operand1,
-                                 run.source.lineNumber);
+      const Str255 stored = fields.label + " " + fields.operation + " " + fields.operand1;
+      // The body's blocks are charged as they are: a growth is paid for
+      // before it, while the old blocks still exist, and these are given
+      // back after it.
+      MacroBody& body = definition->body;
+      const std::size_t held = body.ReservedBytes();
+      const std::size_t grown = body.ReservedBytesAfter(stored.size());
+      if (grown != held) ChargeMemory(run.memory, grown);
+      body.push_back(stored, run.source.lineNumber);
+      if (grown != held) ReleaseMemory(run.memory, held);
     }
   }
   if (level != 0) ReportError(run.diagnostics, ecMacroWithoutEndm, "");

@@ -65,6 +65,10 @@ class ExpansionQueue {
   std::size_t charged_ = 0;
 };
 
+// The operation word that ends a definition's body (it is no statement of
+// its own: only the definition reader looks for it).
+constexpr std::string_view kEndOfMacroWord = "ENDM";
+
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';
 

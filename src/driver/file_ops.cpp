@@ -69,6 +69,7 @@ const FileOps& SystemFileOps() {
       [](const char* from, const char* to) { return std::rename(from, to); },
       SystemExchange,
       [](const char* path) { return ::unlink(path); },
+      [](const char* existing, const char* added) { return ::link(existing, added); },
   };
   return ops;
 }

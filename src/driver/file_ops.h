@@ -23,6 +23,7 @@ struct FileOps {
   // where the file system cannot, with ENOENT when one name is missing.
   std::function<int(const char* a, const char* b)> exchange;
   std::function<int(const char* path)> unlink;
+  std::function<int(const char* existing, const char* added)> link;
 };
 
 // The operations of the system itself.

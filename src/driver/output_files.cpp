@@ -23,6 +23,8 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY
 // any output name the file system takes works.
 constexpr std::string_view kTempPrefix = ".zarvo-";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kKeptSuffix = ".old";
+static_assert(kKeptSuffix.size() == kTempSuffix.size());
 constexpr int kTempLetters = 8;
 
 // Fills the name part of the temporary path, which already holds the
@@ -105,7 +107,7 @@ void ForgetOnStop(const std::string& path) {
 
 // How an output was put into place while the outputs are committed, and so
 // how it is put back.
-enum class Placed : std::uint8_t { No, Exchanged, RenamedNew, RenamedOver };
+enum class Placed : std::uint8_t { No, Exchanged, RenamedNew, RenamedKept, RenamedOver };
 
 // Closes the file and tells how its writing went: 0, or the run-time error.
 int FinishFile(PendingOutput& output, RunBound& bound) {
@@ -182,6 +184,7 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, co
   temp.append(kTempLetters, 'x');
   temp += kTempSuffix;
   output.tempPath.reserve(temp.size());
+  output.keptPath.reserve(temp.size());
   std::mt19937 random(static_cast<std::mt19937::result_type>(
       std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(getpid()) << 16)));
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
@@ -194,6 +197,8 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, co
     }
     output.tempPath.assign(temp);  // fits the room reserved: no allocation
     RemoveOnStop(output.tempPath);
+    output.keptPath.assign(temp);
+    output.keptPath.replace(output.keptPath.size() - kKeptSuffix.size(), kKeptSuffix.size(), kKeptSuffix);
     if (keepMode) fchmod(fd, previous.st_mode & 07777);
     output.buffer.fd = fd;
     output.stream.clear();
@@ -241,10 +246,16 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
     }
     const bool nothingThere = errno == ENOENT;
     if (nothingThere || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      // The previous output keeps a second name until all are in place, so
+      // that it can be put back (where the file system has links).
+      const bool kept = !nothingThere && ops.link(final, output.keptPath.c_str()) == 0;
       if (ops.rename(temp, final) == 0) {
-        placed[i] = nothingThere ? Placed::RenamedNew : Placed::RenamedOver;
+        placed[i] = nothingThere ? Placed::RenamedNew : kept ? Placed::RenamedKept : Placed::RenamedOver;
         continue;
       }
+      const int renameError = errno;
+      if (kept) ops.unlink(output.keptPath.c_str());
+      errno = renameError;
     }
     const int code = RuntimeErrorFor(FileStep::Rename, errno);
     // Put back what is already in place, the last first.
@@ -255,6 +266,8 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
         doneOps.exchange(done.tempPath.c_str(), done.finalPath.c_str());
       } else if (placed[j] == Placed::RenamedNew) {
         doneOps.rename(done.finalPath.c_str(), done.tempPath.c_str());
+      } else if (placed[j] == Placed::RenamedKept) {
+        doneOps.rename(done.keptPath.c_str(), done.finalPath.c_str());
       } else {
         // The previous file is gone; the new one stays, as it must.
         ForgetOnStop(done.tempPath);
@@ -268,6 +281,7 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
     PendingOutput& output = *pending[i];
     // The temporary name now holds the previous output, which goes as well.
     if (placed[i] == Placed::Exchanged) output.buffer.ops->unlink(output.tempPath.c_str());
+    if (placed[i] == Placed::RenamedKept) output.buffer.ops->unlink(output.keptPath.c_str());
     ForgetOnStop(output.tempPath);
     output.tempPath.clear();
   }

@@ -33,6 +33,9 @@ class DescriptorBuffer : public std::streambuf {
 struct PendingOutput {
   std::string finalPath;
   std::string tempPath;  // empty when there is no temporary file (any more)
+  // Where the previous output is kept, by a second link, while the outputs
+  // are put in place on a file system that cannot exchange two files.
+  std::string keptPath;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
 

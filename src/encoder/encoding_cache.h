@@ -1,6 +1,6 @@
 // A cache of instruction encodings. The encoder's item string depends only
 // on the target language, the operation word and the two operand texts: the
-// constant test hides the symbol table, so no symbol's value reaches it. The
+// encoder sees no symbol table, so no symbol's value reaches it. The
 // one other input is the location counter, through "$" in a text the
 // constant test evaluates ("$+$" is a constant there); statements with a "$"
 // anywhere in their texts are therefore never cached. Pass 2 repeats every

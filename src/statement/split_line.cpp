@@ -137,31 +137,39 @@ std::uint8_t ColumnOf(const Str255& line, std::string_view part) {
   return part.empty() ? 0 : static_cast<std::uint8_t>(part.data() - line.data() + 1);
 }
 
+// Sets a column only where columns are asked for: the plain split, the one
+// of every run without diagnostics, does not spend a step on them.
+template <bool kColumns>
+void SetColumn(std::uint8_t& column, std::uint8_t value) {
+  if constexpr (kColumns) column = value;
+}
+
 // The fields of a line without strings, rest being the line before its
 // comment: the same cuts as the searches below make, taken from the runs.
+template <bool kColumns>
 void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
-  fields.labelColumn = 0;
+  SetColumn<kColumns>(fields.labelColumn, 0);
   const std::string_view rest = line.view().substr(0, end);
   // Each field is a part of the line, copied from it in one piece.
   auto assign = [&line](Str255& field, std::string_view part) {
     field.AssignPart(line, static_cast<std::size_t>(part.data() - line.data()), part.size());
-    return ColumnOf(line, part);
+    return kColumns ? ColumnOf(line, part) : std::uint8_t{0};
   };
   std::size_t after = 0;  // where the text after the label begins
   if (colonPos != 0) {
     // The colon of the first word is the first colon of the line.
     const std::size_t lead = runs.SkipFrom(0, end);
-    fields.labelColumn = assign(fields.label, rest.substr(lead, colonPos - 1 - lead));
+    SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest.substr(lead, colonPos - 1 - lead)));
     after = colonPos;
   } else if (end > 0 && InLabelStartSet(rest[0])) {
     // The label ends at the first blank of the line with a blank appended;
     // in a full line there is no room for that blank.
     const std::size_t blank = runs.BlankFrom(0, end);
     if (blank < end) {
-      fields.labelColumn = assign(fields.label, rest.substr(0, blank));
+      SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest.substr(0, blank)));
       after = blank + 1;
     } else if (end < Str255::kMax) {
-      fields.labelColumn = assign(fields.label, rest);
+      SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest));
       after = end;
     } else {
       fields.label.clear();
@@ -172,20 +180,20 @@ void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const 
 
   fields.operand1.clear();
   fields.operand2.clear();
-  fields.operand1Column = 0;
-  fields.operand2Column = 0;
+  SetColumn<kColumns>(fields.operand1Column, 0);
+  SetColumn<kColumns>(fields.operand2Column, 0);
   const std::size_t opStart = runs.SkipFrom(after, end);
   const std::size_t opEnd = runs.BlankFrom(opStart, end);
-  fields.operationColumn = assign(fields.operation, rest.substr(opStart, opEnd - opStart));
+  SetColumn<kColumns>(fields.operationColumn, assign(fields.operation, rest.substr(opStart, opEnd - opStart)));
   if (opEnd == end) return;
   std::string_view operands = rest.substr(runs.SkipFrom(opEnd, end));
   std::size_t comma = operands.find(',');
   if (comma == std::string_view::npos) {
-    fields.operand1Column = assign(fields.operand1, WithoutTrailingBlanks(operands));
+    SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, WithoutTrailingBlanks(operands)));
   } else {
-    fields.operand1Column = assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma)));
-    fields.operand2Column =
-        assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1))));
+    SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma))));
+    SetColumn<kColumns>(fields.operand2Column,
+        assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1)))));
   }
 }
 
@@ -200,7 +208,10 @@ SourceFields SplitLine(Str255& line, char macroLetter) {
   return fields;
 }
 
-void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
+namespace {
+
+template <bool kColumns>
+void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
   // Tabs outside strings become blanks before anything else. Outside a full
   // line that changes nothing but the tab itself, so it is done in the
   // character scan, where tabStringOpen follows the strings as the tab
@@ -306,7 +317,8 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     }
   }
   if (inString) line.push_back(kQuote);
-  fields.openQuoteColumn = inString && commentPos == 0 ? static_cast<std::uint8_t>(openedAt + 1) : 0;
+  SetColumn<kColumns>(fields.openQuoteColumn,
+                      inString && commentPos == 0 ? static_cast<std::uint8_t>(openedAt + 1) : 0);
 
   const std::size_t restEnd = commentPos != 0 ? commentPos - 1 : line.size();
   if (!quoteSeen && !runs.overflowed) {
@@ -316,7 +328,7 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     } else {
       fields.comment.clear();
     }
-    CutFields(line, restEnd, colonPos, runs, fields);
+    CutFields<kColumns>(line, restEnd, colonPos, runs, fields);
     return;
   }
 
@@ -339,11 +351,11 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
     if (labelEnd == 0 && rest.size() < Str255::kMax && !(quoteSeen && EndsInString(rest)))
       labelEnd = rest.size() + 1;
   }
-  fields.labelColumn = 0;
-  fields.operand1Column = 0;
-  fields.operand2Column = 0;
+  SetColumn<kColumns>(fields.labelColumn, 0);
+  SetColumn<kColumns>(fields.operand1Column, 0);
+  SetColumn<kColumns>(fields.operand2Column, 0);
   if (labelEnd != 0) {
-    fields.labelColumn = ColumnOf(line, rest.substr(0, labelEnd - 1));
+    SetColumn<kColumns>(fields.labelColumn, ColumnOf(line, rest.substr(0, labelEnd - 1)));
     fields.label.Assign(rest.substr(0, labelEnd - 1));
     rest.remove_prefix(labelEnd < rest.size() ? labelEnd : rest.size());
   } else {
@@ -355,22 +367,30 @@ void SplitLine(Str255& line, char macroLetter, SourceFields& fields) {
   fields.operand2.clear();
   std::size_t k = FindCharOutsideQuotes(kBlank, rest, quoteSeen);
   if (k == 0) {
-    fields.operationColumn = ColumnOf(line, WithoutTrailingBlanks(rest));
+    SetColumn<kColumns>(fields.operationColumn, ColumnOf(line, WithoutTrailingBlanks(rest)));
     fields.operation.Assign(WithoutTrailingBlanks(rest));
     return;
   }
-  fields.operationColumn = ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, k)));
+  SetColumn<kColumns>(fields.operationColumn, ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, k))));
   fields.operation.Assign(WithoutTrailingBlanks(rest.substr(0, k)));
   rest = WithoutLeadingBlanks(rest.substr(k));
   std::size_t j = FindCharOutsideQuotes(',', rest, quoteSeen);
   if (j == 0) {
-    fields.operand1Column = ColumnOf(line, WithoutTrailingBlanks(rest));
+    SetColumn<kColumns>(fields.operand1Column, ColumnOf(line, WithoutTrailingBlanks(rest)));
     fields.operand1.Assign(WithoutTrailingBlanks(rest));
   } else {
-    fields.operand1Column = ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, j - 1)));
+    SetColumn<kColumns>(fields.operand1Column, ColumnOf(line, WithoutTrailingBlanks(rest.substr(0, j - 1))));
     fields.operand1.Assign(WithoutTrailingBlanks(rest.substr(0, j - 1)));
     const std::string_view second = WithoutTrailingBlanks(WithoutLeadingBlanks(rest.substr(j)));
-    fields.operand2Column = ColumnOf(line, second);
+    SetColumn<kColumns>(fields.operand2Column, ColumnOf(line, second));
     fields.operand2.Assign(second);
   }
+}
+
+}  // namespace
+
+void SplitLine(Str255& line, char macroLetter, SourceFields& fields) { SplitInto<false>(line, macroLetter, fields); }
+
+void SplitLineWithColumns(Str255& line, char macroLetter, SourceFields& fields) {
+  SplitInto<true>(line, macroLetter, fields);
 }

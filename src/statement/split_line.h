@@ -15,7 +15,8 @@ struct SourceFields {
   Str255 comment;
   // Where label, operation and operands begin in the line, 1-based; 0 for
   // an empty field. The splitter keeps every character in its place, so
-  // these are the columns of the line as written.
+  // these are the columns of the line as written. Only SplitLineWithColumns
+  // sets them (and openQuoteColumn); SplitLine leaves them as they are.
   std::uint8_t labelColumn = 0;
   std::uint8_t operationColumn = 0;
   std::uint8_t operand1Column = 0;
@@ -29,3 +30,5 @@ struct SourceFields {
 SourceFields SplitLine(Str255& line, char macroLetter);
 // The same, filling the caller's fields in place (every field is set).
 void SplitLine(Str255& line, char macroLetter, SourceFields& fields);
+// The same, with the columns of the fields, for diagnostics.
+void SplitLineWithColumns(Str255& line, char macroLetter, SourceFields& fields);

@@ -25,14 +25,26 @@ class MacroBody {
 
   // sourceLine: where the line stands in the source (for diagnostics).
   void push_back(std::string_view line, std::uint32_t sourceLine = 0) {
+    lineNumbers_.reserve(Grown(lineNumbers_.capacity(), lineNumbers_.size() + 1));
     lineNumbers_.push_back(sourceLine);
-    const std::size_t n = line.size() < Str255::kMax ? line.size() : Str255::kMax;
+    const std::size_t n = StoredLength(line.size());
     const std::size_t at = bytes_.size();
+    bytes_.reserve(Grown(bytes_.capacity(), at + 1 + n));
     bytes_.resize(at + 1 + n);
     bytes_[at] = static_cast<char>(n);
     if (n > 0) std::memcpy(bytes_.data() + at + 1, line.data(), n);
   }
   bool empty() const { return bytes_.empty(); }
+
+  // The bytes the body's blocks take from the machine, used or not; and
+  // what they will take once a line of this length is added (the blocks
+  // double when they grow, and the old ones exist until the lines have
+  // moved).
+  std::size_t ReservedBytes() const { return bytes_.capacity() + lineNumbers_.capacity() * sizeof(std::uint32_t); }
+  std::size_t ReservedBytesAfter(std::size_t lineLength) const {
+    return Grown(bytes_.capacity(), bytes_.size() + 1 + StoredLength(lineLength)) +
+           Grown(lineNumbers_.capacity(), lineNumbers_.size() + 1) * sizeof(std::uint32_t);
+  }
   // The source line of line k of the body.
   std::uint32_t SourceLine(std::size_t k) const { return k < lineNumbers_.size() ? lineNumbers_[k] : 0; }
   std::size_t size() const {
@@ -59,6 +71,12 @@ class MacroBody {
   Iterator end() const { return bytes_.data() + bytes_.size(); }
 
  private:
+  static std::size_t StoredLength(std::size_t length) { return length < Str255::kMax ? length : Str255::kMax; }
+  static std::size_t Grown(std::size_t capacity, std::size_t needed) {
+    if (needed <= capacity) return capacity;
+    return needed > 2 * capacity ? needed : 2 * capacity;
+  }
+
   std::vector<char> bytes_;
   std::vector<std::uint32_t> lineNumbers_;
 };

@@ -13,12 +13,13 @@
 #include "symbols/memory_budget.h"
 #include "symbols/symbol_table.h"
 
-// A symbol node: the node itself, its name and the tree's bookkeeping.
+// A symbol: its entry, its name where the entry cannot hold it (with the
+// allocator's own bytes), and its share of the index, which is at most half
+// full and exists twice while it grows.
 constexpr std::size_t SymbolNodeBytes(std::size_t nameLength) {
-  return sizeof(SymbolNode) + 64 + nameLength;
+  return sizeof(SymbolTable::Entry) + nameLength + 32 + 6 * sizeof(SymbolTable::Slot);
 }
 constexpr std::size_t kMacroDefinitionBytes = sizeof(MacroDefinition);
-constexpr std::size_t kMacroLineBytes = sizeof(Str255) + sizeof(void*);
 
 // InsertSymbol that charges the budget for a node it creates; the charge is
 // made before the node, so an exhausted budget leaves the table unchanged.

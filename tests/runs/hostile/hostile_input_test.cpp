@@ -253,6 +253,9 @@ TEST(HostileInput, TheBoundThatEndsARunIsNamed) {
        "an output would grow past the bound of 4096 bytes (--max-output SIZE)"},
       {"memory", "R MACRO\n R\n" + Repeat(" NOP\n", 50) + " ENDM\n R\n", memory, 203, RunBound::Memory,
        "the symbols, macros and queued lines of the run passed the memory bound of 1 MiB"},
+      {"memory, by a long body", "B MACRO\n" + Repeat(" DB '" + std::string(200, 'x') + "'\n", 6000) + " ENDM\n",
+       memory, 203, RunBound::Memory,
+       "the symbols, macros and queued lines of the run passed the memory bound of 1 MiB"},
       {"none", " NOP\n", lines, 0, RunBound::None, ""},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Replays every input that once made the fuzz target fail (a crash, a hang, a
 // sanitizer report or a broken promise) through whole runs in memory, in
-// both languages and both comment settings, under the fuzz target's bounds.
+// both languages and both comment settings with the other options the input
+// chose, under the fuzz target's bounds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,14 +20,14 @@ TEST(FuzzRegressions, EveryInputEndsKeepingThePromises) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string input((std::istreambuf_iterator<char>(in)), {});
-    // The first byte chose the options of the failing run; every setting is
-    // replayed here.
-    std::string_view source = std::string_view(input).substr(input.empty() ? 0 : 1);
+    // The first byte chose the options of the failing run; they are
+    // replayed in every language and comment setting.
+    FuzzCase c = DecodeFuzzInput(input);
     for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
       for (bool comments : {false, true}) {
-        AssemblyOutput out = AssembleText(source, language, comments, kFuzzLimits);
-        const char* promise = BrokenPromise(out, language);
-        if (promise == nullptr) promise = BrokenDiagnosticsPromise(source, language, comments, out);
+        c.options.language = language;
+        c.options.sourceAsComment = comments;
+        const char* promise = BrokenFuzzPromise(c);
         EXPECT_EQ(promise, nullptr) << entry.path().filename() << ": " << (promise ? promise : "");
       }
     }

@@ -139,6 +139,14 @@ TEST(Diagnostics, MacroExpansionNotes) {
             "t.src:2: note: in expansion of macro INNER\n"
             "t.src:9:2: error: Label not defined: UNDEF2\n"
             "t.src:2: note: in expansion of macro INNER\n");
+  // Of a deep nesting only the outer and the inner levels are named.
+  EXPECT_EQ(Diagnose("n set 0\nr macro\nn set n+1\n if n = 9\n mov al,undef\n else\n r\n endif\n endm\n r\n",
+                     Collecting(false)),
+            "t.src:10:2: error: Label not defined: UNDEF\n"
+            "t.src:7: note: in expansion of macro R\nt.src:7: note: in expansion of macro R\n"
+            "t.src:7: note: in expansion of macro R\nt.src: note: 3 more levels of expansion\n"
+            "t.src:7: note: in expansion of macro R\nt.src:7: note: in expansion of macro R\n"
+            "t.src:5: note: in expansion of macro R\n");
 }
 
 TEST(Diagnostics, HintsForAliasesTheLanguageLacks) {

@@ -194,7 +194,9 @@ TEST(Macros, TheQueuedLinesBlockIsChargedAndReleased) {
   TestRun run("W MACRO\n" + std::string(" NOP\n") + " NOP\n NOP\n ENDM\n");
   DefineAll(run);
   std::size_t afterDefinition = run.ctx.memory.used;
-  EXPECT_GE(afterDefinition, kMacroDefinitionBytes + 3 * kMacroLineBytes + SymbolNodeBytes(1));
+  const MacroBody& body = FindSymbol(run.ctx.symbols, "W")->macro->body;
+  EXPECT_GE(body.ReservedBytes(), 3 * 6u);
+  EXPECT_EQ(afterDefinition, kMacroDefinitionBytes + body.ReservedBytes() + SymbolNodeBytes(1));
   ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, "");
   const std::size_t block = run.ctx.memory.used - afterDefinition;
   EXPECT_GE(block, 3 * sizeof(QueuedLine));

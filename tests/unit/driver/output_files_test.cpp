@@ -178,6 +178,9 @@ TEST(OutputCommit, BothOutputsOrNeither) {
       {"second exchange refused", Faults::Exchange, 2, EACCES, true, false, 5},
       {"second rename refused, no previous outputs", Faults::Rename, 2, EACCES, false, false, 5},
       {"second rename finds the name too long", Faults::Rename, 2, ENAMETOOLONG, false, false, 3},
+      // Without the exchange the previous outputs are kept by a second link.
+      {"no exchange, second rename refused", Faults::Rename, 2, EACCES, true, true, 5},
+      {"no exchange, first rename refused", Faults::Rename, 1, EPERM, true, true, 5},
   };
   for (const Case& c : cases) {
     TempDir dir;
