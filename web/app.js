@@ -70,6 +70,7 @@
   var worker = null;
   var running = null;   // {id, started, timer}
   var waiting = null;   // the newest request not yet sent
+  var staleTimer = null;
   var nextId = 1;
 
   function workerScriptUrl() {
@@ -134,9 +135,21 @@
       }
     };
     setStatus('Assembling...', false);
-    if (running && Date.now() - running.started >= STALE_RUN_MS) {
-      finishRun();
-      restartWorker();
+    giveUpStaleRun();
+  }
+
+  // The newest text waits for the run in progress only while that run is
+  // young; then the run's worker is replaced.
+  function giveUpStaleRun() {
+    if (running && waiting) {
+      var age = Date.now() - running.started;
+      if (age >= STALE_RUN_MS) {
+        finishRun();
+        restartWorker();
+      } else {
+        clearTimeout(staleTimer);
+        staleTimer = setTimeout(giveUpStaleRun, STALE_RUN_MS - age);
+      }
     }
     sendWaiting();
   }
