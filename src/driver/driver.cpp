@@ -217,12 +217,19 @@ std::string_view OpenFailureReason(const std::string& path) {
 }
 
 // Reads all of standard input; both passes then run on the text in memory.
-std::string ReadAllInput(int fd) {
+// An input without end (a device, a runaway producer) would take all the
+// machine's memory: past the run's memory bound the run ends with 203, and
+// pastBound says why.
+std::string ReadAllInput(int fd, std::size_t bound, bool& pastBound) {
   std::string text;
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
+      if (static_cast<std::size_t>(n) > bound - text.size()) {
+        pastBound = true;
+        throw RuntimeFailure{rtOutOfMemory};
+      }
       text.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       return text;
@@ -243,6 +250,7 @@ void WriteStandardOutput(const DriverIo& io, const HeldOutput& held) {
 struct RunRecord {
   std::string sourceName;  // the source as diagnostics name it
   bool diagnosticsShown = false;
+  bool inputPastBound = false;  // standard input was larger than the memory bound
 };
 
 // The diagnostics the run collected, on standard error; once, also when a
@@ -338,7 +346,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   }
 
   if (plan.fromStandardInput) {
-    files.sourceText.str(ReadAllInput(io.keyboard));
+    files.sourceText.str(ReadAllInput(io.keyboard, limits.memoryLimit, record.inputPastBound));
     ctx.source.in = &files.sourceText;
   } else {
     // The name as the user gave it is opened, not the full path, which may
@@ -517,5 +525,8 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  return ReportRuntimeError(*ctx, line, io, record, code, DescribeBound(bound, limits));
+  const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
+                                                       std::to_string(limits.memoryLimit >> 20) + " MiB"
+                                                 : DescribeBound(bound, limits);
+  return ReportRuntimeError(*ctx, line, io, record, code, named);
 }

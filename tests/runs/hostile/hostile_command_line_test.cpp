@@ -6,7 +6,13 @@
 // and leaves no temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +122,38 @@ TEST(HostileCommandLine, EndsAsDefinedAndLeavesNothingBehind) {
     expected.insert(c.added.begin(), c.added.end());
     EXPECT_EQ(dir.Names(), expected) << c.title;
   }
+}
+
+// Standard input is held in memory for the two passes: an input larger than
+// the memory bound (here a sparse file past 512 MiB, which reads as zeros
+// without a disk behind it) ends the run at the bound, named, instead of
+// taking all the machine's memory as an endless input would.
+TEST(HostileCommandLine, StandardInputPastTheMemoryBound) {
+  TempDir dir;
+  const std::filesystem::path input = dir / "input";
+  std::ofstream(input).close();
+  std::filesystem::resize_file(input, (std::uintmax_t{512} << 20) + 1);
+  const std::filesystem::path err = dir / "err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || errors < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(errors, 1);
+    dup2(errors, 2);
+    execl(ZARVO_BINARY, ZARVO_BINARY, "-q", "-o", "out.inl", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 203);
+  std::ifstream text(err);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}),
+            "Runtime error 203: heap overflow error\n"
+            "zarvo: standard input is larger than the memory bound of 512 MiB\n");
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"input", "err"}));
 }
 
 }  // namespace
