@@ -49,7 +49,9 @@ BinaryRun RunBinary(const std::string& dir, const std::vector<std::string>& para
   std::string* texts[2] = {&run.out, &run.err};
   int open = 2;
   while (open > 0) {
-    int ready = poll(fds, 2, 30000);
+    // A hang guard only: a sanitized build on a loaded machine may spend
+    // minutes in a run that reaches a default bound without a word.
+    int ready = poll(fds, 2, 300000);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       kill(pid, SIGKILL);
