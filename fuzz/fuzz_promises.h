@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "common/diagnostics.h"
 
 // Tighter than a run on files, so that a runaway macro ends within a tenth of
 // a second or so even under the sanitizers: the work of a run is bounded by its source
@@ -146,7 +147,19 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
   const std::vector<std::uint32_t> lengths = SourceLineLengths(source);
   std::size_t errors = 0;
   bool leftOut = false;
+  const Diagnostic* previous = nullptr;
   for (const Diagnostic& d : out.diagnostics) {
+    if (leftOut) return "the note on the diagnostics left out comes last";
+    if (d.severity != Severity::Note && previous != nullptr &&
+        (d.line < previous->line || (d.line == previous->line && d.column < previous->column))) {
+      return "the diagnostics in source order";
+    }
+    if (d.severity != Severity::Note) previous = &d;
+    if (d.severity == Severity::Error) {
+      bool known = false;
+      for (unsigned code = 1; code <= 19; ++code) known = known || d.message == ErrorMessage(code);
+      if (!known) return "an error names the message of its number";
+    }
     if (d.severity == Severity::Error && !o.collectDiagnostics) return "errors collected only when asked for";
     if (d.severity == Severity::Warning && !o.warnings) return "warnings collected only when asked for";
     if (d.severity == Severity::Note) {
