@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "assembly/assemble.h"
@@ -188,17 +188,32 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
   }
   if (o.collectDiagnostics && out.runtimeError == 0 && !leftOut) {
     if (errors > static_cast<std::size_t>(out.errorCount)) return "no more errors collected than counted";
-    std::unordered_set<std::string> collected;
+    // An error's text can hold a line feed (a label made past the macro
+    // letter Z), so its console line is found by its first line and then
+    // taken whole.
+    std::unordered_multimap<std::string, std::string> collected;
     for (const Diagnostic& d : out.diagnostics) {
-      if (d.severity == Severity::Error) collected.insert(d.message + ':' + d.text);
+      if (d.severity != Severity::Error) continue;
+      std::string line = d.message + ':' + d.text + '\n';
+      collected.emplace(line.substr(0, line.find('\n')), std::move(line));
     }
     std::string_view console = out.console;
     while (!console.empty()) {
       const std::size_t end = console.find('\n');
-      const std::string_view line = console.substr(0, end);
-      console = end == std::string_view::npos ? std::string_view{} : console.substr(end + 1);
-      if (line == "PASS 1" || line == "PASS 2") continue;
-      if (collected.find(std::string(line)) == collected.end()) return "every error on the console is collected";
+      const std::string_view first = console.substr(0, end);
+      std::size_t taken = end == std::string_view::npos ? console.size() : end + 1;
+      if (first != "PASS 1" && first != "PASS 2") {
+        bool found = false;
+        const auto [from, to] = collected.equal_range(std::string(first));
+        for (auto it = from; it != to && !found; ++it) {
+          if (console.starts_with(it->second)) {
+            found = true;
+            taken = it->second.size();
+          }
+        }
+        if (!found) return "every error on the console is collected";
+      }
+      console.remove_prefix(taken);
     }
   }
   return nullptr;

@@ -64,11 +64,30 @@ std::uint32_t FirstNonBlank(std::string_view text) {
   return 1;
 }
 
+// Appends a text with its control characters written as \xHH: a label
+// made in an expansion past the macro letter Z can hold a line feed or a
+// return, and a diagnostic must stay one line that an editor can read (nor
+// can a text move a terminal's cursor). A tab stays as it is.
+void AppendShown(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
 }  // namespace
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
   auto place = [fileName](std::uint32_t line, std::uint32_t column) {
-    std::string text(fileName);
+    std::string text;
+    AppendShown(text, fileName);
     if (line != 0) {
       text += ':' + std::to_string(line);
       if (column != 0) text += ':' + std::to_string(column);
@@ -87,16 +106,16 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
       out += ": note: ";
       break;
   }
-  out += diagnostic.message;
+  AppendShown(out, diagnostic.message);
   if (!diagnostic.text.empty()) {
     out += ": ";
-    out += diagnostic.text;
+    AppendShown(out, diagnostic.text);
   }
   out += '\n';
   for (const DiagnosticNote& note : diagnostic.notes) {
     out += place(note.line, note.column);
     out += ": note: ";
-    out += note.text;
+    AppendShown(out, note.text);
     out += '\n';
   }
   return out;

@@ -34,7 +34,8 @@ struct Diagnostic {
 };
 
 // "FILE:LINE:COLUMN: error: MESSAGE: TEXT" and one line per note, each line
-// ending in LF.
+// ending in LF; control characters (but a tab) are written as \xHH, so that
+// every diagnostic stays one line.
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
 
 // One macro expansion that is still being read: the macro's name and where

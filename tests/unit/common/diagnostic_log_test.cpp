@@ -57,3 +57,17 @@ TEST(DiagnosticLog, NothingUnlessAskedAndBoundedWhenAsked) {
             "f:2:1: error: E: x\nf:3:1: error: E: x\n"
             "f: note: more diagnostics were found; only the first 2 are shown\n");
 }
+
+// A label made past the macro letter Z can hold a line feed: every
+// diagnostic and note stays one line, its control characters shown as \xHH.
+TEST(DiagnosticLog, ControlCharactersAreShownEscaped) {
+  Diagnostic d;
+  d.line = 2;
+  d.column = 1;
+  d.message = std::string("label L\n\x1b", 9) + "\t";
+  d.text = std::string("L\r\0\x7f", 4);
+  d.notes.push_back({3, 0, "in expansion of macro \x01"});
+  EXPECT_EQ(FormatDiagnostic("a\nb", d),
+            "a\\x0Ab:2:1: error: label L\\x0A\\x1B\t: L\\x0D\\x00\\x7F\n"
+            "a\\x0Ab:3: note: in expansion of macro \\x01\n");
+}
