@@ -94,9 +94,13 @@ void DefinePredefines(AsmContext& ctx, const std::vector<Predefine>& predefines)
     // A later -D of the same name wins, as on the command lines of other tools.
     if (SymbolNode* node = FindSymbol(ctx.symbols, name)) {
       node->value = value;
+      for (auto& defined : ctx.predefined) {
+        if (defined.first == name) defined.second = value;
+      }
       continue;
     }
     InsertSymbolCharged(ctx.symbols, ctx.memory, name, symConstant, value);
+    ctx.predefined.emplace_back(name, value);
   }
 }
 

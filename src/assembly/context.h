@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -35,6 +36,9 @@ struct AsmContext {
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
   bool quiet = false;  // no pass headings on the console
+  // The names defined on the command line with the value each was given,
+  // which pass 2 compares as it compares an EQU at the top of the source.
+  std::vector<std::pair<Str255, std::int32_t>> predefined;
 
   // Per pass.
   int passNumber = 0;

@@ -187,6 +187,15 @@ void RunPass(AsmContext& ctx, int passNumber) {
     ctx.console.WriteLine(heading);
   }
   if (passNumber == 2) WriteInlineOpening(ctx.inl, ctx.language);
+  // A name defined on the command line that the source changed with SET is
+  // a Phase-Error, as it would be for an EQU at the top of the source.
+  if (passNumber == 2 && !ctx.predefined.empty()) {
+    ctx.diagnostics.log.MoveTo({});  // the command line has no source line
+    for (const auto& [name, value] : ctx.predefined) {
+      const SymbolNode* node = FindSymbol(ctx.symbols, name);
+      if (node != nullptr && ValueDiffers(*node, value)) ReportError(ctx.diagnostics, ecPhaseError, name);
+    }
+  }
 
   Str255 line;
   while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);

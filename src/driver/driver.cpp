@@ -95,6 +95,9 @@ struct HeldOutput : std::streambuf {
   std::string text;
   std::size_t limit = SIZE_MAX;
   bool refused = false;  // text past the bound was offered
+  // The stream turns an exception of its buffer into a failed write; memory
+  // that ran out is remembered here, so the run reports it as such.
+  bool outOfMemory = false;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -103,7 +106,12 @@ struct HeldOutput : std::streambuf {
       refused = true;
       count = limit - text.size();
     }
-    text.append(s, count);
+    try {
+      text.append(s, count);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      return 0;
+    }
     return static_cast<std::streamsize>(count);
   }
   int_type overflow(int_type c) override {
@@ -510,7 +518,9 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = failure.code;
       bound = failure.bound;
       // A write the size bound refused fails like any write.
-      if (code == rtWriteError && (OutputPastLimit({&files.inl, &files.prn}) != nullptr || files.inlHeld.refused ||
+      if (code == rtWriteError && (files.inlHeld.outOfMemory || files.prnHeld.outOfMemory)) {
+        code = rtOutOfMemory;
+      } else if (code == rtWriteError && (OutputPastLimit({&files.inl, &files.prn}) != nullptr || files.inlHeld.refused ||
                                    files.prnHeld.refused)) {
         bound = RunBound::OutputSize;
       } else if (code == rtWriteError) {

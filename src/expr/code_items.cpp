@@ -205,7 +205,11 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
       // Word expression, low byte first; an address of the assembled code is
       // written as its distance from the item, after "*".
       EvalResult r = EvaluateExpression(scope, item);
-      if (r.status != EvalExternal) ReportError(diagnostics, r.status, item);
+      // DW keeps a blank in front of an element written like a marked item;
+      // the message shows the element as written.
+      std::string_view written = item;
+      while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+      if (r.status != EvalExternal) ReportError(diagnostics, r.status, written);
       if (r.status == EvalRelocatable) {
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));

@@ -90,10 +90,16 @@ TEST(AllocationFailures, EveryAllocationEndsWith0Or203) {
     const char* title;
     std::vector<std::string> params;
     std::string input;
+    bool inlineToFile = true;  // else the inline code goes to standard output
   };
+  // The filters hold what goes to standard output in memory; the report and
+  // the error lines go to standard error there.
   const Case cases[] = {
       {"parameters", {"PROG", "Y", "P"}, ""},
       {"prompts", {}, "PROG\nY\nP\n"},
+      {"filter", {"-q", "-p", "-"}, kSource, false},
+      {"inline code to standard output", {"-q", "-o", "-", "--no-listing", "PROG"}, "", false},
+      {"listing to standard output", {"-q", "-l", "-", "-o", "PROG.INL", "PROG"}, ""},
   };
   for (const Case& c : cases) {
     unsigned long total = 0;
@@ -119,10 +125,10 @@ TEST(AllocationFailures, EveryAllocationEndsWith0Or203) {
       EXPECT_EQ(dir.Names(), before) << where;
       if (run.exitCode == 203) {
         ++failures;
-        EXPECT_TRUE(run.err.starts_with("Runtime error 203: heap overflow error\n")) << where;
+        EXPECT_NE(run.err.find("Runtime error 203: heap overflow error\n"), std::string::npos) << where;
         EXPECT_EQ(dir.Read("PROG.INL"), kOldInline) << where;
         EXPECT_EQ(dir.Read("PROG.PRN"), kOldListing) << where;
-      } else {
+      } else if (c.inlineToFile) {
         EXPECT_TRUE(dir.Read("PROG.INL").starts_with("INLINE(")) << where;
       }
     }

@@ -303,6 +303,17 @@ TEST(Predefines, DefinedAsAnEquateAtTheTop) {
   options = Collecting(false);
   options.predefines = {{"BASE", "100H"}};
   EXPECT_EQ(Diagnose("base equ 100h\n", options), "t.src:1:1: error: Variable double defined: BASE\n");
+
+  // A SET that changes a predefined name is a Phase-Error in pass 2, as it
+  // is after an EQU at the top; the command line has no source line.
+  const std::string changed = "BASE SET 5\n MOV AX,BASE\n";
+  AssemblyOutput set = AssembleText(changed, options, DefaultRunLimits());
+  AssemblyOutput equatedSet = AssembleText("BASE EQU 100H\n" + changed, AssemblyOptions{}, DefaultRunLimits());
+  EXPECT_EQ(set.errorCount, 1);
+  EXPECT_EQ(set.errorCount, equatedSet.errorCount);
+  EXPECT_EQ(set.inl, equatedSet.inl);
+  EXPECT_EQ(Diagnose(changed, options), "t.src: error: Phase-Error: BASE\n");
+  EXPECT_EQ(Diagnose("BASE SET 100H\n", options), "");
 }
 
 // The outputs do not depend on any diagnostics option: every golden case
