@@ -168,8 +168,13 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
       leftOut = true;
     } else {
       if (d.severity == Severity::Error) ++errors;
-      if (d.column == 0) return "every error and warning names a column";
-      if (!PlaceWithin(lengths, d.line, d.column, false)) return "every diagnostic lies within the source";
+      // Only an error of the command line (a predefine the source changed)
+      // has no place in the source.
+      const bool commandLine = d.severity == Severity::Error && d.line == 0 && d.column == 0 && !o.predefines.empty();
+      if (!commandLine && d.column == 0) return "every error and warning names a column";
+      if (!commandLine && !PlaceWithin(lengths, d.line, d.column, false)) {
+        return "every diagnostic lies within the source";
+      }
     }
     for (const DiagnosticNote& note : d.notes) {
       if (!PlaceWithin(lengths, note.line, note.column, true)) return "every note lies within the source";

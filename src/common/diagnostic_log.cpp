@@ -199,7 +199,9 @@ void DiagnosticLog::AddError(std::string_view message, std::string_view text, Er
       column = OperandColumn(text);
       break;
   }
-  if (column == 0) column = FirstNonBlank(lineText);
+  // An error without a source line (one of the command line) has no column
+  // either.
+  if (column == 0 && (line != 0 || depth != 0)) column = FirstNonBlank(lineText);
   Diagnostic d = MakeAtStatement(Severity::Error, column);
   d.message = message;
   d.text = text;
