@@ -79,27 +79,21 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     run.source.ReadLine(line);
     SourceFields fields = SplitBodyLine(line, run.diagnostics.log.Collecting());
     int change = LevelChange(fields);
-    if (change > 0) {
-      // The nested MACRO is a line of its own, read here and not as a statement.
+    // What is said of a body line points at that line, not at the MACRO
+    // statement being assembled.
+    const auto atBodyLine = [&](auto&& say) {
       DiagnosticLog& log = run.diagnostics.log;
       const DiagnosticLog::Place statement = log.Here();
       log.MoveTo({run.source.lineNumber,
                   line.view(),
                   {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
                   0});
-      ReportError(run.diagnostics, ecDifferentMacros, fields.label);
+      say();
       log.MoveTo(statement);
-    }
-    if (run.inspectLine) {
-      DiagnosticLog& log = run.diagnostics.log;
-      const DiagnosticLog::Place statement = log.Here();
-      log.MoveTo({run.source.lineNumber,
-                  line.view(),
-                  {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
-                  0});
-      run.inspectLine(fields, line.view());
-      log.MoveTo(statement);
-    }
+    };
+    // The nested MACRO is a line of its own, read here and not as a statement.
+    if (change > 0) atBodyLine([&] { ReportError(run.diagnostics, ecDifferentMacros, fields.label); });
+    if (run.inspectLine) atBodyLine([&] { run.inspectLine(fields, line.view()); });
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.

@@ -12,17 +12,11 @@
 
 #include "assembly/assemble.h"
 #include "temp_dir.h"
+#include "read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs a shell command in the directory, its output kept in a file there;
 // the exit status and the output.

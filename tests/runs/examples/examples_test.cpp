@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "read_file.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ std::vector<std::string> ExampleNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string WithoutCarriageReturns(std::string text) {

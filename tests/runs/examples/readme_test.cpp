@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The documents with samples, in the order their sources are defined.
 const char* const kDocuments[] = {"README.md", "doc/manual.md"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "read_file.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ std::vector<std::string> CaseNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void WriteFile(const fs::path& path, const std::string& text) {

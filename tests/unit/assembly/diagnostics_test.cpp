@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "read_file.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ struct Case {
 
 void ExpectCases(const std::vector<Case>& cases, bool warnings) {
   for (const Case& c : cases) EXPECT_EQ(Diagnose(c.source, Collecting(warnings)), c.expected) << c.source;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string WithoutPassHeadings(const std::string& console) {
