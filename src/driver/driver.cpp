@@ -259,6 +259,7 @@ struct RunRecord {
   std::string sourceName;  // the source as diagnostics name it
   bool diagnosticsShown = false;
   bool inputPastBound = false;  // standard input was larger than the memory bound
+  std::string outputsApart;     // what each output holds after a commit that failed halfway
 };
 
 // The diagnostics the run collected, on standard error; once, also when a
@@ -404,6 +405,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   for (const Target& target : targets) {
     switch (target.plan.kind) {
       case OutputKind::File:
+        target.file.name = target.plan.path;
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         break;
@@ -455,6 +457,9 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   FlushQuietly(ctx.console);
   ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
+  // Outputs that could not be kept together are named first: that is what
+  // the user must act on.
+  *io.errors << record.outputsApart;
   // A bound that ended the run is named, which says more than the
   // explanation of the number.
   if (!bound.empty()) {
@@ -514,6 +519,9 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     RunFiles files;
     try {
       return Assemble(*ctx, line, plan, io, limits, files, record);
+    } catch (const OutputsApart& apart) {
+      code = apart.code;
+      record.outputsApart = apart.report;
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
       bound = failure.bound;
