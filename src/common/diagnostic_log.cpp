@@ -72,7 +72,7 @@ void AppendShown(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    if (ShownAsEscape(c)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];

@@ -33,6 +33,14 @@ struct Diagnostic {
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 
+// Whether a byte of a text shown to a user is written as \xHH: a control
+// character (but a tab) or DEL, which could split a line or move a
+// terminal's cursor.
+constexpr bool ShownAsEscape(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
 // "FILE:LINE:COLUMN: error: MESSAGE: TEXT" and one line per note, each line
 // ending in LF; control characters (but a tab) are written as \xHH, so that
 // every diagnostic stays one line.
