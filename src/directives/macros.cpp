@@ -94,6 +94,9 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // The nested MACRO is a line of its own, read here and not as a statement.
     if (change > 0) atBodyLine([&] { ReportError(run.diagnostics, ecDifferentMacros, fields.label); });
     if (run.inspectLine) atBodyLine([&] { run.inspectLine(fields, line.view()); });
+    if (run.diagnostics.log.collectWarnings) {
+      atBodyLine([&] { run.diagnostics.log.WarnOfReadLine(run.source.writtenLength, line.view()); });
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
