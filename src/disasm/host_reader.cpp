@@ -496,6 +496,9 @@ class StatementParser {
       case TokenKind::Location:
         element.locationCount += sign;
         Take();
+        // ZARVO writes the distance of an address of the code from the item
+        // as * directly followed by a word literal: *$001F.
+        if (token_.kind == TokenKind::Number) return Term(element, constant, sign, depth, start);
         return std::nullopt;
       case TokenKind::Open: {
         if (depth >= kMaxGroupDepth) return Error(token_.place, "brackets nested too deep");

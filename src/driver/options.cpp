@@ -127,7 +127,7 @@ constexpr OptionRow kOptionRows[] = {
      [](CommandLine& l, std::string_view a) { return SetCount(l.macroLines, a, false); }},
     {'\0', "max-output", "SIZE", "let each output grow to SIZE bytes (default 1G;\nK, M, G: KiB, MiB, GiB)",
      [](CommandLine& l, std::string_view a) { return SetCount(l.maxOutput, a, true); }},
-    {'d', "disassemble", "", "read the INLINE( or CODE ( statements of SOURCE\n(a host program, unit or fragment) and write\nZARVO source for them (to -o FILE or standard output)",
+    {'d', "disassemble", "", "write ZARVO source for the INLINE( or CODE (\nstatements of SOURCE, a host program, unit or\nfragment (to -o FILE or standard output)",
      [](CommandLine& l, std::string_view) {
        l.disassemble = true;
        return std::string();
