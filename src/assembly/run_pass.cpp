@@ -87,6 +87,8 @@ bool NextLine(AsmContext& ctx, Str255& line) {
   ctx.diagnostics.log.depth = 0;
   const bool read = ctx.source.ReadLine(line);
   ctx.diagnostics.log.line = ctx.source.lineNumber;
+  // What was lost of a line as it was read is said once, in pass 1.
+  if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(ctx.source.writtenLength, line.view());
   return read;
 }
 
