@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "assembly/context.h"
+#include "driver/disassemble_command.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr std::string_view kBannerRest = "  8086 inline assembler for Pascal and Modula-2";
 constexpr std::string_view kUsageHead =
     "Usage: zarvo [OPTION]... [SOURCE [COMMENTS [LANGUAGE]]]\n"
+    "   or: zarvo --disassemble [OPTION]... FILE\n"
     "\n"
     "  SOURCE    the source file (default extension .SRC); - reads standard input\n"
     "  COMMENTS  Y: copy the source into the inline-code file as comments\n"
@@ -40,7 +42,10 @@ constexpr std::string_view kUsageHead =
     "with -l, and the console report to standard error.\n"
     "\n"
     "Options come before SOURCE; -- ends them. The later of two settings counts,\n"
-    "and COMMENTS and LANGUAGE, when given, count over -c, -p and -m.\n";
+    "and COMMENTS and LANGUAGE, when given, count over -c, -p and -m.\n"
+    "\n"
+    "With --disassemble, FILE (- for standard input) is a Pascal or Modula-2\n"
+    "text whose INLINE( or CODE ( statements are written back as ZARVO source.\n";
 constexpr std::string_view kUsageHint = "Try 'zarvo --help' for more information.\n";
 
 // How the report names the streams and a missing output.
@@ -490,6 +495,7 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     case CommandAction::Run:
       break;
   }
+  if (line.disassemble) return RunDisassemble(line, io);
   const RunPlan plan = PlanRun(line, io);
   if (plan.inl.kind == OutputKind::StandardOutput && plan.prn.kind == OutputKind::StandardOutput) {
     *io.errors << "zarvo: the inline code and the listing cannot both go to standard output\n" << kUsageHint;

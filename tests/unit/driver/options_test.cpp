@@ -155,7 +155,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
   for (const char* spelled : {"-o, --inline FILE", "-l, --listing FILE", "    --no-listing", "-p, --pascal",
                               "-m, --modula2", "-c, --comments", "-D, --define NAME[=EXPR]", "-q, --quiet",
                               "    --strict", "    --diagnostics", "-w, --warnings", "    --macro-depth N",
-                              "    --macro-lines N", "    --max-output SIZE", "-h, --help", "-V, --version"}) {
+                              "    --macro-lines N", "    --max-output SIZE", "-d, --disassemble", "    --binary",
+                              "    --origin N", "    --exact", "    --statement N", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.find(std::string("\n  ") + spelled), std::string::npos) << spelled;
   }
   std::size_t start = 0;
@@ -194,7 +195,7 @@ TEST(CommandLine, EveryOptionIsDocumented) {
       EXPECT_NE(manual.find("`-" + shortName), std::string::npos) << "-" << shortName << " in doc/manual.md";
     }
   }
-  EXPECT_EQ(options, 16);
+  EXPECT_EQ(options, 21);
 }
 
 }  // namespace
