@@ -29,7 +29,7 @@ SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
 
 // Nesting of definitions: a MACRO line opens one level, an ENDM closes one.
 int LevelChange(const SourceFields& fields) {
-  if (fields.operation == "MACRO") return 1;
+  if (fields.operation == kMacroWord) return 1;
   if (fields.operation == kEndOfMacroWord) return -1;
   return 0;
 }
@@ -48,7 +48,7 @@ bool MayChangeLevel(std::string_view line) {
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != 'M' && line[i] != 'm') continue;
-    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
+    if (holdsAt(i, kMacroWord) || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "common/str255.h"
 #include "common/text_io.h"
+#include "isa/operation_words.h"
 #include "statement/split_line.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
@@ -67,7 +68,8 @@ class ExpansionQueue {
 
 // The operation word that ends a definition's body (it is no statement of
 // its own: only the definition reader looks for it).
-constexpr std::string_view kEndOfMacroWord = "ENDM";
+constexpr std::string_view kEndOfMacroWord = isa::KeywordOf(isa::Directive::EndMacro);
+constexpr std::string_view kMacroWord = isa::KeywordOf(isa::Directive::Macro);
 
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';
