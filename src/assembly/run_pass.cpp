@@ -88,6 +88,8 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
   place.depth = 0;
   const bool read = ctx.source.ReadLine(line);
   place.line = ctx.source.lineNumber;
+  // What was lost of a line as it was read is said once, in pass 1.
+  if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(place, ctx.source.writtenLength, line.view());
   return read;
 }
 

@@ -72,7 +72,7 @@ void AppendShown(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    if (ShownAsEscape(c)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
@@ -211,6 +211,21 @@ void DiagnosticLog::AddWarning(const SourcePlace& place, std::uint32_t column, s
   d.message = message;
   d.text = text;
   Add(std::move(d));
+}
+
+void DiagnosticLog::WarnOfLineEnds(const SourcePlace& place, std::size_t writtenLength, std::string_view kept) {
+  const std::size_t cr = kept.find('\r');
+  if (!crWarned_ && cr != std::string_view::npos) {
+    crWarned_ = true;
+    AddWarning(place, static_cast<std::uint32_t>(cr + 1),
+               "a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
+               "characters; convert the line ends to LF or CR LF");
+  }
+  if (writtenLength > Str255::kMax) {
+    AddWarning(place, static_cast<std::uint32_t>(Str255::kMax + 1),
+               "line of " + std::to_string(writtenLength) + " characters is cut at 255: the " +
+                   std::to_string(writtenLength - Str255::kMax) + " characters from this column on are dropped");
+  }
 }
 
 void DiagnosticLog::Add(Diagnostic diagnostic) {

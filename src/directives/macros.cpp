@@ -81,7 +81,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     int change = LevelChange(fields);
     // What is said of a body line points at that line, not at the MACRO
     // statement being assembled.
-    if (change > 0 || run.inspectLine) {
+    if (change > 0 || run.inspectLine || run.diagnostics.CollectingWarnings()) {
       SourcePlace bodyLine;
       bodyLine.line = run.source.lineNumber;
       bodyLine.lineText = line.view();
@@ -90,6 +90,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
       // The nested MACRO is a line of its own, read here and not as a statement.
       if (change > 0) ReportError(reports, ecDifferentMacros, fields.label);
       if (run.inspectLine) run.inspectLine(reports, fields, line.view());
+      reports.Run().log.WarnOfReadLine(bodyLine, run.source.writtenLength, line.view());
     }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
@@ -148,6 +149,9 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
       --at;
     }
   }
+  // Each level of nesting holds a frame as long as it is read: a recursion
+  // that ends only at a high depth bound would take memory without bound.
+  ReserveCharged(run.frames, depth, run.memory);
   EnterExpansion(run.frames, run.invokedAt, definition.name);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
@@ -164,21 +168,9 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
 }
 
 QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {
-  const std::size_t needed = lines_.size() + n;
-  if (needed > lines_.capacity()) {
-    std::size_t grown = 2 * lines_.capacity();
-    if (grown < needed) grown = needed;
-    // Near the bound a block that fits, though it does not double, lets
-    // the queue go on to the bound (once: the next growth cannot fit).
-    const std::size_t room = memory.used < memory.limit ? (memory.limit - memory.used) / sizeof(QueuedLine) : 0;
-    if (grown > room && needed <= room) grown = room;
-    const std::size_t grownBytes = grown * sizeof(QueuedLine);
-    ChargeMemory(memory, grownBytes);
-    lines_.reserve(grown);
-    ReleaseMemory(memory, charged_);
-    charged_ = grownBytes;
-  }
-  lines_.resize(needed);
+  ReserveCharged(lines_, lines_.size() + n, memory);
+  charged_ = lines_.capacity() * sizeof(QueuedLine);
+  lines_.resize(lines_.size() + n);
   return &lines_.back();
 }
 

@@ -49,10 +49,7 @@ class ExpansionQueue {
   // first of them; line k of the n is at index -k from it, as the lines are
   // kept in reverse order. The budget pays for the queue's whole block,
   // used or not, which is what the queue takes from the machine: taking a
-  // line gives nothing back. When the block grows (it doubles, or takes
-  // what is left near the bound), the lines move to a new one while the old
-  // one still exists, so both are charged before the move, and the old one
-  // given back after it.
+  // line gives nothing back (ReserveCharged).
   QueuedLine* PushFront(std::size_t n, MemoryBudget& memory);
 
   // Empties the queue and gives its block back to the budget.

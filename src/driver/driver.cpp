@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "assembly/context.h"
+#include "driver/console_text.h"
 #include "driver/disassemble_command.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
@@ -254,9 +255,10 @@ std::string ReadAllInput(int fd, std::size_t bound, bool& pastBound) {
 
 // Writes a finished output to standard output; a failure is a write error.
 void WriteStandardOutput(const DriverIo& io, const HeldOutput& held) {
-  *io.console << held.text;
-  io.console->flush();
-  if (!*io.console) throw RuntimeFailure{rtWriteError};
+  std::ostream& out = io.standardOutput != nullptr ? *io.standardOutput : *io.console;
+  out << held.text;
+  out.flush();
+  if (!out) throw RuntimeFailure{rtWriteError};
 }
 
 // What the report of a run that ends early still needs.
@@ -264,17 +266,22 @@ struct RunRecord {
   std::string sourceName;  // the source as diagnostics name it
   bool diagnosticsShown = false;
   bool inputPastBound = false;  // standard input was larger than the memory bound
+  std::string outputsApart;     // what each output holds after a commit that failed halfway
 };
 
 // The diagnostics the run collected, on standard error; once, also when a
-// run-time failure ends the run halfway.
-void ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
-  if (record.diagnosticsShown) return;
+// run-time failure ends the run halfway. False when they could not all be
+// written.
+bool ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
+  if (record.diagnosticsShown) return true;
   record.diagnosticsShown = true;
-  for (const Diagnostic& diagnostic : CollectedDiagnostics(ctx)) {
+  const std::vector<Diagnostic> diagnostics = CollectedDiagnostics(ctx);
+  if (diagnostics.empty()) return true;
+  for (const Diagnostic& diagnostic : diagnostics) {
     *io.errors << FormatDiagnostic(record.sourceName, diagnostic);
   }
   io.errors->flush();
+  return io.errors->good();
 }
 
 // Reads the typed source name; an empty one aborts the run.
@@ -409,6 +416,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   for (const Target& target : targets) {
     switch (target.plan.kind) {
       case OutputKind::File:
+        target.file.name = target.plan.path;
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         break;
@@ -432,7 +440,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   options.predefines = line.defines;
   ApplyOptions(ctx, options);
   AssembleSource(ctx);
-  ShowDiagnostics(ctx, io, record);
+  // Diagnostics asked for and lost (a full or closed standard error) fail
+  // the run as a failed console write does.
+  if (!ShowDiagnostics(ctx, io, record)) throw RuntimeFailure{rtWriteError};
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
@@ -460,6 +470,9 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   FlushQuietly(ctx.console);
   ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
+  // Outputs that could not be kept together are named first: that is what
+  // the user must act on.
+  *io.errors << record.outputsApart;
   // A bound that ended the run is named, which says more than the
   // explanation of the number.
   if (!bound.empty()) {
@@ -478,7 +491,9 @@ void ShowUsage(const DriverIo& io) {
 
 }  // namespace
 
-int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
+namespace {
+
+int RunShown(const std::vector<std::string>& params, const DriverIo& io) {
   const CommandLine line = ParseCommandLine(params);
   switch (line.action) {
     case CommandAction::Help:
@@ -509,17 +524,24 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     *io.errors << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
     return rtOutOfMemory;
   }
-  ctx->console.out = plan.ReportAside() ? io.errors : io.console;
   const RunLimits limits = LimitsOf(line);
+  std::ostream* const consoleStream = plan.ReportAside() ? io.errors : io.console;
+  ShownText consoleText(consoleStream, false, limits.outputLimit);
+  ctx->console.out = &consoleText.stream;
   ApplyRunLimits(*ctx, limits);
   RunRecord record;
   int code = 0;
+  bool completed = false;
   RunBound bound = RunBound::None;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, limits, files, record);
+      code = Assemble(*ctx, line, plan, io, limits, files, record);
+      completed = true;
+    } catch (const OutputsApart& apart) {
+      code = apart.code;
+      record.outputsApart = apart.report;
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
       bound = failure.bound;
@@ -541,8 +563,30 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
   }
-  const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
-                                                       std::to_string(limits.memoryLimit >> 20) + " MiB"
-                                                 : DescribeBound(bound, limits);
-  return ReportRuntimeError(*ctx, line, io, record, code, named);
+  if (!completed) {
+    const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
+                                                         std::to_string(limits.memoryLimit >> 20) + " MiB"
+                                                   : DescribeBound(bound, limits);
+    code = ReportRuntimeError(*ctx, line, io, record, code, named);
+  }
+  if (consoleText.buffer.LeftOut() > 0) {
+    *consoleStream << "zarvo: " << consoleText.buffer.LeftOut() << " more bytes of console text past the bound of "
+                   << consoleText.buffer.Limit() << " bytes were left out (--max-output SIZE)\n";
+    consoleStream->flush();
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunDriver(const std::vector<std::string>& params, const DriverIo& given) {
+  // What the program shows goes through streams that keep a terminal safe;
+  // an output sent to standard output is written as it is.
+  ShownText console(given.console, given.consoleIsTerminal);
+  ShownText errors(given.errors, given.errorsIsTerminal);
+  DriverIo io = given;
+  io.console = &console.stream;
+  io.errors = &errors.stream;
+  io.standardOutput = given.console;
+  return RunShown(params, io);
 }
