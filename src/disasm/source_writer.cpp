@@ -493,9 +493,6 @@ class Writer {
           line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
         } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
           line = Statement("DB", ItemText(*item, pos, FieldRole::Immediate));
-        } else if (kind == ItemKind::HostByte) {
-          line = Statement("DB", "0");
-          comments.push_back("the host byte " + item->element->text + " is left out");
         } else {
           Unwritable(*item);
           line = Statement(item->width == 1 ? "DB" : "DW", "0");
