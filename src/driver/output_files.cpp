@@ -222,6 +222,7 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
     RunBound bound = RunBound::None;
     int code = FinishFile(*pending[i], bound);
     if (code != 0) {
+      pending[i]->failedStep = FileStep::Write;
       discardAll();
       throw RuntimeFailure{code, bound};
     }
@@ -258,6 +259,7 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
       errno = renameError;
     }
     const int code = RuntimeErrorFor(FileStep::Rename, errno);
+    output.failedStep = FileStep::Rename;
     // Put back what is already in place, the last first.
     for (std::size_t j = i; j-- > 0;) {
       PendingOutput& done = *pending[j];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -38,6 +39,9 @@ struct PendingOutput {
   std::string keptPath;
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
+  // The step that failed when the outputs were put in place, for the report
+  // that names this output.
+  std::optional<FileStep> failedStep;
 
   PendingOutput() = default;
   PendingOutput(const PendingOutput&) = delete;

@@ -98,8 +98,8 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
        "N SET 0\nM MACRO\nN SET N+1\n IF 66000-N\n M\n ENDIF\n ENDM\n M\n", 0, "", "",
        {{"PROG.SRC", "*"}, {"PROG.INL", "*"}, {"PROG.PRN", "*"}}},
       {"filter past the output bound", {"-q", "--max-output=18", "-"}, " NOP\n", "", 101, "",
-       "Runtime error 101: disk write error\nzarvo: an output would grow past the bound of 18 bytes (--max-output "
-       "SIZE)\n",
+       "Runtime error 101: disk write error\nzarvo: cannot write standard output: an output would grow past the "
+       "bound of 18 bytes (--max-output SIZE)\n",
        {{"PROG.INL", kOldInline}}},
       {"filter within the output bound", {"-q", "--max-output=19", "-"}, " NOP\n", "", 0, kModula, "",
        {{"PROG.INL", kOldInline}}},
@@ -119,7 +119,7 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
        {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
       {"output directory missing", {"-q", "--diagnostics", "-o", "none/x", "PROG"}, "", kGood, 3, "",
        "Runtime error 3: path not found\n"
-       "zarvo: an output file cannot be created: its directory does not exist (run-time error 3)\n",
+       "zarvo: cannot create none/x: its directory does not exist (run-time error 3)\n",
        {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
       {"source missing, quiet", {"-q", "NONE"}, "", kGood, 255, "Datei nicht gefunden.\n", "",
        {{"PROG.SRC", kGood}, {"PROG.INL", kOldInline}}},
@@ -187,10 +187,12 @@ TEST(OptionRun, DiagnosticsNameTheSourceAndLeaveTheOutputsAlone) {
       {{"-q", "sub/PROG", "Y", "P"}, ""},
       {{"-q", "--diagnostics", "sub/PROG", "Y", "P"}, named(rep, "sub/PROG.src") + named(errors, "sub/PROG.src")},
       {{"-q", "-w", "sub\\PROG.src", "Y", "P"}, named(rep, "sub/PROG.src")},
+      // A filter's console report goes to standard error too, without its
+      // error lines, which the diagnostics replace.
       {{"-qwpc", "--diagnostics", "-o", "sub/PROG.INL", "-l", "sub/PROG.PRN", "-"},
-       // A filter's console report goes to standard error too.
-       "Opcode-Error:JC DONE\nOpcode-Error:FOO \nOpcode-Error:JC DONE\nOpcode-Error:FOO \n" + named(rep, "<stdin>") +
-           named(errors, "<stdin>")},
+       named(rep, "<stdin>") + named(errors, "<stdin>")},
+      {{"-qw", "-o", "sub/PROG.INL", "-l", "sub/PROG.PRN", "-", "Y", "P"},
+       "Opcode-Error:JC DONE\nOpcode-Error:FOO \nOpcode-Error:JC DONE\nOpcode-Error:FOO \n" + named(rep, "<stdin>")},
   };
   std::string plainInline;
   std::string plainListing;

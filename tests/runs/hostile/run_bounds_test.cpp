@@ -96,7 +96,7 @@ TEST(RunBounds, RunawaySourcesStopAtABound) {
       {"depth bound lowered", {"--macro-depth", "10"}, kDeepTailRecursion, 203,
        "zarvo: macro invocations nested deeper than the bound of 10 (--macro-depth N)\n"},
       {"output bound lowered", {"--max-output", "1M"}, " DS 7FFFFFFFH\n", 101,
-       "zarvo: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
+       "zarvo: cannot write PROG.INL: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
