@@ -297,18 +297,23 @@ std::string ReadAllInput(int fd, std::size_t bound, bool& pastBound) {
   }
 }
 
-// Writes a finished output to standard output; a failure is a write error.
-void WriteStandardOutput(const DriverIo& io, const HeldOutput& held) {
+// Writes a finished output to standard output; a failure is a write error,
+// also when the reader has gone (the output is lost then).
+void WriteStandardOutput(const DriverIo& io, const HeldOutput& held, std::string_view& reason) {
+  errno = 0;
   *io.console << held.text;
   io.console->flush();
-  if (!*io.console) throw RuntimeFailure{rtWriteError};
+  if (*io.console) return;
+  if (errno == EPIPE) reason = "its reader has gone";
+  throw RuntimeFailure{rtWriteError};
 }
 
 // What a run-time failure was doing, and on which file as the user named
 // it; no operation when the failure concerns no file (memory).
 struct FailureSubject {
-  std::string_view operation;  // "create", "write", "rename" or "read"
+  std::string_view operation;  // "create", "write", "rename to" or "read"
   std::string name;
+  std::string_view reason = {};  // when it says more than the run-time error's explanation
 };
 
 // What the report of a run that ends early still needs.
@@ -548,8 +553,10 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   const std::string total = std::to_string(ctx.diagnostics.errorCount) + " Errors.";
   CommitPendingOutputs({&files.prn, &files.inl, &files.dependencies});
   record.subject = {"write", std::string(kNamedStandardOutput)};
-  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld);
-  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlHeld);
+  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld, record.subject.reason);
+  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) {
+    WriteStandardOutput(io, files.inlHeld, record.subject.reason);
+  }
   record.subject = {};
 
   if (report) {
@@ -576,7 +583,7 @@ FailureSubject SubjectOfFailure(int code, const RunPlan& plan, const RunFiles& f
   };
   const Written written[] = {{files.inl, plan.inl}, {files.prn, plan.prn}, {files.dependencies, plan.dependencies}};
   for (const Written& output : written) {
-    if (output.file.failedStep == FileStep::Rename) return {"rename", output.plan.written};
+    if (output.file.failedStep == FileStep::Rename) return {"rename to", output.plan.written};
     if (output.file.failedStep || output.file.buffer.writeError != 0 || output.file.buffer.limitReached) {
       return {"write", output.plan.written};
     }
@@ -597,7 +604,8 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   if (!bound.empty()) {
     *io.errors << "zarvo: " << failed << bound << "\n";
   } else if (line.diagnostics) {
-    *io.errors << "zarvo: " << failed << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
+    const std::string_view reason = subject.reason.empty() ? ExplainRuntimeError(code) : subject.reason;
+    *io.errors << "zarvo: " << failed << reason << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
   return code;
