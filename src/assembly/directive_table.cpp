@@ -118,34 +118,36 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 2) RenderItems(ItemRenderingOf(ctx), st.startAddress, ctx.locationCounter, items, st.items);
 }
 
+using D = isa::Directive;
+
 // Searched from the first row to the last.
 constexpr DirectiveRow kDirectives[] = {
     // keyword, kind, names its own label, runs when skipped, handler
-    {"ORG", skOrg, false, false, RunOrg},
-    {"DS", skReserve, false, false, RunReserve},
-    {"DEFS", skReserve, false, false, RunReserve},
-    {"DL", skDefineLabel, true, false, RunDefineLabel},
-    {"DEFL", skDefineLabel, true, false, RunDefineLabel},
-    {"DB", skDefineBytes, false, false, RunDefineBytes},
-    {"DEFB", skDefineBytes, false, false, RunDefineBytes},
-    {"DW", skDefineWords, false, false, RunDefineWords},
-    {"DEFW", skDefineWords, false, false, RunDefineWords},
-    {"EXT", skExternal, true, false, RunExternal},
-    {"EQU", skEquate, true, false, RunEquate},
-    {"SET", skSet, true, false, RunSet},
-    {"IF", skIf, false, true, RunIf},
-    {"ELSE", skElse, false, true, RunElse},
-    {"ENDIF", skEndIf, false, true, RunEndIf},
-    {"END", skEnd, false, false, RunEnd},
-    {"MACRO", skMacro, true, false, RunMacro},
+    {D::Org, skOrg, false, false, RunOrg},
+    {D::Ds, skReserve, false, false, RunReserve},
+    {D::Defs, skReserve, false, false, RunReserve},
+    {D::Dl, skDefineLabel, true, false, RunDefineLabel},
+    {D::Defl, skDefineLabel, true, false, RunDefineLabel},
+    {D::Db, skDefineBytes, false, false, RunDefineBytes},
+    {D::Defb, skDefineBytes, false, false, RunDefineBytes},
+    {D::Dw, skDefineWords, false, false, RunDefineWords},
+    {D::Defw, skDefineWords, false, false, RunDefineWords},
+    {D::Ext, skExternal, true, false, RunExternal},
+    {D::Equ, skEquate, true, false, RunEquate},
+    {D::Set, skSet, true, false, RunSet},
+    {D::If, skIf, false, true, RunIf},
+    {D::Else, skElse, false, true, RunElse},
+    {D::EndIf, skEndIf, false, true, RunEndIf},
+    {D::End, skEnd, false, false, RunEnd},
+    {D::Macro, skMacro, true, false, RunMacro},
 };
-constexpr DirectiveRow kInstructionRow = {"", skInstruction, false, false, RunInstruction};
+constexpr DirectiveRow kInstructionRow = {D::None, skInstruction, false, false, RunInstruction};
 
 }  // namespace
 
 const DirectiveRow& FindDirective(std::string_view operation) {
   for (const DirectiveRow& row : kDirectives) {
-    if (row.keyword == operation) return row;
+    if (isa::KeywordOf(row.keyword) == operation) return row;
   }
   return kInstructionRow;
 }

@@ -15,6 +15,7 @@
 #include "directives/macros.h"
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
+#include "isa/operation_words.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "statement/split_line.h"
@@ -86,6 +87,8 @@ bool NextLine(AsmContext& ctx, Str255& line) {
   ctx.diagnostics.log.depth = 0;
   const bool read = ctx.source.ReadLine(line);
   ctx.diagnostics.log.line = ctx.source.lineNumber;
+  // What was lost of a line as it was read is said once, in pass 1.
+  if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(ctx.source.writtenLength, line.view());
   return read;
 }
 
@@ -127,37 +130,13 @@ void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_vi
     const bool colon = f.label.size() < line.size() && line[f.label.size()] == ':';
     // REP MOVSW written there defines REP and assembles MOVSW alone; the
     // directives that name their own label take it from column 1 as meant.
-    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && IsOperationWord(f.label)) {
+    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && isa::IsOperationWord(f.label)) {
       log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
   }
   if (f.openQuoteColumn != 0) {
     log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
   }
-}
-
-namespace {
-
-// Operand shapes that between them fit every instruction the encoder takes:
-// none (NOP, MOVSB), a register (PUSH, INC, JMP), a target (the conditional
-// jumps and loops), a number (INT, RET), a register and a number (MOV, ADD,
-// IN, the shifts), a register and memory (LEA, LDS), a number and a register
-// (OUT, ESC), two registers (XCHG) and a size (MOVS B).
-constexpr std::string_view kProbeOperands[][2] = {
-    {"", ""},       {"AX", ""},     {"$", ""},  {"3", ""},  {"AX", "1"},
-    {"AX", "[BX]"}, {"1", "AX"},    {"AX", "BX"}, {"B", ""},
-};
-
-}  // namespace
-
-bool IsOperationWord(std::string_view word) {
-  if (FindDirective(word).kind != skInstruction || word == kEndOfMacroWord || IsPrefixWord(word)) return true;
-  const EncoderInput input{};
-  for (const auto& operands : kProbeOperands) {
-    std::uint8_t byteCount = 0;
-    if (!EncodeInstruction(input, word, operands[0], operands[1], byteCount).empty()) return true;
-  }
-  return false;
 }
 
 std::string NameProblem(std::string_view name) {

@@ -72,7 +72,7 @@ void AppendShown(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    if (ShownAsEscape(c)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
@@ -241,6 +241,21 @@ void DiagnosticLog::WarnOfCut(std::int32_t value, unsigned bits, std::string_vie
                                                       : " does not fit in a word (-32768 to 65535)") +
                  "; only its low " + std::to_string(bits) + " bits are kept",
              text);
+}
+
+void DiagnosticLog::WarnOfLineEnds(std::size_t writtenLength, std::string_view kept) {
+  const std::size_t cr = kept.find('\r');
+  if (!crWarned_ && cr != std::string_view::npos) {
+    crWarned_ = true;
+    AddWarning(static_cast<std::uint32_t>(cr + 1),
+               "a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
+               "characters; convert the line ends to LF or CR LF");
+  }
+  if (writtenLength > Str255::kMax) {
+    AddWarning(static_cast<std::uint32_t>(Str255::kMax + 1),
+               "line of " + std::to_string(writtenLength) + " characters is cut at 255: the " +
+                   std::to_string(writtenLength - Str255::kMax) + " characters from this column on are dropped");
+  }
 }
 
 void DiagnosticLog::Add(Diagnostic diagnostic) {

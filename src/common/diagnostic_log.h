@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/str255.h"
+
 enum class Severity : std::uint8_t { Error, Warning, Note };
 
 struct DiagnosticNote {
@@ -32,6 +34,14 @@ struct Diagnostic {
 
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
+
+// Whether a byte of a text shown to a user is written as \xHH: a control
+// character (but a tab) or DEL, which could split a line or move a
+// terminal's cursor.
+constexpr bool ShownAsEscape(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
 
 // "FILE:LINE:COLUMN: error: MESSAGE: TEXT" and one line per note, each line
 // ending in LF; control characters (but a tab) are written as \xHH, so that
@@ -130,6 +140,16 @@ class DiagnosticLog {
     if (collectWarnings) WarnOfCut(value, bits, text);
   }
 
+  // Warns of the source line just read (at the current line) when it was
+  // cut (writtenLength: its characters as written, past 255), and, once a
+  // run, when its text holds a CR: the sign of a source whose line ends are
+  // CR alone, read as one long line.
+  void WarnOfReadLine(std::size_t writtenLength, std::string_view kept) {
+    if (collectWarnings && (writtenLength > Str255::kMax || (!crWarned_ && kept.find('\r') != kept.npos))) {
+      WarnOfLineEnds(writtenLength, kept);
+    }
+  }
+
   // The diagnostics in source order: by line, then column, then the lines of
   // the expansion notes; diagnostics of one place keep the order they came in.
   // When some were left out, a note without a line follows them.
@@ -144,6 +164,7 @@ class DiagnosticLog {
   Diagnostic MakeAtStatement(Severity severity, std::uint32_t column) const;
   std::uint32_t OperandColumn(std::string_view text);
   void WarnOfCut(std::int32_t value, unsigned bits, std::string_view text);
+  void WarnOfLineEnds(std::size_t writtenLength, std::string_view kept);
   void Add(Diagnostic diagnostic);
 
   std::vector<Diagnostic> collected_;
@@ -152,6 +173,7 @@ class DiagnosticLog {
   std::unordered_map<std::string, std::size_t> unmatched_;
   int pass_ = 1;
   bool leftOut_ = false;
+  bool crWarned_ = false;
   // Texts of one statement are looked for from where the last one was found,
   // so that the second of two equal elements is found as the second.
   std::uint32_t searchLine_ = 0;

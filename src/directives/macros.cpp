@@ -29,7 +29,7 @@ SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
 
 // Nesting of definitions: a MACRO line opens one level, an ENDM closes one.
 int LevelChange(const SourceFields& fields) {
-  if (fields.operation == "MACRO") return 1;
+  if (fields.operation == kMacroWord) return 1;
   if (fields.operation == kEndOfMacroWord) return -1;
   return 0;
 }
@@ -48,7 +48,7 @@ bool MayChangeLevel(std::string_view line) {
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != 'M' && line[i] != 'm') continue;
-    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
+    if (holdsAt(i, kMacroWord) || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
   }
   return false;
 }
@@ -94,6 +94,9 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // The nested MACRO is a line of its own, read here and not as a statement.
     if (change > 0) atBodyLine([&] { ReportError(run.diagnostics, ecDifferentMacros, fields.label); });
     if (run.inspectLine) atBodyLine([&] { run.inspectLine(fields, line.view()); });
+    if (run.diagnostics.log.collectWarnings) {
+      atBodyLine([&] { run.diagnostics.log.WarnOfReadLine(run.source.writtenLength, line.view()); });
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
@@ -151,6 +154,10 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
       --at;
     }
   }
+  // Each level of nesting holds a frame of the log as long as it is read:
+  // a recursion that ends only at a high depth bound would take memory
+  // without bound.
+  ReserveCharged(run.log.frames, depth, run.memory);
   run.log.EnterExpansion(depth, definition.name);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
@@ -167,21 +174,9 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
 }
 
 QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {
-  const std::size_t needed = lines_.size() + n;
-  if (needed > lines_.capacity()) {
-    std::size_t grown = 2 * lines_.capacity();
-    if (grown < needed) grown = needed;
-    // Near the bound a block that fits, though it does not double, lets
-    // the queue go on to the bound (once: the next growth cannot fit).
-    const std::size_t room = memory.used < memory.limit ? (memory.limit - memory.used) / sizeof(QueuedLine) : 0;
-    if (grown > room && needed <= room) grown = room;
-    const std::size_t grownBytes = grown * sizeof(QueuedLine);
-    ChargeMemory(memory, grownBytes);
-    lines_.reserve(grown);
-    ReleaseMemory(memory, charged_);
-    charged_ = grownBytes;
-  }
-  lines_.resize(needed);
+  ReserveCharged(lines_, lines_.size() + n, memory);
+  charged_ = lines_.capacity() * sizeof(QueuedLine);
+  lines_.resize(lines_.size() + n);
   return &lines_.back();
 }
 

@@ -13,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "common/str255.h"
 #include "common/text_io.h"
+#include "isa/operation_words.h"
 #include "statement/split_line.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
@@ -48,10 +49,7 @@ class ExpansionQueue {
   // first of them; line k of the n is at index -k from it, as the lines are
   // kept in reverse order. The budget pays for the queue's whole block,
   // used or not, which is what the queue takes from the machine: taking a
-  // line gives nothing back. When the block grows (it doubles, or takes
-  // what is left near the bound), the lines move to a new one while the old
-  // one still exists, so both are charged before the move, and the old one
-  // given back after it.
+  // line gives nothing back (ReserveCharged).
   QueuedLine* PushFront(std::size_t n, MemoryBudget& memory);
 
   // Empties the queue and gives its block back to the budget.
@@ -67,7 +65,8 @@ class ExpansionQueue {
 
 // The operation word that ends a definition's body (it is no statement of
 // its own: only the definition reader looks for it).
-constexpr std::string_view kEndOfMacroWord = "ENDM";
+constexpr std::string_view kEndOfMacroWord = isa::KeywordOf(isa::Directive::EndMacro);
+constexpr std::string_view kMacroWord = isa::KeywordOf(isa::Directive::Macro);
 
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';

@@ -20,6 +20,8 @@
 #include "assembly/context.h"
 #include "driver/console_stream.h"
 #include "driver/make_dependencies.h"
+#include "driver/console_text.h"
+#include "driver/disassemble_command.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr std::string_view kBannerRest = "  8086 inline assembler for Pascal and Modula-2";
 constexpr std::string_view kUsageHead =
     "Usage: zarvo [OPTION]... [SOURCE [COMMENTS [LANGUAGE]]]\n"
+    "   or: zarvo --disassemble [OPTION]... FILE\n"
     "\n"
     "  SOURCE    the source file (default extension .SRC); - reads standard input\n"
     "  COMMENTS  Y: copy the source into the inline-code file as comments\n"
@@ -43,7 +46,10 @@ constexpr std::string_view kUsageHead =
     "\n"
     "Options may stand before, between or after the parameters; -- ends them.\n"
     "The later of two settings counts, and COMMENTS and LANGUAGE, when given,\n"
-    "count over -c, -p and -m. One run assembles one source.\n";
+    "count over -c, -p and -m. One run assembles one source.\n"
+    "\n"
+    "With --disassemble, FILE (- for standard input) is a Pascal or Modula-2\n"
+    "text whose INLINE( or CODE ( statements are written back as ZARVO source.\n";
 constexpr std::string_view kUsageHint = "Try 'zarvo --help' for more information.\n";
 
 // How the report names the streams and a missing output.
@@ -300,10 +306,11 @@ std::string ReadAllInput(int fd, std::size_t bound, bool& pastBound) {
 // Writes a finished output to standard output; a failure is a write error,
 // also when the reader has gone (the output is lost then).
 void WriteStandardOutput(const DriverIo& io, const HeldOutput& held, std::string_view& reason) {
+  std::ostream& out = io.standardOutput != nullptr ? *io.standardOutput : *io.console;
   errno = 0;
-  *io.console << held.text;
-  io.console->flush();
-  if (*io.console) return;
+  out << held.text;
+  out.flush();
+  if (out) return;
   if (errno == EPIPE) reason = "its reader has gone";
   throw RuntimeFailure{rtWriteError};
 }
@@ -323,18 +330,23 @@ struct RunRecord {
   std::size_t warnings = 0;     // among the diagnostics shown
   bool inputPastBound = false;  // standard input was larger than the memory bound
   FailureSubject subject;       // set before each step that may fail; empty during the passes
+  std::string outputsApart;     // what each output holds after a commit that failed halfway
 };
 
 // The diagnostics the run collected, on standard error; once, also when a
-// run-time failure ends the run halfway.
-void ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
-  if (record.diagnosticsShown) return;
+// run-time failure ends the run halfway. False when they could not all be
+// written.
+bool ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
+  if (record.diagnosticsShown) return true;
   record.diagnosticsShown = true;
-  for (const Diagnostic& diagnostic : CollectedDiagnostics(ctx)) {
+  const std::vector<Diagnostic> diagnostics = CollectedDiagnostics(ctx);
+  if (diagnostics.empty()) return true;
+  for (const Diagnostic& diagnostic : diagnostics) {
     if (diagnostic.severity == Severity::Warning) ++record.warnings;
     *io.errors << FormatDiagnostic(record.sourceName, diagnostic);
   }
   io.errors->flush();
+  return io.errors->good();
 }
 
 // The make rule of the run: its file outputs (or the -MT targets) depend on
@@ -500,6 +512,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
     switch (target.plan.kind) {
       case OutputKind::File:
         record.subject = {"create", target.plan.written};
+        target.file.name = target.plan.path;
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         break;
@@ -534,7 +547,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   options.predefines = line.defines;
   ApplyOptions(ctx, options);
   AssembleSource(ctx);
-  ShowDiagnostics(ctx, io, record);
+  // Diagnostics asked for and lost (a full or closed standard error) fail
+  // the run as a failed console write does.
+  if (!ShowDiagnostics(ctx, io, record)) throw RuntimeFailure{rtWriteError};
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
@@ -597,6 +612,9 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   FlushQuietly(ctx.console);
   ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
+  // Outputs that could not be kept together are named first: that is what
+  // the user must act on.
+  *io.errors << record.outputsApart;
   std::string failed;
   if (!subject.operation.empty()) failed = "cannot " + std::string(subject.operation) + " " + subject.name + ": ";
   // A bound that ended the run is named, which says more than the
@@ -618,9 +636,13 @@ void ShowUsage(const DriverIo& io) {
 
 }  // namespace
 
-int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
+namespace {
+
+int RunShown(const std::vector<std::string>& params, const DriverIo& io) {
   CommandLine line = ParseCommandLine(params);
-  RefuseFilesAsSettings(line, [&](const std::string& name) { return NamesExistingFile(name, io.workingDir); });
+  if (!line.disassemble) {
+    RefuseFilesAsSettings(line, [&](const std::string& name) { return NamesExistingFile(name, io.workingDir); });
+  }
   switch (line.action) {
     case CommandAction::Help:
       ShowUsage(io);
@@ -636,6 +658,7 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     case CommandAction::Run:
       break;
   }
+  if (line.disassemble) return RunDisassemble(line, io);
   RunPlan plan = PlanRun(line, io);
   if (plan.inl.kind == OutputKind::StandardOutput && plan.prn.kind == OutputKind::StandardOutput) {
     *io.errors << "zarvo: the inline code and the listing cannot both go to standard output\n" << kUsageHint;
@@ -661,20 +684,27 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     *io.errors << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
     return rtOutOfMemory;
   }
-  ConsoleBuffer consoleBuffer((plan.ReportAside() ? io.errors : io.console)->rdbuf());
+  const RunLimits limits = LimitsOf(line);
+  std::ostream* const consoleStream = plan.ReportAside() ? io.errors : io.console;
+  ShownText consoleText(consoleStream, false, limits.outputLimit);
+  ConsoleBuffer consoleBuffer(consoleText.stream.rdbuf());
   std::ostream console(&consoleBuffer);
   ctx->console.out = &console;
-  const RunLimits limits = LimitsOf(line);
   ApplyRunLimits(*ctx, limits);
   RunRecord record;
   int code = 0;
+  bool completed = false;
   RunBound bound = RunBound::None;
   FailureSubject subject;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, limits, files, record);
+      code = Assemble(*ctx, line, plan, io, limits, files, record);
+      completed = true;
+    } catch (const OutputsApart& apart) {
+      code = apart.code;
+      record.outputsApart = apart.report;
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
       bound = failure.bound;
@@ -696,11 +726,35 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       code = rtReadError;
     }
     // A bound that is not an output's concerns no file.
-    if (bound == RunBound::None || bound == RunBound::OutputSize) subject = SubjectOfFailure(code, plan, files, record);
+    if (!completed && (bound == RunBound::None || bound == RunBound::OutputSize)) {
+      subject = SubjectOfFailure(code, plan, files, record);
+    }
     if (record.inputPastBound) subject = {};
   }
-  const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
-                                                       std::to_string(limits.memoryLimit >> 20) + " MiB"
-                                                 : DescribeBound(bound, limits);
-  return ReportRuntimeError(*ctx, line, io, record, code, named, subject);
+  if (!completed) {
+    const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
+                                                         std::to_string(limits.memoryLimit >> 20) + " MiB"
+                                                   : DescribeBound(bound, limits);
+    code = ReportRuntimeError(*ctx, line, io, record, code, named, subject);
+  }
+  if (consoleText.buffer.LeftOut() > 0) {
+    *consoleStream << "zarvo: " << consoleText.buffer.LeftOut() << " more bytes of console text past the bound of "
+                   << consoleText.buffer.Limit() << " bytes were left out (--max-output SIZE)\n";
+    consoleStream->flush();
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunDriver(const std::vector<std::string>& params, const DriverIo& given) {
+  // What the program shows goes through streams that keep a terminal safe;
+  // an output sent to standard output is written as it is.
+  ShownText console(given.console, given.consoleIsTerminal);
+  ShownText errors(given.errors, given.errorsIsTerminal);
+  DriverIo io = given;
+  io.console = &console.stream;
+  io.errors = &errors.stream;
+  io.standardOutput = given.console;
+  return RunShown(params, io);
 }

@@ -41,6 +41,30 @@ std::string SetDefine(CommandLine& line, std::string_view argument) {
   return {};
 }
 
+// An address: decimal, or hexadecimal written with an H after it or 0x
+// before it.
+std::string SetOrigin(CommandLine& line, std::string_view argument) {
+  std::string_view digits = argument;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && (digits.back() == 'H' || digits.back() == 'h')) {
+    base = 16;
+    digits.remove_suffix(1);
+  }
+  if (digits.empty()) return "not an address";
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+    if (d >= base) return "not an address";
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    if (value > 0xFFFF) return "beyond 0FFFFH";
+  }
+  line.origin = static_cast<std::uint16_t>(value);
+  return {};
+}
+
 template <typename Number>
 std::string SetCount(std::optional<Number>& target, std::string_view argument, bool sizeSuffixes) {
   std::uint64_t value = 0;
@@ -138,6 +162,24 @@ constexpr OptionRow kOptionRows[] = {
      [](CommandLine& l, std::string_view a) { return SetCount(l.macroLines, a, false); }},
     {'\0', "max-output", "SIZE", "let each output grow to SIZE bytes (default 1G;\nK, M, G: KiB, MiB, GiB)",
      [](CommandLine& l, std::string_view a) { return SetCount(l.maxOutput, a, true); }},
+    {'d', "disassemble", "", "write ZARVO source for the INLINE( or CODE (\nstatements of SOURCE, a host program, unit or\nfragment (to -o FILE or standard output)",
+     [](CommandLine& l, std::string_view) {
+       l.disassemble = true;
+       return std::string();
+     }},
+    {'\0', "binary", "", "with -d: SOURCE is raw machine code",
+     [](CommandLine& l, std::string_view) {
+       l.binary = true;
+       return std::string();
+     }},
+    {'\0', "origin", "N", "with --binary: the address of the first byte\n(decimal, or hexadecimal with H or 0x)", SetOrigin},
+    {'\0', "exact", "", "with -d: keep every byte, also where ZARVO writes\nan instruction with other bytes of the same length",
+     [](CommandLine& l, std::string_view) {
+       l.exact = true;
+       return std::string();
+     }},
+    {'\0', "statement", "N", "with -d: only the N-th statement of SOURCE",
+     [](CommandLine& l, std::string_view a) { return SetCount(l.statement, a, false); }},
     {'h', "help", "", "show this text and exit",
      [](CommandLine& l, std::string_view) {
        l.action = CommandAction::Help;
@@ -288,6 +330,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& params) {
     Refuse(line, "no source file given");
   } else if (!line.dependencies && (!line.dependencyTargets.empty() || line.phonyTargets)) {
     Refuse(line, std::string("option '") + (line.phonyTargets ? "-MP" : "-MT") + "' needs -MD or -MF");
+  }
+  if (line.action == CommandAction::Run && !line.disassemble &&
+      (line.binary || line.origin || line.exact || line.statement)) {
+    Refuse(line, "--binary, --origin, --exact and --statement go with --disassemble");
+  }
+  if (line.action == CommandAction::Run && line.disassemble && line.origin && !line.binary) {
+    Refuse(line, "--origin goes with --binary");
   }
   return line;
 }

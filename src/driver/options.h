@@ -53,6 +53,14 @@ struct CommandLine {
   std::optional<std::uint32_t> macroDepth;
   std::optional<std::uint64_t> macroLines;
   std::optional<std::uint64_t> maxOutput;
+
+  // --disassemble: SOURCE is a host text (or with --binary raw bytes) to be
+  // written back as source, to standard output or to -o FILE.
+  bool disassemble = false;
+  bool binary = false;
+  std::optional<std::uint16_t> origin;     // --origin N
+  bool exact = false;                      // --exact
+  std::optional<std::size_t> statement;    // --statement N
 };
 
 // Reads the options wherever they stand, up to "--"; every other parameter

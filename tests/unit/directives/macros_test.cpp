@@ -198,14 +198,17 @@ TEST(Macros, TheQueuedLinesBlockIsChargedAndReleased) {
   EXPECT_GE(body.ReservedBytes(), 3 * 6u);
   EXPECT_EQ(afterDefinition, kMacroDefinitionBytes + body.ReservedBytes() + SymbolNodeBytes(1));
   ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, "");
-  const std::size_t block = run.ctx.memory.used - afterDefinition;
+  // The expansion's frame is paid for as well, and stays for the next one.
+  const std::size_t frames = run.ctx.diagnostics.log.frames.capacity() * sizeof(ExpansionFrame);
+  EXPECT_GE(frames, sizeof(ExpansionFrame));
+  const std::size_t block = run.ctx.memory.used - afterDefinition - frames;
   EXPECT_GE(block, 3 * sizeof(QueuedLine));
   EXPECT_EQ(block, run.ctx.expansionQueue.ChargedBytes());
   TakeQueuedLine(run.ctx.expansionQueue);
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition + block);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + frames + block);
   DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   EXPECT_TRUE(run.ctx.expansionQueue.empty());
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + frames);
 
   // A wide expansion that would pass the budget ends the run before it is queued.
   run.ctx.memory.limit = run.ctx.memory.used + 2 * sizeof(QueuedLine);

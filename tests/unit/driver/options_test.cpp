@@ -187,7 +187,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
   for (const char* spelled : {"-o, --inline FILE", "-l, --listing FILE", "    --no-listing", "-p, --pascal",
                               "-m, --modula2", "-c, --comments", "-D, --define NAME[=EXPR]", "-q, --quiet",
                               "    --strict", "    --diagnostics", "-w, --warnings", "    --macro-depth N",
-                              "    --macro-lines N", "    --max-output SIZE", "-h, --help", "-V, --version",
+                              "    --macro-lines N", "    --max-output SIZE", "-d, --disassemble", "    --binary",
+                              "    --origin N", "    --exact", "    --statement N", "-h, --help", "-V, --version",
                               "-Werror, --fatal-warnings", "-MD ", "-MF FILE", "-MT TARGET", "-MP "}) {
     EXPECT_NE(help.find(std::string("\n  ") + spelled), std::string::npos) << spelled;
   }
@@ -235,7 +236,7 @@ TEST(CommandLine, EveryOptionIsDocumented) {
       EXPECT_NE(manual.find("`-" + shortName), std::string::npos) << "-" << shortName << " in doc/manual.md";
     }
   }
-  EXPECT_EQ(options, 21);
+  EXPECT_EQ(options, 26);
 }
 
 }  // namespace
