@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,26 @@ TEST(SpecialOutputs, AFifoIsWrittenInPlace) {
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo))) << option;
     EXPECT_EQ(dir.Names(), (Names{"P.SRC", "pipe", option == std::string("-o") ? "P.PRN" : "P.INL"})) << option;
   }
+}
+
+// A socket is no file to write: the run is refused access, and the socket
+// stays.
+TEST(SpecialOutputs, ASocketIsRefusedAndStays) {
+  TempDir dir;
+  dir.Write("P.SRC", kSource);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (dir / "sock").string();
+  if (path.size() >= sizeof address.sun_path) GTEST_SKIP() << "the directory's name is too long for a socket";
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  BinaryRun run = RunBinary(dir.path.string(), {"-q", "-o", "sock", "P"}, "");
+  close(listener);
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  EXPECT_TRUE(S_ISSOCK(ModeOf(dir / "sock")));
+  EXPECT_EQ(dir.Names(), (Names{"P.SRC", "sock"}));
 }
 
 // The link stays, and the file it leads to (through a chain of links, in
