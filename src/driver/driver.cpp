@@ -526,6 +526,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   }
   if (plan.dependencies.kind == OutputKind::File) {
     record.subject = {"create", plan.dependencies.written};
+    files.dependencies.name = plan.dependencies.path;
     CreatePendingOutput(files.dependencies, plan.dependencies.openPath, ops, limits.outputLimit);
   }
   record.subject = {};

@@ -480,7 +480,7 @@ void DiscardPendingOutput(PendingOutput& output) {
     output.buffer.fd = -1;
   }
   if (!output.tempPath.empty()) {
-    output.buffer.ops->unlink(output.tempPath.c_str());
+    Remove(*output.buffer.ops, output.tempPath);
     ForgetOnStop(output.tempPath);
     output.tempPath.clear();
   }
