@@ -179,6 +179,7 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.language = options.language;
   ctx.sourceAsComment = options.sourceAsComment;
   ctx.quiet = options.quiet;
+  ctx.diagnostics.console = options.errorLinesOnConsole ? &ctx.console : nullptr;
   ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
   ctx.diagnostics.log.collectWarnings = options.warnings;
   DefinePredefines(ctx, options.predefines);

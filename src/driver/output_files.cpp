@@ -358,6 +358,7 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
     RunBound bound = RunBound::None;
     int code = FinishFile(*pending[i], bound);
     if (code != 0) {
+      pending[i]->failedStep = FileStep::Write;
       discardAll();
       throw RuntimeFailure{code, bound};
     }
@@ -428,6 +429,7 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
       }
     }
     const int code = RuntimeErrorFor(FileStep::Rename, failure);
+    output.failedStep = FileStep::Rename;
     // Put back what is already in place, the last first; what cannot be
     // put back is said.
     for (std::size_t j = i; j-- > 0;) {
@@ -478,7 +480,7 @@ void DiscardPendingOutput(PendingOutput& output) {
     output.buffer.fd = -1;
   }
   if (!output.tempPath.empty()) {
-    output.buffer.ops->unlink(output.tempPath.c_str());
+    Remove(*output.buffer.ops, output.tempPath);
     ForgetOnStop(output.tempPath);
     output.tempPath.clear();
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -45,6 +46,9 @@ struct PendingOutput {
   bool hadPrevious = false;  // a file stood at the final path when the output was made
   DescriptorBuffer buffer;
   std::ostream stream{&buffer};
+  // The step that failed when the outputs were put in place, for the report
+  // that names this output.
+  std::optional<FileStep> failedStep;
 
   PendingOutput() = default;
   PendingOutput(const PendingOutput&) = delete;

@@ -100,7 +100,7 @@ TEST(RunBounds, RunawaySourcesStopAtABound) {
        {"--macro-depth", "4294967295", "--macro-lines", "18446744073709551615"}, "M MACRO\n M\n ENDM\n M\n", 203,
        "zarvo: the symbols, macros and nested expansions of the run passed the memory bound of 512 MiB\n"},
       {"output bound lowered", {"--max-output", "1M"}, " DS 7FFFFFFFH\n", 101,
-       "zarvo: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
+       "zarvo: cannot write PROG.INL: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -92,6 +92,9 @@ TEST(SpecialOutputs, AFifoIsWrittenInPlace) {
       if (fd >= 0) close(fd);
     });
     BinaryRun run = RunBinary(dir.path.string(), {"-q", option, "pipe", "P"}, "");
+    // A run that never opened the FIFO must not leave the reader waiting.
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
     reader.join();
     EXPECT_EQ(run.exitCode, 0) << option << "\n" << run.err;
     EXPECT_TRUE(read.starts_with(option == std::string("-o") ? "CODE (" : "ZARVO 1.01")) << option << "\n" << read;

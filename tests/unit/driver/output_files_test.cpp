@@ -272,6 +272,8 @@ TEST(OutputCommit, OutputsThatCannotBeKeptTogetherAreNamed) {
   const Case cases[] = {
       {"no exchange nor links, second rename fails", Faults::Rename, 4, {}, true, true, 5, false, false, {}, false},
       {"removing the previous output fails once", Faults::Unlink, 1, {}, false, false, 0, true, true, {}, false},
+      {"a close fails, and removing a temporary file fails once", Faults::Close, 1, {{Faults::Unlink, 1}}, false,
+       false, 101, false, false, {}, false},
       {"second exchange and the exchange back fail", Faults::Exchange, 2, {{Faults::Exchange, 3}}, false, false,
        101, true, false,
        {"the outputs could not be kept together: DIR/PROG.PRN is the new one; DIR/PROG.INL is the previous one\n"},
