@@ -235,7 +235,6 @@ std::string WithExtension(const std::string& name, std::string_view extension) {
 bool PlanDependencies(const CommandLine& line, RunPlan& plan, const DriverIo& io) {
   if (!line.dependencies) return true;
   if (line.dependencyPath) {
-    if (*line.dependencyPath == kStandardStream) return false;
     plan.dependencies = PlanNamedFile(*line.dependencyPath, io);
     return true;
   }
