@@ -148,7 +148,7 @@ std::string DescribeBound(RunBound bound, const RunLimits& limits) {
     case RunBound::None:
       break;
     case RunBound::Memory:
-      return "the symbols, macros and queued lines of the run passed the memory bound of " +
+      return "the symbols, macros and nested expansions of the run passed the memory bound of " +
              std::to_string(limits.memoryLimit >> 20) + " MiB";
     case RunBound::MacroDepth:
       return "macro invocations nested deeper than the bound of " + std::to_string(limits.maxMacroDepth) +
@@ -179,6 +179,7 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.language = options.language;
   ctx.sourceAsComment = options.sourceAsComment;
   ctx.quiet = options.quiet;
+  ctx.diagnostics.console = options.errorLinesOnConsole ? &ctx.console : nullptr;
   ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
   ctx.diagnostics.log.collectWarnings = options.warnings;
   DefinePredefines(ctx, options.predefines);

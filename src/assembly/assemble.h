@@ -50,6 +50,9 @@ struct AssemblyOptions {
   bool collectDiagnostics = false;    // errors (once each over the passes) into the diagnostics list
   bool warnings = false;              // also collect warnings
   bool quiet = false;                 // no pass headings on the console (errors still shown)
+  // The error lines on the console; off where the collected diagnostics
+  // report each error once instead (the listing keeps its error lines).
+  bool errorLinesOnConsole = true;
   std::vector<Predefine> predefines;  // defined before pass 1, in order
 };
 

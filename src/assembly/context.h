@@ -48,7 +48,9 @@ struct AsmContext {
   bool endSeen = false;
   ConditionalState conditional;
   ExpansionQueue expansionQueue;
-  std::uint32_t lineDepth = 0;  // macro nesting depth of the statement being assembled
+  // The expansions being read, outermost first, which the places of their
+  // statements name.
+  std::vector<ExpansionFrame> expansionFrames;
 
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;
@@ -90,17 +92,19 @@ inline Scope ScopeOf(const AsmContext& ctx) { return Scope{&ctx.symbols, ctx.loc
 inline EncoderInput EncoderInputOf(AsmContext& ctx) {
   return EncoderInput{ctx.language, ctx.passNumber, ctx.locationCounter, &ctx.encodings};
 }
-inline ItemRendering ItemRenderingOf(AsmContext& ctx) {
-  return ItemRendering{ctx.language, &ctx.symbols, ctx.diagnostics, ctx.firstItemPending};
+inline ItemRendering ItemRenderingOf(AsmContext& ctx, Reporter& reports) {
+  return ItemRendering{ctx.language, &ctx.symbols, reports, ctx.firstItemPending};
 }
-inline DataRun DataRunOf(AsmContext& ctx) { return DataRun{ItemRenderingOf(ctx), ctx.passNumber, ctx.locationCounter}; }
+inline DataRun DataRunOf(AsmContext& ctx, Reporter& reports) {
+  return DataRun{ItemRenderingOf(ctx, reports), ctx.passNumber, ctx.locationCounter};
+}
 inline InlineRun InlineRunOf(AsmContext& ctx) {
   return InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment, ctx.firstItemPending};
 }
-inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx) {
-  return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, ctx.diagnostics, ctx.macroDefinitions};
+inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx, Reporter& reports) {
+  return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, reports, ctx.macroDefinitions};
 }
-inline ExpansionRun ExpansionRunOf(AsmContext& ctx) {
-  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.diagnostics.log, ctx.expandedLines,
-                      ctx.lineDepth,      ctx.maxMacroDepth, ctx.maxExpandedLines};
+inline ExpansionRun ExpansionRunOf(AsmContext& ctx, const SourcePlace& invokedAt) {
+  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.expansionFrames, ctx.expandedLines,
+                      invokedAt,          ctx.maxMacroDepth, ctx.maxExpandedLines};
 }

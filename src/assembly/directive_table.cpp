@@ -20,8 +20,8 @@
 
 namespace {
 
-DirectiveRun DirectiveRunOf(AsmContext& ctx) {
-  return DirectiveRun{ctx.passNumber, ctx.locationCounter, ctx.symbols, ctx.memory, ctx.diagnostics};
+DirectiveRun DirectiveRunOf(AsmContext& ctx, Statement& st) {
+  return DirectiveRun{ctx.passNumber, ctx.locationCounter, ctx.symbols, ctx.memory, st.reports};
 }
 
 // Operand2 becomes part of Operand1, as a macro's actuals and in the text of
@@ -34,41 +34,41 @@ void JoinOperands(SourceFields& f) {
 }
 
 void RunOrg(AsmContext& ctx, Statement& st) {
-  if (DefineOrigin(DirectiveRunOf(ctx), st) && ctx.passNumber == 2) WriteOriginMark(ctx.inl, ctx.locationCounter);
+  if (DefineOrigin(DirectiveRunOf(ctx, st), st) && ctx.passNumber == 2) WriteOriginMark(ctx.inl, ctx.locationCounter);
 }
 
-void RunReserve(AsmContext& ctx, Statement& st) { ReserveBytes(DirectiveRunOf(ctx), st); }
+void RunReserve(AsmContext& ctx, Statement& st) { ReserveBytes(DirectiveRunOf(ctx, st), st); }
 
-void RunDefineLabel(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx), st, true); }
+void RunDefineLabel(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, true); }
 
-void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx), st, false); }
+void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, false); }
 
 void RunDefineBytes(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
   // The comma is there also without Operand2: DB reads a list of one.
-  const std::uint8_t count = DefineBytes(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.dataBytes);
+  const std::uint8_t count = DefineBytes(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.dataBytes);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
 void RunDefineWords(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
-  const std::uint8_t count = DefineWords(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.items);
+  const std::uint8_t count = DefineWords(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.items);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
-void RunExternal(AsmContext& ctx, Statement& st) { DefineExternal(DirectiveRunOf(ctx), st); }
+void RunExternal(AsmContext& ctx, Statement& st) { DefineExternal(DirectiveRunOf(ctx, st), st); }
 
-void RunEquate(AsmContext& ctx, Statement& st) { DefineEquate(DirectiveRunOf(ctx), st); }
+void RunEquate(AsmContext& ctx, Statement& st) { DefineEquate(DirectiveRunOf(ctx, st), st); }
 
 // IF, ELSE and ENDIF are listed only when they are out of place.
 void RunIf(AsmContext& ctx, Statement& st) {
   st.listThisLine =
-      HandleIf(ctx.conditional, ScopeOf(ctx), ctx.diagnostics, st.fields.operand1, IsActive(ctx.conditional));
+      HandleIf(ctx.conditional, ScopeOf(ctx), st.reports, st.fields.operand1, IsActive(ctx.conditional));
 }
 
-void RunElse(AsmContext& ctx, Statement& st) { st.listThisLine = HandleElse(ctx.conditional, ctx.diagnostics); }
+void RunElse(AsmContext& ctx, Statement& st) { st.listThisLine = HandleElse(ctx.conditional, st.reports); }
 
-void RunEndIf(AsmContext& ctx, Statement& st) { st.listThisLine = HandleEndIf(ctx.conditional, ctx.diagnostics); }
+void RunEndIf(AsmContext& ctx, Statement& st) { st.listThisLine = HandleEndIf(ctx.conditional, st.reports); }
 
 void RunEnd(AsmContext& ctx, Statement&) { ctx.endSeen = true; }
 
@@ -76,12 +76,8 @@ void RunMacro(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 1) {
     Str255 formals = st.fields.operand1;
     if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    MacroDefinitionRun run = MacroDefinitionRunOf(ctx);
-    if (ctx.diagnostics.log.collectWarnings) {
-      run.inspectLine = [&ctx](const SourceFields& fields, std::string_view line) {
-        WarnAboutWrittenLine(ctx, fields, line);
-      };
-    }
+    MacroDefinitionRun run = MacroDefinitionRunOf(ctx, st.reports);
+    if (st.reports.CollectingWarnings()) run.inspectLine = WarnAboutWrittenLine;
     DefineMacro(run, st.fields.label, formals);
   } else {
     st.listThisLine = false;
@@ -95,12 +91,12 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
   SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
   if (node != nullptr) {
     if (node->kind != symMacro || node->macro == nullptr) {
-      ReportError(ctx.diagnostics, ecMacroError, f.operation);
+      ReportError(st.reports, ecMacroError, f.operation);
       return;
     }
     JoinOperands(f);
     MacroDefinition& definition = *node->macro;
-    ExpandMacro(ExpansionRunOf(ctx), definition, f.operand1);
+    ExpandMacro(ExpansionRunOf(ctx, st.reports.Place()), definition, f.operand1);
     ctx.macroLetter = definition.nextLetter;
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
@@ -110,12 +106,12 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (items.empty()) {
     JoinOperands(f);
-    ReportError(ctx.diagnostics, ecOpcodeError, f.operation + " " + f.operand1);
+    ReportError(st.reports, ecOpcodeError, f.operation + " " + f.operand1);
     return;
   }
   // Only pass 2 lists the items; they are rendered straight into the
   // statement.
-  if (ctx.passNumber == 2) RenderItems(ItemRenderingOf(ctx), st.startAddress, ctx.locationCounter, items, st.items);
+  if (ctx.passNumber == 2) RenderItems(ItemRenderingOf(ctx, st.reports), st.startAddress, ctx.locationCounter, items, st.items);
 }
 
 using D = isa::Directive;

@@ -41,11 +41,12 @@ SymbolNode* FollowLabel(AsmContext& ctx, const Str255& label) {
   return FindSymbol(ctx.symbols, label);
 }
 
-void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
+void DefineStatementLabel(AsmContext& ctx, Statement& st) {
+  const Str255& label = st.fields.label;
   if (ctx.passNumber == 1) {
     std::size_t number = FindSymbolNumber(ctx.symbols, label);
     if (number != 0) {
-      ReportError(ctx.diagnostics, ecLabelDoubleDefined, label);
+      ReportError(st.reports, ecLabelDoubleDefined, label);
     } else {
       InsertSymbolCharged(ctx.symbols, ctx.memory, label, symLabel, ctx.locationCounter);
       number = ctx.symbols.nodes.size();
@@ -54,51 +55,53 @@ void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
     return;
   }
   SymbolNode* node = FollowLabel(ctx, label);
-  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx.diagnostics, ecPhaseError, label);
+  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(st.reports, ecPhaseError, label);
 }
 
 // The warnings of pass 2 about an assembled statement: those about its
 // text, and a label no operand can name.
-void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
-  DiagnosticLog& log = ctx.diagnostics.log;
+void WarnAboutStatement(Statement& st) {
   const SourceFields& f = st.fields;
-  if (log.depth == 0) WarnAboutWrittenLine(ctx, f, log.lineText);
+  const SourcePlace& place = st.reports.Place();
+  if (place.depth == 0) WarnAboutWrittenLine(st.reports, f, place.lineText);
   if (!f.label.empty() && st.kind != skMacro) {
     const std::string problem = NameProblem(f.label);
     if (!problem.empty()) {
-      log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
+      st.reports.Warn(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
     }
   }
 }
 
-// Takes the next statement line: a queued expansion line first, else the
-// next source line. False when both are exhausted.
-bool NextLine(AsmContext& ctx, Str255& line) {
+// Takes the next statement line and where it comes from: a queued
+// expansion line first, else the next source line. False when both are
+// exhausted.
+bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
+  place.frames = &ctx.expansionFrames;
   if (!ctx.expansionQueue.empty()) {
     const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
-    ctx.lineDepth = queued.depth;
-    ctx.diagnostics.log.line = queued.line;
-    ctx.diagnostics.log.depth = queued.depth;
+    place.line = queued.line;
+    place.depth = queued.depth;
     DropFirstQueuedLine(ctx.expansionQueue);
     return true;
   }
-  ctx.lineDepth = 0;
-  ctx.diagnostics.log.depth = 0;
+  place.depth = 0;
   const bool read = ctx.source.ReadLine(line);
-  ctx.diagnostics.log.line = ctx.source.lineNumber;
+  place.line = ctx.source.lineNumber;
+  // What was lost of a line as it was read is said once, in pass 1.
+  if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(place, ctx.source.writtenLength, line.view());
   return read;
 }
 
-void AssembleStatement(AsmContext& ctx, Str255& line) {
-  Statement st;
+void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
+  Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
-  DiagnosticLog& log = ctx.diagnostics.log;
-  if (log.Collecting()) {
+  if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
-    log.lineText = line.view();
-    log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
-                   st.fields.operand2Column};
+    place.lineText = line.view();
+    place.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
+                     st.fields.operand2Column};
+    st.reports = Reporter(ctx.diagnostics, place);
   } else {
     SplitLine(line, ctx.macroLetter, st.fields);
   }
@@ -108,8 +111,8 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   st.kind = row->kind;
   const bool active = IsActive(ctx.conditional);
 
-  if (ctx.passNumber == 2 && active && log.collectWarnings) WarnAboutStatement(ctx, st);
-  if (!st.fields.label.empty() && active && !row->namesOwnLabel) DefineStatementLabel(ctx, st.fields.label);
+  if (ctx.passNumber == 2 && active && st.reports.CollectingWarnings()) WarnAboutStatement(st);
+  if (!st.fields.label.empty() && active && !row->namesOwnLabel) DefineStatementLabel(ctx, st);
   if (active || row->runsWhenSkipped) row->handle(ctx, st);
 
   if (ctx.passNumber == 2 && st.listThisLine && active) {
@@ -122,18 +125,17 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
 
 }  // namespace
 
-void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_view line) {
-  DiagnosticLog& log = ctx.diagnostics.log;
+void WarnAboutWrittenLine(Reporter& reports, const SourceFields& f, std::string_view line) {
   if (!f.label.empty() && f.labelColumn == 1) {
     const bool colon = f.label.size() < line.size() && line[f.label.size()] == ':';
     // REP MOVSW written there defines REP and assembles MOVSW alone; the
     // directives that name their own label take it from column 1 as meant.
     if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && isa::IsOperationWord(f.label)) {
-      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+      reports.Warn(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
   }
   if (f.openQuoteColumn != 0) {
-    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
+    reports.Warn(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
   }
 }
 
@@ -154,7 +156,6 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.endSeen = false;
   ctx.conditional.Reset();
   ctx.firstItemPending = true;
-  ctx.lineDepth = 0;
   ctx.source.Rewind();
 
   ctx.diagnostics.log.BeginPass(passNumber);
@@ -167,15 +168,16 @@ void RunPass(AsmContext& ctx, int passNumber) {
   // A name defined on the command line that the source changed with SET is
   // a Phase-Error, as it would be for an EQU at the top of the source.
   if (passNumber == 2 && !ctx.predefined.empty()) {
-    ctx.diagnostics.log.MoveTo({});  // the command line has no source line
+    Reporter commandLine(ctx.diagnostics, {});  // the command line has no source line
     for (const auto& [name, value] : ctx.predefined) {
       const SymbolNode* node = FindSymbol(ctx.symbols, name);
-      if (node != nullptr && ValueDiffers(*node, value)) ReportError(ctx.diagnostics, ecPhaseError, name);
+      if (node != nullptr && ValueDiffers(*node, value)) ReportError(commandLine, ecPhaseError, name);
     }
   }
 
   Str255 line;
-  while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
+  SourcePlace place;
+  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleStatement(ctx, line, place);
 
   CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
   if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);

@@ -72,7 +72,7 @@ void AppendShown(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    if (ShownAsEscape(c)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
@@ -121,35 +121,37 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
   return out;
 }
 
-void DiagnosticLog::BeginPass(int passNumber) {
-  pass_ = passNumber;
-  depth = 0;
-  searchLine_ = 0;
+SourcePlace SourcePlace::OfStatement() const {
+  SourcePlace place;
+  if (!InExpansion()) {
+    place.line = line;
+    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
+  } else {
+    place.line = (*frames)[0].line;
+    place.columns.operation = static_cast<std::uint8_t>((*frames)[0].column);
+  }
+  return place;
 }
 
-std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from) const {
+void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName) {
+  const std::uint32_t atDepth = invokedAt.depth + 1;
+  frames.resize(atDepth);
+  frames[atDepth - 1] = {macroName, invokedAt.line, atDepth == 1 ? invokedAt.columns.operation : 0u};
+}
+
+std::uint32_t ColumnOfText(std::string_view lineText, std::string_view text, std::uint32_t from) {
   if (text.empty() || from == 0 || from > lineText.size()) return 0;
   const std::size_t at = lineText.find(text, from - 1);
   return at == std::string_view::npos ? 0 : static_cast<std::uint32_t>(at + 1);
 }
 
-DiagnosticLog::Place DiagnosticLog::StatementPlace() const {
-  Place place;
-  if (depth == 0 || frames.size() < depth) {
-    place.line = line;
-    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
-  } else {
-    place.line = frames[0].line;
-    place.columns.operation = static_cast<std::uint8_t>(frames[0].column);
-  }
-  return place;
-}
+namespace {
 
-Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t column) const {
+Diagnostic MakeAt(const SourcePlace& place, Severity severity, std::uint32_t column) {
   Diagnostic d;
   d.severity = severity;
-  if (depth == 0 || frames.size() < depth) {
-    d.line = line;
+  if (!place.InExpansion()) {
+    d.line = place.line;
     d.column = column;
     return d;
   }
@@ -157,6 +159,8 @@ Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t colum
   // for every level names the body line that led on. A deep recursion would
   // give every diagnostic thousands of notes: only the outermost and the
   // innermost levels are named then, and one note counts the others.
+  const std::vector<ExpansionFrame>& frames = *place.frames;
+  const std::uint32_t depth = place.depth;
   d.line = frames[0].line;
   d.column = frames[0].column;
   for (std::uint32_t k = 0; k < depth; ++k) {
@@ -164,45 +168,23 @@ Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t colum
       d.notes.push_back({0, 0, std::to_string(depth - 2 * kLevelsNamed) + " more levels of expansion"});
       k = depth - kLevelsNamed;
     }
-    const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : line;
+    const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : place.line;
     d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName)});
   }
   return d;
 }
 
-// The part of the operands the text names, where it is found as written;
-// else the operands' start (the operation's without operands).
-std::uint32_t DiagnosticLog::OperandColumn(std::string_view text) {
-  if (columns.operand1 == 0) return columns.operation;
-  if (searchLine_ != line || searchFrom_ < columns.operand1) {
-    searchLine_ = line;
-    searchFrom_ = columns.operand1;
-  }
-  std::uint32_t column = ColumnOf(text, searchFrom_);
-  if (column == 0) column = ColumnOf(text, columns.operand1);
-  if (column == 0) return columns.operand1;
-  searchFrom_ = column + static_cast<std::uint32_t>(text.size());
-  return column;
-}
+}  // namespace
 
-void DiagnosticLog::AddError(std::string_view message, std::string_view text, ErrorField field) {
+void DiagnosticLog::BeginPass(int passNumber) { pass_ = passNumber; }
+
+void DiagnosticLog::AddError(const SourcePlace& place, std::uint32_t column, std::string_view message,
+                             std::string_view text) {
   if (!collectErrors) return;
-  std::uint32_t column = 0;
-  switch (field) {
-    case ErrorField::Label:
-      column = columns.label;
-      break;
-    case ErrorField::Operation:
-      column = columns.operation;
-      break;
-    case ErrorField::Operand:
-      column = OperandColumn(text);
-      break;
-  }
   // An error without a source line (one of the command line) has no column
   // either.
-  if (column == 0 && (line != 0 || depth != 0)) column = FirstNonBlank(lineText);
-  Diagnostic d = MakeAtStatement(Severity::Error, column);
+  if (column == 0 && (place.line != 0 || place.depth != 0)) column = FirstNonBlank(place.lineText);
+  Diagnostic d = MakeAt(place, Severity::Error, column);
   d.message = message;
   d.text = text;
   for (const Hint& hint : kHints) {
@@ -222,25 +204,28 @@ void DiagnosticLog::AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std
   Add(std::move(d));
 }
 
-void DiagnosticLog::AddWarning(std::uint32_t column, std::string_view message, std::string_view text) {
+void DiagnosticLog::AddWarning(const SourcePlace& place, std::uint32_t column, std::string_view message,
+                               std::string_view text) {
   if (!collectWarnings) return;
-  if (column == 0) column = OperandColumn(text);
-  Diagnostic d = MakeAtStatement(Severity::Warning, column != 0 ? column : FirstNonBlank(lineText));
+  Diagnostic d = MakeAt(place, Severity::Warning, column != 0 ? column : FirstNonBlank(place.lineText));
   d.message = message;
   d.text = text;
   Add(std::move(d));
 }
 
-void DiagnosticLog::WarnOfCut(std::int32_t value, unsigned bits, std::string_view text) {
-  const bool byte = bits == 8;
-  const std::int32_t low = byte ? -128 : -32768;
-  const std::int32_t high = byte ? 255 : 65535;
-  if (value >= low && value <= high) return;
-  AddWarning(0,
-             "value " + std::to_string(value) + (byte ? " does not fit in a byte (-128 to 255)"
-                                                      : " does not fit in a word (-32768 to 65535)") +
-                 "; only its low " + std::to_string(bits) + " bits are kept",
-             text);
+void DiagnosticLog::WarnOfLineEnds(const SourcePlace& place, std::size_t writtenLength, std::string_view kept) {
+  const std::size_t cr = kept.find('\r');
+  if (!crWarned_ && cr != std::string_view::npos) {
+    crWarned_ = true;
+    AddWarning(place, static_cast<std::uint32_t>(cr + 1),
+               "a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
+               "characters; convert the line ends to LF or CR LF");
+  }
+  if (writtenLength > Str255::kMax) {
+    AddWarning(place, static_cast<std::uint32_t>(Str255::kMax + 1),
+               "line of " + std::to_string(writtenLength) + " characters is cut at 255: the " +
+                   std::to_string(writtenLength - Str255::kMax) + " characters from this column on are dropped");
+  }
 }
 
 void DiagnosticLog::Add(Diagnostic diagnostic) {

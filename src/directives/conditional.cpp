@@ -10,10 +10,10 @@
 
 bool IsActive(const ConditionalState& state) { return state.active; }
 
-bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+bool HandleIf(ConditionalState& s, const Scope& scope, Reporter& diagnostics, const Str255& operand1,
               bool active) {
   if (s.ifDepth == 0) {
-    const DiagnosticLog::Place place = diagnostics.log.StatementPlace();
+    const SourcePlace place = diagnostics.Place().OfStatement();
     s.openedAtLine = place.line;
     s.openedAtColumn = place.columns.operation;
   }
@@ -30,7 +30,7 @@ bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics,
   return false;
 }
 
-bool HandleElse(ConditionalState& s, Diagnostics& diagnostics) {
+bool HandleElse(ConditionalState& s, Reporter& diagnostics) {
   if (s.ifDepth == 0) {
     ReportError(diagnostics, ecElseWithoutIf, "");
     return true;
@@ -41,7 +41,7 @@ bool HandleElse(ConditionalState& s, Diagnostics& diagnostics) {
   return false;
 }
 
-bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
+bool HandleEndIf(ConditionalState& s, Reporter& diagnostics) {
   if (s.ifDepth == 0) {
     ReportError(diagnostics, ecEndifWithoutIf, "");
     return true;
@@ -54,9 +54,9 @@ bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
 
 void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics) {
   if (state.ifDepth == 0) return;
-  DiagnosticLog::Place opened;
+  SourcePlace opened;
   opened.line = state.openedAtLine;
   opened.columns.operation = static_cast<std::uint8_t>(state.openedAtColumn);
-  diagnostics.log.MoveTo(opened);
-  ReportError(diagnostics, ecIfWithoutEndif, "");
+  Reporter atOpening(diagnostics, opened);
+  ReportError(atOpening, ecIfWithoutEndif, "");
 }

@@ -36,9 +36,10 @@ struct ConditionalState {
 // Whether the next statement is assembled (read before its own IF/ELSE/ENDIF).
 bool IsActive(const ConditionalState& state);
 // The handlers return whether the statement is listed.
-bool HandleIf(ConditionalState& state, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+bool HandleIf(ConditionalState& state, const Scope& scope, Reporter& diagnostics, const Str255& operand1,
               bool active);
-bool HandleElse(ConditionalState& state, Diagnostics& diagnostics);
-bool HandleEndIf(ConditionalState& state, Diagnostics& diagnostics);
-// Reports "IF without ENDIF" when blocks are still open at the end of a pass.
+bool HandleElse(ConditionalState& state, Reporter& diagnostics);
+bool HandleEndIf(ConditionalState& state, Reporter& diagnostics);
+// Reports "IF without ENDIF" when blocks are still open at the end of a pass,
+// at the IF that opened the outermost of them.
 void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics);

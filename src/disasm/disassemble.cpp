@@ -97,6 +97,7 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     WrittenSource written = WriteSource(image, settings);
     result.statementCount = 1;
     result.source = std::move(written.text);
+    result.changed = std::move(written.changed);
     return result;
   }
   HostReading reading = ReadHostStatements(input);
@@ -130,6 +131,7 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     settings.header = StatementHeader(statement, options, i + 1, shownCount, image.bytes.size());
     WrittenSource written = WriteSource(image, settings);
     for (Diagnostic& d : written.errors) result.diagnostics.push_back(std::move(d));
+    if (shownCount == 1) result.changed = std::move(written.changed);
     if (shownCount > 1) {
       if (!source.empty()) source += "\n";
       source += "; ==== statement " + std::to_string(i + 1) + " of " + std::to_string(count) + ", " +

@@ -26,6 +26,13 @@ struct DisassembleOptions {
   std::string inputName = "<stdin>";
 };
 
+// Bytes that the source assembles to other bytes of the same length and
+// effect (the second encoding of a register pair; never with exact).
+struct ChangedBytes {
+  std::size_t offset = 0;  // from the first byte of the statement
+  std::size_t length = 0;
+};
+
 struct DisassembleResult {
   // The source, lines ending in LF; empty when there are errors.
   std::string source;
@@ -34,6 +41,9 @@ struct DisassembleResult {
   // FormatDiagnostic and the input's name.
   std::vector<Diagnostic> diagnostics;
   std::size_t statementCount = 0;  // statements found in the text
+  // Of the statement written when only one is (a single one, --statement N
+  // or --binary): where its bytes will differ.
+  std::vector<ChangedBytes> changed;
   bool ok() const { return diagnostics.empty(); }
 };
 

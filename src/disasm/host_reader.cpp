@@ -403,6 +403,12 @@ class StatementParser {
   }
 
   std::optional<ElementError> Read(Place opening) {
+    // ZARVO writes an empty statement for a source without code.
+    if (token_.kind == TokenKind::Close) {
+      lexer_.TakeTrailingComment();
+      Finish();
+      return std::nullopt;
+    }
     for (;;) {
       HostElement element;
       element.line = token_.place.line;

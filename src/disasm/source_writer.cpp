@@ -27,6 +27,11 @@ constexpr int kMaxPlanRounds = 8;
 // ZARVO cuts a source line at 255 characters.
 constexpr std::size_t kMaxCommentOnLine = 120;
 constexpr std::size_t kCommentColumn = 32;
+constexpr std::size_t kBytesPerDataLine = 16;
+// Printable bytes in a row from which a string is written instead.
+constexpr std::size_t kShortestString = 4;
+
+bool Printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\''; }
 
 enum class ItemKind : std::uint8_t {
   HostWord,       // a word of host names and constants: BUFFER+2
@@ -102,6 +107,27 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// Bytes as DB operands: runs of printable characters as a string, the rest
+// as numbers.
+std::string DataOperands(std::span<const std::uint8_t> bytes) {
+  std::string operands;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (!operands.empty()) operands += ',';
+    std::size_t run = i;
+    while (run < bytes.size() && Printable(bytes[run])) ++run;
+    if (run - i >= kShortestString) {
+      operands += '\'';
+      operands.append(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(run));
+      operands += '\'';
+      i = run;
+    } else {
+      operands += ByteText(bytes[i++]);
+    }
+  }
+  return operands;
+}
+
 std::string LocationText(std::int64_t distance) {
   if (distance == 0) return "$";
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
@@ -111,6 +137,7 @@ struct Unit {
   std::size_t offset = 0;
   std::size_t length = 0;
   bool instruction = false;
+  bool data = false;  // taken as data without being decoded
   DecodedInstruction decoded;
 };
 
@@ -177,6 +204,22 @@ class Writer {
     return std::nullopt;
   }
 
+  // The address a word * + c names. The host adds c to its location counter
+  // in 16 bits, so c is a distance either way: the nearer reading that lands
+  // in the code, if one does.
+  std::int64_t PointerTarget(const SymbolicItem& item) const {
+    std::int64_t at = AddressOf(item.offset);
+    auto distance = static_cast<std::int64_t>(static_cast<std::int16_t>(item.element->constant & 0xFFFF));
+    std::int64_t other = distance < 0 ? distance + 0x10000 : distance - 0x10000;
+    if (!OffsetOf(at + distance) && OffsetOf(at + other)) return at + other;
+    return at + distance;
+  }
+
+  bool SegmentStartsAt(std::size_t offset) const {
+    return std::any_of(image_.segments.begin(), image_.segments.end(),
+                       [offset](const CodeSegment& s) { return s.offset == offset; });
+  }
+
   std::size_t NextForced(std::size_t after) const {
     auto it = forced_.upper_bound(after);
     return it == forced_.end() ? Size() : std::min(*it, Size());
@@ -223,15 +266,45 @@ class Writer {
     return true;
   }
 
-  void PlanRound() {
+  // Whether a host element between the offsets can only be written as part
+  // of an instruction (a near distance, a host byte), so that the bytes
+  // there must be code.
+  bool NeedsCode(std::size_t from, std::size_t to) const {
+    for (std::size_t b = from; b < to; ++b) {
+      const SymbolicItem* item = ItemAt(b);
+      if (item == nullptr) continue;
+      ItemKind kind = KindOf(*item);
+      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer &&
+          !(kind == ItemKind::HostByte && kHostBytesWritable)) {
+        return true;
+      }
+      b = item->offset + item->width - 1;
+    }
+    return false;
+  }
+
+  static bool EndsTheWay(const DecodedInstruction& d) {
+    return d.mnemonic == "JMP" || d.mnemonic == "RET" || d.mnemonic == "RETF" || d.mnemonic == "IRET";
+  }
+
+  // Bytes behind a jump or return that no jump of the code lands on are
+  // taken as data (a table, a message), up to the next place named.
+  void PlanRound(bool dataBehindJumps) {
     units_.clear();
     std::size_t pos = 0;
+    bool unreached = false;
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
+      if (jumpTargets_.count(pos) || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
       Unit unit;
       unit.offset = pos;
       if (const SymbolicItem* item = ItemAt(pos)) {
         unit.length = item->offset + item->width - pos;
+      } else if (unreached) {
+        std::size_t end = pos + 1;
+        while (end < limit && ItemAt(end) == nullptr) ++end;
+        unit.length = end - pos;
+        unit.data = true;
       } else {
         unit.decoded = DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos)));
         std::size_t length = std::max<std::size_t>(unit.decoded.length, 1);
@@ -249,6 +322,7 @@ class Writer {
           length = std::max<std::size_t>(length, 1);
         }
         unit.length = length;
+        if (unit.instruction && dataBehindJumps && EndsTheWay(unit.decoded)) unreached = true;
       }
       pos += unit.length;
       units_.push_back(std::move(unit));
@@ -257,34 +331,34 @@ class Writer {
 
   // The places of the code that jumps and pointers name.
   void CollectTargets() {
-    targets_.clear();
     for (const Unit& unit : units_) {
       if (!unit.instruction) continue;
       for (std::uint8_t k = 0; k < unit.decoded.operandCount; ++k) {
         const DecodedOperand& op = unit.decoded.operands[k];
         if (op.kind != DecodedOperandKind::Relative || ItemAt(unit.offset + op.field.offset) != nullptr) continue;
         std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + op.field.value;
-        if (auto offset = OffsetOf(target)) targets_.insert(*offset);
+        if (auto offset = OffsetOf(target)) {
+          targets_.insert(*offset);
+          jumpTargets_.insert(*offset);
+        }
       }
     }
     for (const SymbolicItem& item : image_.symbols) {
       if (KindOf(item) != ItemKind::LocalPointer) continue;
-      std::int64_t target = static_cast<std::int64_t>(AddressOf(item.offset)) + item.element->constant;
-      if (auto offset = OffsetOf(target)) targets_.insert(*offset);
+      if (auto offset = OffsetOf(PointerTarget(item))) targets_.insert(*offset);
     }
   }
 
   void Plan() {
     for (int round = 0; round < kMaxPlanRounds; ++round) {
-      PlanRound();
+      // The first round reads everything as code, to learn the targets.
+      PlanRound(round > 0);
       CollectTargets();
-      std::set<std::size_t> starts;
-      for (const Unit& unit : units_) starts.insert(unit.offset);
       bool added = false;
       for (std::size_t target : targets_) {
-        if (target < Size() && !starts.count(target) && forced_.insert(target).second) added = true;
+        if (target < Size() && forced_.insert(target).second) added = true;
       }
-      if (!added) return;
+      if (!added && round > 0) return;
     }
   }
 
@@ -332,7 +406,7 @@ class Writer {
       case ItemKind::HostByte:
         return role == FieldRole::Displacement ? "<" + NameExpression(e) : NameExpression(e);
       case ItemKind::LocalPointer:
-        return TargetText(static_cast<std::int64_t>(AddressOf(item.offset)) + e.constant, from);
+        return TargetText(PointerTarget(item), from);
       case ItemKind::HostDistance:
         return NameExpression(e, 2);
       case ItemKind::FixedDistance:
@@ -493,9 +567,6 @@ class Writer {
           line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
         } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
           line = Statement("DB", ItemText(*item, pos, FieldRole::Immediate));
-        } else if (kind == ItemKind::HostByte) {
-          line = Statement("DB", "0");
-          comments.push_back("the host byte " + item->element->text + " is left out");
         } else {
           Unwritable(*item);
           line = Statement(item->width == 1 ? "DB" : "DW", "0");
@@ -503,13 +574,10 @@ class Writer {
         }
         pos = item->offset + item->width;
       } else {
-        std::string operands;
-        while (pos < end && ItemAt(pos) == nullptr) {
-          if (!operands.empty()) operands += ',';
-          operands += ByteText(image_.bytes[pos]);
-          ++pos;
-        }
-        line = Statement("DB", operands);
+        std::size_t stop = pos;
+        while (stop < end && stop - pos < kBytesPerDataLine && ItemAt(stop) == nullptr) ++stop;
+        line = Statement("DB", DataOperands(std::span(image_.bytes).subspan(pos, stop - pos)));
+        pos = stop;
       }
       WriteLine(std::move(line), std::move(comments), text);
       comments.clear();
@@ -554,6 +622,10 @@ class Writer {
       WriteData(unit, std::move(comments), text);
       return;
     }
+    if (unit.data) {
+      WriteData(unit, std::move(comments), text);
+      return;
+    }
     if (ItemAt(unit.offset) == nullptr) {
       if (unit.decoded.status != DecodeStatus::Decoded) {
         comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded.status)));
@@ -572,7 +644,8 @@ class Writer {
   const WriterSettings& settings_;
   std::vector<std::uint32_t> owner_;  // per byte: 1 + the index of its symbolic item, or 0
   std::set<std::size_t> forced_;      // borders that no unit may cross
-  std::set<std::size_t> targets_;
+  std::set<std::size_t> targets_;      // every place named, over the rounds
+  std::set<std::size_t> jumpTargets_;  // the places jumps land on
   std::vector<Unit> units_;
   std::map<std::size_t, std::string> labels_;
   std::set<std::size_t> writtenLabels_;

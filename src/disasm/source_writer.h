@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/diagnostic_log.h"
+#include "disasm/disassemble.h"
 #include "disasm/host_reader.h"
 
 // An element the bytes alone do not give: one with a host name or with the
@@ -51,13 +52,6 @@ struct WriterSettings {
   std::vector<std::string> header;   // comment lines for the top, without "; "
   TargetLanguage language = TargetLanguage::Pascal;
   bool hostLanguage = true;  // false for raw bytes: the source serves either language
-};
-
-// A run of bytes that the source assembles to other bytes of the same length
-// and effect (only without exact).
-struct ChangedBytes {
-  std::size_t offset = 0;
-  std::size_t length = 0;
 };
 
 struct WrittenSource {

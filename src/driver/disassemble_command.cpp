@@ -92,9 +92,11 @@ int RunDisassemble(const CommandLine& line, const DriverIo& io) {
     return kExitUsage;
   }
   if (!line.inlinePath || *line.inlinePath == kStandardStream) {
-    *io.console << result.source;
-    io.console->flush();
-    if (!*io.console) {
+    // The source is an output: written as it is, also to a terminal.
+    std::ostream& out = io.standardOutput != nullptr ? *io.standardOutput : *io.console;
+    out << result.source;
+    out.flush();
+    if (!out) {
       *io.errors << "Runtime error " << rtWriteError << ": " << RuntimeErrorReason(rtWriteError) << "\n";
       return rtWriteError;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/diagnostics.h"
 #include "common/str255.h"
 #include "statement/split_line.h"
 
@@ -27,6 +28,8 @@ enum StatementKind {
 };
 
 struct Statement {
+  explicit Statement(const Reporter& madeWith) : reports(madeWith) {}
+
   SourceFields fields;
   StatementKind kind = skInstruction;
   std::int32_t startAddress = 0;  // the location counter before the statement
@@ -36,4 +39,7 @@ struct Statement {
   Str255 valueText;               // what EQU, SET, DL and DS show in the code column
   bool listThisLine = true;
   bool dataStartsFile = false;    // the first DB byte was the first item of the file
+  // Where its reports go and the place they name, made by the pass driver
+  // from the line it read.
+  Reporter reports;
 };

@@ -66,6 +66,11 @@ TEST(HostReader, FindsTheStatementsTheCompilerSees) {
     EXPECT_EQ(Errors(reading), "") << c.text;
     EXPECT_EQ(Shape(reading), c.shape) << c.text;
   }
+  // The empty statement that ZARVO writes for a source without code.
+  HostReading empty = ReadHostStatements("CODE (\n);\n");
+  EXPECT_EQ(Errors(empty), "");
+  ASSERT_EQ(empty.statements.size(), 1u);
+  EXPECT_TRUE(empty.statements[0].elements.empty());
 }
 
 struct ElementCase {
@@ -160,7 +165,6 @@ TEST(HostReader, RefusesWhatCannotBeReadAtTheElement) {
   const ErrorCase cases[] = {
       {"inline($90//$91);", "1:12 empty element"},
       {"inline($90/);", "1:12 empty element"},
-      {"inline();", "1:8 empty element"},
       {"inline($90/\n  $91+);", "2:3 operator without a term"},
       {"inline(<);", "1:8 operator without a term"},
       {"inline($90/$10000);", "1:12 value beyond a word"},

@@ -55,17 +55,27 @@ TEST(FileFailures, EachErrnoHasTheNumberThatFits) {
 // errno; the temporary files are told apart by the order they are created
 // in (the inline-code file first).
 struct Faults {
-  enum Kind { None, Open, Write, Close, Rename, Exchange };
+  enum Kind { None, Open, Write, Close, Rename, Exchange, Unlink, Link };
   Kind kind = None;
   int nth = 0;
   int error = 0;
+  // More calls that fail with the same errno, as kind and nth.
+  std::vector<std::pair<Kind, int>> also;
   bool noExchange = false;  // a file system that cannot exchange files
+  bool noLinks = false;     // nor make a second link
   int signalOnRename = 0;   // raised in the first rename or exchange
 
   std::map<Kind, int> calls;
   FileOps ops = SystemFileOps();
 
-  bool Fails(Kind k) { return ++calls[k] == nth && kind == k; }
+  bool Fails(Kind k) {
+    const int n = ++calls[k];
+    if (kind == k && n == nth) return true;
+    for (const auto& [otherKind, otherNth] : also) {
+      if (otherKind == k && otherNth == n) return true;
+    }
+    return false;
+  }
 
   Faults() {
     const FileOps& system = SystemFileOps();
@@ -111,6 +121,24 @@ struct Faults {
         return -1;
       }
       return system.exchange(a, b);
+    };
+    ops.unlink = [this, &system](const char* path) {
+      if (Fails(Unlink)) {
+        errno = error;
+        return -1;
+      }
+      return system.unlink(path);
+    };
+    ops.link = [this, &system](const char* existing, const char* added) {
+      if (noLinks) {
+        errno = EPERM;
+        return -1;
+      }
+      if (Fails(Link)) {
+        errno = error;
+        return -1;
+      }
+      return system.link(existing, added);
     };
   }
 };
@@ -209,6 +237,97 @@ TEST(OutputCommit, BothOutputsOrNeither) {
       EXPECT_EQ(dir.Names(), (Names{"PROG.SRC", "PROG.INL", "PROG.PRN"})) << c.title;
     } else {
       EXPECT_EQ(dir.Names(), Names{"PROG.SRC"}) << c.title;
+    }
+  }
+}
+
+// The names that hold a temporary file of a run.
+std::vector<std::string> Leftovers(const TempDir& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : dir.Names()) {
+    if (name.starts_with(".zarvo-")) left.push_back(name);
+  }
+  return left;
+}
+
+// Without the exchange or without links the previous outputs are kept
+// aside until both are in place; when putting back or removing fails too,
+// the run ends with 101 and says by name what each output holds and which
+// file was left where. The listing is put in place first.
+TEST(OutputCommit, OutputsThatCannotBeKeptTogetherAreNamed) {
+  using Also = std::vector<std::pair<Faults::Kind, int>>;
+  struct Case {
+    const char* title;
+    Faults::Kind kind;
+    int nth;
+    Also also;
+    bool noExchange;
+    bool noLinks;
+    int exitCode;
+    bool listingNew;
+    bool inlineNew;
+    std::vector<std::string> said;  // in the report, after the directory
+    bool leftover;                  // the file a line of the report names stays
+  };
+  const Case cases[] = {
+      {"no exchange nor links, second rename fails", Faults::Rename, 4, {}, true, true, 5, false, false, {}, false},
+      {"removing the previous output fails once", Faults::Unlink, 1, {}, false, false, 0, true, true, {}, false},
+      {"a close fails, and removing a temporary file fails once", Faults::Close, 1, {{Faults::Unlink, 1}}, false,
+       false, 101, false, false, {}, false},
+      {"second exchange and the exchange back fail", Faults::Exchange, 2, {{Faults::Exchange, 3}}, false, false,
+       101, true, false,
+       {"the outputs could not be kept together: DIR/PROG.PRN is the new one; DIR/PROG.INL is the previous one\n"},
+       false},
+      {"the same, and the previous listing cannot be removed", Faults::Exchange, 2,
+       {{Faults::Exchange, 3}, {Faults::Unlink, 1}, {Faults::Unlink, 2}}, false, false, 101, true, false,
+       {"DIR/PROG.PRN is the new one; DIR/PROG.INL is the previous one\n", " holds the previous DIR/PROG.PRN: it could not be removed\n"},
+       true},
+      {"no exchange nor links, putting the first back fails", Faults::Rename, 4, {{Faults::Rename, 6}}, true, true,
+       101, true, false, {"DIR/PROG.PRN is the new one; DIR/PROG.INL is the previous one\n"}, false},
+      {"no exchange nor links, putting the second back fails", Faults::Rename, 4, {{Faults::Rename, 5}}, true, true,
+       101, false, false,
+       {"DIR/PROG.PRN is the previous one; DIR/PROG.INL is missing\n", ".old holds the previous DIR/PROG.INL: it could not be put back\n"},
+       true},
+      {"no exchange, links: the kept link cannot be removed", Faults::Rename, 2, {{Faults::Unlink, 1}, {Faults::Unlink, 2}},
+       true, false, 101, false, false, {".old holds the previous DIR/PROG.INL: it could not be removed\n"}, true},
+      {"both in place, the previous listing cannot be removed", Faults::Unlink, 1, {{Faults::Unlink, 2}}, false, false,
+       101, true, true, {" holds the previous DIR/PROG.PRN: it could not be removed\n"}, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("PROG.SRC", " NOP\n");
+    dir.Write("PROG.INL", kOldInline);
+    dir.Write("PROG.PRN", kOldListing);
+    Faults faults;
+    faults.kind = c.kind;
+    faults.nth = c.nth;
+    faults.error = EIO;
+    if (c.exitCode == 5) faults.error = EACCES;
+    faults.also = c.also;
+    faults.noExchange = c.noExchange;
+    faults.noLinks = c.noLinks;
+    DriverRun run = RunIn(dir, faults.ops);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.title << "\n" << run.errors;
+    EXPECT_EQ(dir.Read("PROG.PRN").starts_with("ZARVO 1.01"), c.listingNew) << c.title;
+    if (!c.inlineNew && !c.said.empty() && c.said[0].find("PROG.INL is missing") != std::string::npos) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "PROG.INL")) << c.title;
+    } else {
+      EXPECT_EQ(dir.Read("PROG.INL").starts_with("INLINE("), c.inlineNew) << c.title;
+    }
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(run.errors.starts_with("Runtime error " + std::to_string(c.exitCode) + ":")) << c.title << run.errors;
+    }
+    for (std::string said : c.said) {
+      for (std::size_t at; (at = said.find("DIR")) != std::string::npos;) said.replace(at, 3, dir.path.string());
+      EXPECT_NE(run.errors.find(said), std::string::npos) << c.title << "\n" << run.errors;
+    }
+    const std::vector<std::string> left = Leftovers(dir);
+    if (c.leftover) {
+      ASSERT_EQ(left.size(), 1u) << c.title;
+      EXPECT_NE(run.errors.find("zarvo: " + (dir / left[0]).string() + " holds the previous "), std::string::npos)
+          << c.title << "\n" << run.errors;
+    } else {
+      EXPECT_TRUE(left.empty()) << c.title << "\n" << run.errors;
     }
   }
 }
