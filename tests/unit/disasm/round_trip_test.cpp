@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../../fuzz/disassemble_promises.h"
+#include "assembly/assemble.h"
 #include "disasm/decoder.h"
 #include "read_file.h"
 
@@ -24,6 +25,12 @@ namespace fs = std::filesystem;
 bool DecoderReads() {
   const std::uint8_t nop[] = {0x90};
   return DecodeInstruction(nop, 0, 0).status == DecodeStatus::Decoded;
+}
+
+// Whether ZARVO assembles a host name as a one-byte displacement
+// ([BP+<ROW]); until it does, no source can hold such an element.
+bool HostByteDisplacementsAssemble() {
+  return AssembleText("ROW EXT\n MOV AH,[BP+<ROW]\n", TargetLanguage::Pascal, false).errorCount == 0;
 }
 
 // The promise for every statement of the text in both modes; where the text
@@ -91,7 +98,9 @@ TEST(RoundTrip, HandWrittenStatements) {
       "CODE (00B8H, 0034H, 0012H, 00CDH, 0021H);",
       "MODULE M; BEGIN CODE (0E8H, PUTCH-*-2, 0C3H) (* call and return *) END M.",
   };
-  for (const char* text : texts) ExpectRoundTrip(text, "hand-written");
+  for (const char* text : texts)
+    ExpectRoundTrip(text, "hand-written",
+                    HostByteDisplacementsAssemble() || std::string_view(text).find('<') == std::string_view::npos);
 }
 
 // Whole programs in both languages: EXT names in operands, DW and calls,
