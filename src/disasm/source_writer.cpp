@@ -12,6 +12,7 @@
 
 #include "disasm/decoder.h"
 #include "encoder/encoder.h"
+#include "isa/operation_words.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ class Writer {
     WriteFooterNotes(out.text);
     out.changed = std::move(changed_);
     out.errors = std::move(errors_);
+    out.instructionWords = std::move(instructionWords_);
     if (!changeNotes_.empty()) {
       std::string notes = "; ZARVO writes these instructions with other bytes of the same length and effect\n"
                           "; (--exact keeps every byte):\n";
@@ -546,6 +548,17 @@ class Writer {
     return Statement(std::string_view(formatted).substr(0, blank), std::string_view(formatted).substr(blank + 1));
   }
 
+  void NoteInstructionWords(std::string_view formatted) {
+    while (!formatted.empty()) {
+      std::size_t blank = formatted.find(' ');
+      std::string_view word = formatted.substr(0, blank);
+      if (!isa::IsOperationWord(word)) return;
+      instructionWords_.insert(std::string(word));
+      if (blank == std::string_view::npos || !isa::IsPrefixWord(word)) return;
+      formatted.remove_prefix(blank + 1);
+    }
+  }
+
   void Unwritable(const SymbolicItem& item) {
     Diagnostic d;
     d.line = item.element->line;
@@ -611,6 +624,7 @@ class Writer {
               NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
+        NoteInstructionWords(formatted);
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
@@ -657,6 +671,7 @@ class Writer {
   std::vector<ChangedBytes> changed_;
   std::vector<std::string> changeNotes_;
   std::vector<Diagnostic> errors_;
+  std::set<std::string> instructionWords_;
 };
 
 }  // namespace
