@@ -35,6 +35,7 @@ import generate  # noqa: E402
 WORKLOADS = [
     ("mixed-50k", "mixed", 50000),
     ("mixed-200k", "mixed", 200000),
+    ("mixed-800k", "mixed", 800000),
     ("labels-asc-100k", "labels-asc", 100002),
     ("labels-rand-100k", "labels-rand", 100002),
     ("labels-none-100k", "labels-none", 100002),
@@ -44,10 +45,12 @@ WORKLOADS = [
 
 # (what, numerator, denominator, how, limit)
 TARGETS = [
-    ("ZARVO / GNU as, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "as", "time"), "<=", 0.5),
-    ("ZARVO mixed-200k / mixed-50k", ("mixed-200k", "zarvo", "time"), ("mixed-50k", "zarvo", "time"), "<=", 4.6),
+    ("ZARVO / GNU as, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "as", "time"), "<=", 0.25),
+    ("ZARVO / nasm, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "nasm", "time"), "<=", 0.07),
+    ("ZARVO mixed-200k / mixed-50k", ("mixed-200k", "zarvo", "time"), ("mixed-50k", "zarvo", "time"), "<=", 4.2),
+    ("ZARVO mixed-800k / mixed-200k", ("mixed-800k", "zarvo", "time"), ("mixed-200k", "zarvo", "time"), "<=", 4.2),
     ("labels ascending / random", ("labels-asc-100k", "zarvo", "time"), ("labels-rand-100k", "zarvo", "time"), "<=", 1.5),
-    ("peak nosym-1m / nosym-100k", ("nosym-1m", "zarvo", "rss"), ("nosym-100k", "zarvo", "rss"), "<", 2.0),
+    ("peak nosym-1m / nosym-100k", ("nosym-1m", "zarvo", "rss"), ("nosym-100k", "zarvo", "rss"), "<=", 1.7),
 ]
 
 ERRORS_LINE = re.compile(r"^(-?\d+) Errors\.\s*$", re.M)
