@@ -88,7 +88,7 @@ void RunMacro(AsmContext& ctx, Statement& st) {
 void RunInstruction(AsmContext& ctx, Statement& st) {
   SourceFields& f = st.fields;
   if (f.operation.empty()) return;  // empty, comment-only or label-only line
-  SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
+  SymbolNode* node = FindUsuallyAbsentSymbol(ctx.symbols, f.operation);
   if (node != nullptr) {
     if (node->kind != symMacro || node->macro == nullptr) {
       ReportError(st.reports, ecMacroError, f.operation);
