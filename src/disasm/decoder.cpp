@@ -167,11 +167,7 @@ bool ReadRm(std::uint8_t modrm, std::uint8_t width, FieldReader& reader, Decoded
   op.rm = static_cast<std::uint8_t>(rm);
   op.base = form.base;
   op.index = form.index;
-  if (mod == isa::Mod::NoDisplacement) {
-    op.field.offset = static_cast<std::uint8_t>(0);
-    op.field.width = 0;
-    return true;
-  }
+  if (mod == isa::Mod::NoDisplacement) return true;  // no displacement: a field of width 0
   return reader.Take(mod == isa::Mod::Displacement8 ? 1 : 2, true, op.field);
 }
 

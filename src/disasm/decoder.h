@@ -83,7 +83,8 @@ struct DecodedPrefixes {
 // How ZARVO writes the text of the instruction (FormatInstruction) back.
 enum class Reencoding : std::uint8_t {
   SameBytes,   // to these very bytes
-  SameLength,  // to other bytes of the same length and effect: the second encoding of a register pair
+  SameLength,  // to other bytes of the same length and effect: the second encoding of a register
+               // pair, or the prefixes in another order
   OtherLength, // to a form of another length (A1 for 8B 06, 83 for 81 with a small constant), or to
                // other bytes that are no mere second encoding
   NoText,      // ZARVO has no text for it (AAM with a base other than 10, a prefix it cannot write there)
