@@ -220,10 +220,12 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
       const std::string_view first = console.substr(0, end);
       std::size_t taken = end == std::string_view::npos ? console.size() : end + 1;
       if (first != "PASS 1" && first != "PASS 2") {
+        // The longest line that matches is the one: "L" and "L" with a line
+        // feed after it begin alike.
         bool found = false;
         const auto [from, to] = collected.equal_range(std::string(first));
-        for (auto it = from; it != to && !found; ++it) {
-          if (console.starts_with(it->second)) {
+        for (auto it = from; it != to; ++it) {
+          if (console.starts_with(it->second) && (!found || it->second.size() > taken)) {
             found = true;
             taken = it->second.size();
           }

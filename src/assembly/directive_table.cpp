@@ -4,12 +4,16 @@
 // counter of DB and DW, the origin mark of ORG).
 #include "assembly/directive_table.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "assembly/context.h"
 #include "assembly/includes.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
+#include "common/word_index.h"
 #include "directives/conditional.h"
 #include "directives/data_definitions.h"
 #include "directives/definitions.h"
@@ -89,7 +93,7 @@ void RunMacro(AsmContext& ctx, Statement& st) {
 void RunInstruction(AsmContext& ctx, Statement& st) {
   SourceFields& f = st.fields;
   if (f.operation.empty()) return;  // empty, comment-only or label-only line
-  SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
+  SymbolNode* node = FindUsuallyAbsentSymbol(ctx.symbols, f.operation);
   if (node != nullptr) {
     if (node->kind != symMacro || node->macro == nullptr) {
       ReportError(st.reports, ecMacroError, f.operation);
@@ -155,11 +159,25 @@ constexpr DirectiveRow kInstructionRow = {D::None, skInstruction, false, false, 
 
 }  // namespace
 
-const DirectiveRow& FindDirective(std::string_view operation) {
-  for (const DirectiveRow& row : kDirectives) {
-    if (isa::KeywordOf(row.keyword) == operation) return row;
+namespace {
+
+// Each keyword to its row.
+constexpr WordIndex<PlacesFor(std::size(kDirectives))> MakeKeywordIndex() {
+  WordIndex<PlacesFor(std::size(kDirectives))> index;
+  for (std::size_t i = 0; i < std::size(kDirectives); ++i) {
+    const std::uint64_t packed = PackWord(isa::KeywordOf(kDirectives[i].keyword));
+    if (packed == 0) throw "a keyword must fit a packed word";
+    index.Add(packed, static_cast<std::uint16_t>(i));
   }
-  return kInstructionRow;
+  return index;
+}
+constexpr auto kKeywordIndex = MakeKeywordIndex();
+
+}  // namespace
+
+const DirectiveRow& FindDirective(std::string_view operation) {
+  const int row = kKeywordIndex.Find(PackWord(operation));
+  return row == kKeywordIndex.kAbsent ? kInstructionRow : kDirectives[row];
 }
 
 const DirectiveRow& DirectiveOfKind(StatementKind kind) {

@@ -45,14 +45,14 @@ SymbolNode* FollowLabel(AsmContext& ctx, const Str255& label) {
 void DefineStatementLabel(AsmContext& ctx, Statement& st) {
   const Str255& label = st.fields.label;
   if (ctx.passNumber == 1) {
-    std::size_t number = FindSymbolNumber(ctx.symbols, label);
+    const SymbolSearch search = SearchSymbol(ctx.symbols, label);
+    std::uint32_t number = search.entry;
     if (number != 0) {
       ReportError(st.reports, ecLabelDoubleDefined, label);
     } else {
-      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symLabel, ctx.locationCounter);
-      number = ctx.symbols.nodes.size();
+      number = AddSymbolCharged(ctx.symbols, ctx.memory, search, label, symLabel, ctx.locationCounter);
     }
-    if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(static_cast<std::uint32_t>(number));
+    if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(number);
     return;
   }
   SymbolNode* node = FollowLabel(ctx, label);

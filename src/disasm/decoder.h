@@ -12,12 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "isa/instruction_forms.h"
+
 // Whether the bytes at the position are a whole 8086 instruction, or why not.
 enum class DecodeStatus : std::uint8_t {
   Decoded,         // a whole 8086 instruction
-  UnknownOpcode,   // no 8086 instruction is made of these bytes
+  UnknownOpcode,   // no 8086 instruction of ZARVO's forms is made of these bytes
   LaterProcessor,  // a prefix or opcode of a later processor: 0F, 60-6F, C0, C1, C8, C9, 64-67
   Truncated,       // the bytes end inside the instruction
+  StrayPrefix,     // a prefix of a kind the instruction already has (two segment overrides): the bytes up to it
 };
 
 // A few words for a comment beside the bytes that are not an instruction.
@@ -80,8 +83,10 @@ struct DecodedPrefixes {
 // How ZARVO writes the text of the instruction (FormatInstruction) back.
 enum class Reencoding : std::uint8_t {
   SameBytes,   // to these very bytes
-  SameLength,  // to other bytes of the same length and effect: the second encoding of a register pair
-  OtherLength, // to a form of another length (A1 for 8B 06, 83 for 81 with a small constant)
+  SameLength,  // to other bytes of the same length and effect: the second encoding of a register
+               // pair, or the prefixes in another order
+  OtherLength, // to a form of another length (A1 for 8B 06, 83 for 81 with a small constant), or to
+               // other bytes that are no mere second encoding
   NoText,      // ZARVO has no text for it (AAM with a base other than 10, a prefix it cannot write there)
 };
 
@@ -94,6 +99,7 @@ struct DecodedInstruction {
   std::uint16_t address = 0;  // of the first byte
   DecodedPrefixes prefixes;
   std::uint8_t opcodeOffset = 0;  // where the opcode stands, behind the prefixes
+  const isa::InstructionForm* form = nullptr;  // the row of the table the bytes were read by
   std::string_view mnemonic;      // as ZARVO spells it: MOVSB, JNE, RETF, JMP (with SHORT or FAR below)
   bool shortJump = false;         // JMP SHORT
   bool far = false;               // CALL FAR, JMP FAR

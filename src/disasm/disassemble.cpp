@@ -50,11 +50,15 @@ Diagnostic ElementError(const HostElement& element, std::string message) {
   return d;
 }
 
-void CheckNames(const HostStatement& statement, std::vector<Diagnostic>& errors) {
+void CheckNames(const HostStatement& statement, const std::set<std::string>& instructionWords,
+                std::vector<Diagnostic>& errors) {
   std::set<std::string> reported;
   for (const HostElement& element : statement.elements) {
     for (const HostName& name : element.names) {
       std::string problem = NameProblem(name.spelling);
+      if (problem.empty() && instructionWords.count(Upper(name.spelling))) {
+        problem = "an instruction of the source has that name";
+      }
       if (!problem.empty() && reported.insert(Upper(name.spelling)).second) {
         errors.push_back(ElementError(element, "the host name " + name.spelling + " cannot be written: " + problem));
       }
@@ -122,7 +126,6 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
   for (std::size_t i = 0; i < count; ++i) {
     if (options.statement != 0 && options.statement != i + 1) continue;
     const HostStatement& statement = reading.statements[i];
-    CheckNames(statement, result.diagnostics);
     CodeImage image = ImageOfStatement(statement);
     WriterSettings settings;
     settings.exact = options.exact;
@@ -130,6 +133,7 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     std::size_t shownCount = options.statement != 0 ? 1 : count;
     settings.header = StatementHeader(statement, options, i + 1, shownCount, image.bytes.size());
     WrittenSource written = WriteSource(image, settings);
+    CheckNames(statement, written.instructionWords, result.diagnostics);
     for (Diagnostic& d : written.errors) result.diagnostics.push_back(std::move(d));
     if (shownCount == 1) result.changed = std::move(written.changed);
     if (shownCount > 1) {

@@ -417,7 +417,8 @@ class StatementParser {
         return Error(token_.place, "empty element");
       }
       if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
-      elementText_.clear();
+      elementFrom_ = token_.text.data();
+      elementTo_ = elementFrom_;
       Place start = token_.place;
       int markWidth = 0;
       if (token_.kind == TokenKind::ByteMark || token_.kind == TokenKind::WordMark) {
@@ -431,7 +432,7 @@ class StatementParser {
       element.marked = markWidth != 0;
       bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
-      element.text = elementText_;
+      element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
       statement_.elements.push_back(std::move(element));
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
@@ -466,7 +467,7 @@ class StatementParser {
 
   void Advance() { token_ = lexer_.Next(); }
   void Take() {
-    elementText_ += token_.text;
+    elementTo_ = token_.text.data() + token_.text.size();
     Advance();
   }
 
@@ -559,7 +560,9 @@ class StatementParser {
   StatementLexer lexer_;
   HostStatement& statement_;
   Token token_;
-  std::string elementText_;
+  // The element's text runs from its first token to the end of its last.
+  const char* elementFrom_ = nullptr;
+  const char* elementTo_ = nullptr;
 };
 
 // At an identifier: reads it; true when it is the keyword of a statement and
@@ -617,6 +620,8 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
     if (!qualified) {
       found.inlineStatement |= isInline;
       found.codeStatement |= isCode;
+      // One INLINE statement makes the text Pascal's; nothing more to learn.
+      if (reading == nullptr && found.inlineStatement) return found;
     }
     bool wanted = !qualified && (keyword == "INLINE" ? isInline : isCode);
     if (reading == nullptr || !wanted) {

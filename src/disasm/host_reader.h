@@ -29,7 +29,7 @@ struct HostElement {
   // How often the host's location counter * is added (negative: taken away).
   std::int32_t locationCount = 0;
   std::vector<HostName> names;
-  std::string text;  // as written, without blanks and comments
+  std::string_view text;  // as written: a view into the text read
 };
 
 // A comment of the host text inside the statement, tied to the element it
@@ -65,7 +65,8 @@ struct HostReading {
   std::vector<Diagnostic> errors;
 };
 
-// Finds and reads every statement of the text. A Pascal text (one with an
+// Finds and reads every statement of the text (the elements' texts are
+// views into it). A Pascal text (one with an
 // INLINE statement) is read with Pascal's comments and strings, a text with
 // CODE statements only with those of Modula-2 (comments nest, strings also in
 // double quotes).

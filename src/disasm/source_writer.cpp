@@ -5,13 +5,16 @@
 #include "disasm/source_writer.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 
 #include "disasm/decoder.h"
 #include "encoder/encoder.h"
+#include "isa/operation_words.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ constexpr int kMaxPlanRounds = 8;
 constexpr std::size_t kMaxCommentOnLine = 120;
 constexpr std::size_t kCommentColumn = 32;
 constexpr std::size_t kBytesPerDataLine = 16;
+// Reencodings remembered; past that many a long statement of ever new
+// instructions costs no more memory.
+constexpr std::size_t kMaxRemembered = 1 << 16;
 // Printable bytes in a row from which a string is written instead.
 constexpr std::size_t kShortestString = 4;
 
@@ -133,12 +139,14 @@ std::string LocationText(std::int64_t distance) {
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
 
+const DecodedInstruction kNotDecoded{};
+
 struct Unit {
   std::size_t offset = 0;
   std::size_t length = 0;
   bool instruction = false;
   bool data = false;  // taken as data without being decoded
-  DecodedInstruction decoded;
+  const DecodedInstruction* decoded = &kNotDecoded;  // lives in the writer's store
 };
 
 class Writer {
@@ -151,7 +159,11 @@ class Writer {
         owner_[item.offset + b] = static_cast<std::uint32_t>(i + 1);
       }
     }
-    for (const CodeSegment& segment : image.segments) forced_.insert(segment.offset);
+    forced_.assign(image.bytes.size() + 1, 0);
+    target_.assign(image.bytes.size() + 1, 0);
+    jumpTarget_.assign(image.bytes.size() + 1, 0);
+    decodedAt_.assign(image.bytes.size(), 0);
+    for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
   }
 
   WrittenSource Write() {
@@ -165,6 +177,7 @@ class Writer {
     WriteFooterNotes(out.text);
     out.changed = std::move(changed_);
     out.errors = std::move(errors_);
+    out.instructionWords = std::move(instructionWords_);
     if (!changeNotes_.empty()) {
       std::string notes = "; ZARVO writes these instructions with other bytes of the same length and effect\n"
                           "; (--exact keeps every byte):\n";
@@ -220,9 +233,25 @@ class Writer {
                        [offset](const CodeSegment& s) { return s.offset == offset; });
   }
 
-  std::size_t NextForced(std::size_t after) const {
-    auto it = forced_.upper_bound(after);
-    return it == forced_.end() ? Size() : std::min(*it, Size());
+  std::size_t NextForced(std::size_t after) const { return nextForced_[after]; }
+
+  // For each byte the next border behind it, for a round of planning.
+  void FindNextBorders() {
+    nextForced_.assign(Size() + 1, Size());
+    std::size_t next = Size();
+    for (std::size_t i = Size(); i-- > 0;) {
+      nextForced_[i] = next;
+      if (forced_[i]) next = i;
+    }
+  }
+
+  // The instruction at a byte, decoded once over all the rounds.
+  const DecodedInstruction& DecodedAt(std::size_t pos) {
+    if (decodedAt_[pos] == 0) {
+      decodedStore_.push_back(DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos))));
+      decodedAt_[pos] = static_cast<std::uint32_t>(decodedStore_.size());
+    }
+    return decodedStore_[decodedAt_[pos] - 1];
   }
 
   // Whether a host element can stand in this field of the instruction.
@@ -291,11 +320,12 @@ class Writer {
   // taken as data (a table, a message), up to the next place named.
   void PlanRound(bool dataBehindJumps) {
     units_.clear();
+    FindNextBorders();
     std::size_t pos = 0;
     bool unreached = false;
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
-      if (jumpTargets_.count(pos) || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
+      if (jumpTarget_[pos] || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
       Unit unit;
       unit.offset = pos;
       if (const SymbolicItem* item = ItemAt(pos)) {
@@ -306,10 +336,10 @@ class Writer {
         unit.length = end - pos;
         unit.data = true;
       } else {
-        unit.decoded = DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos)));
-        std::size_t length = std::max<std::size_t>(unit.decoded.length, 1);
-        unit.instruction = unit.decoded.status == DecodeStatus::Decoded && pos + length <= limit &&
-                           ItemsFit(unit.decoded, pos);
+        unit.decoded = &DecodedAt(pos);
+        std::size_t length = std::max<std::size_t>(unit.decoded->length, 1);
+        unit.instruction = unit.decoded->status == DecodeStatus::Decoded && pos + length <= limit &&
+                           ItemsFit(*unit.decoded, pos);
         if (!unit.instruction) {
           // Data up to the next border, never into a host element.
           length = std::min(length, limit - pos);
@@ -322,7 +352,7 @@ class Writer {
           length = std::max<std::size_t>(length, 1);
         }
         unit.length = length;
-        if (unit.instruction && dataBehindJumps && EndsTheWay(unit.decoded)) unreached = true;
+        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) unreached = true;
       }
       pos += unit.length;
       units_.push_back(std::move(unit));
@@ -333,19 +363,19 @@ class Writer {
   void CollectTargets() {
     for (const Unit& unit : units_) {
       if (!unit.instruction) continue;
-      for (std::uint8_t k = 0; k < unit.decoded.operandCount; ++k) {
-        const DecodedOperand& op = unit.decoded.operands[k];
+      for (std::uint8_t k = 0; k < unit.decoded->operandCount; ++k) {
+        const DecodedOperand& op = unit.decoded->operands[k];
         if (op.kind != DecodedOperandKind::Relative || ItemAt(unit.offset + op.field.offset) != nullptr) continue;
         std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + op.field.value;
         if (auto offset = OffsetOf(target)) {
-          targets_.insert(*offset);
-          jumpTargets_.insert(*offset);
+          target_[*offset] = 1;
+          jumpTarget_[*offset] = 1;
         }
       }
     }
     for (const SymbolicItem& item : image_.symbols) {
       if (KindOf(item) != ItemKind::LocalPointer) continue;
-      if (auto offset = OffsetOf(PointerTarget(item))) targets_.insert(*offset);
+      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
     }
   }
 
@@ -355,8 +385,11 @@ class Writer {
       PlanRound(round > 0);
       CollectTargets();
       bool added = false;
-      for (std::size_t target : targets_) {
-        if (target < Size() && forced_.insert(target).second) added = true;
+      for (std::size_t target = 0; target < Size(); ++target) {
+        if (target_[target] && !forced_[target]) {
+          forced_[target] = 1;
+          added = true;
+        }
       }
       if (!added && round > 0) return;
     }
@@ -367,11 +400,11 @@ class Writer {
     for (const SymbolicItem& item : image_.symbols) {
       for (const HostName& name : item.element->names) taken.insert(Upper(name.spelling));
     }
-    std::set<std::size_t> starts;
-    for (const Unit& unit : units_) starts.insert(unit.offset);
-    starts.insert(Size());
-    for (std::size_t target : targets_) {
-      if (!starts.count(target)) continue;
+    std::vector<char> starts(Size() + 1, 0);
+    for (const Unit& unit : units_) starts[unit.offset] = 1;
+    starts[Size()] = 1;
+    for (std::size_t target = 0; target <= Size(); ++target) {
+      if (!target_[target] || !starts[target]) continue;
       std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
       name.pop_back();  // the H
       if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
@@ -546,6 +579,36 @@ class Writer {
     return Statement(std::string_view(formatted).substr(0, blank), std::string_view(formatted).substr(blank + 1));
   }
 
+  // How ZARVO writes the text back, remembered by the text and the bytes:
+  // the same instruction recurs all over a routine.
+  Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
+    std::string key = formatted;
+    key += '\n';
+    key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
+    auto known = reencodings_.find(key);
+    if (known != reencodings_.end()) return known->second;
+    Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
+    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(std::move(key), how);
+    return how;
+  }
+
+  void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
+    // Most instructions have no prefix: their one word is the mnemonic.
+    if (d.prefixes.count == 0) {
+      if (d.mnemonic != lastMnemonic_) instructionWords_.insert(std::string(d.mnemonic));
+      lastMnemonic_ = d.mnemonic;
+      return;
+    }
+    while (!formatted.empty()) {
+      std::size_t blank = formatted.find(' ');
+      std::string_view word = formatted.substr(0, blank);
+      if (!isa::IsOperationWord(word)) return;
+      instructionWords_.insert(std::string(word));
+      if (blank == std::string_view::npos || !isa::IsPrefixWord(word)) return;
+      formatted.remove_prefix(blank + 1);
+    }
+  }
+
   void Unwritable(const SymbolicItem& item) {
     Diagnostic d;
     d.line = item.element->line;
@@ -570,7 +633,7 @@ class Writer {
         } else {
           Unwritable(*item);
           line = Statement(item->width == 1 ? "DB" : "DW", "0");
-          comments.push_back("not written: " + item->element->text);
+          comments.push_back("not written: " + std::string(item->element->text));
         }
         pos = item->offset + item->width;
       } else {
@@ -601,9 +664,9 @@ class Writer {
     pendingNotes_.clear();
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
-      std::string formatted = FormatInstruction(unit.decoded, render);
+      std::string formatted = FormatInstruction(*unit.decoded, render);
       Reencoding how = formatted.empty() ? Reencoding::NoText
-                                         : CompareReencoding(unit.decoded, image_.bytes, unit.offset, render);
+                                         : Reencode(unit, formatted, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -611,10 +674,11 @@ class Writer {
               NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
+        NoteInstructionWords(*unit.decoded, formatted);
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
-      std::string what = formatted.empty() ? std::string("no ZARVO form: ") + std::string(unit.decoded.mnemonic)
+      std::string what = formatted.empty() ? std::string("no ZARVO form: ") + std::string(unit.decoded->mnemonic)
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
@@ -627,13 +691,13 @@ class Writer {
       return;
     }
     if (ItemAt(unit.offset) == nullptr) {
-      if (unit.decoded.status != DecodeStatus::Decoded) {
-        comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded.status)));
-      } else if (unit.decoded.length > unit.length) {
+      if (unit.decoded->status != DecodeStatus::Decoded) {
+        comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded->status)));
+      } else if (unit.decoded->length > unit.length) {
         comments.insert(comments.begin(), "part of an instruction: a jump or pointer names a byte inside it");
       } else {
-        std::string formatted = FormatInstruction(unit.decoded, RendererFor(unit));
-        comments.insert(comments.begin(), (formatted.empty() ? std::string(unit.decoded.mnemonic) : formatted) +
+        std::string formatted = FormatInstruction(*unit.decoded, RendererFor(unit));
+        comments.insert(comments.begin(), (formatted.empty() ? std::string(unit.decoded->mnemonic) : formatted) +
                                               " (kept as bytes: a host element stands in it)");
       }
     }
@@ -643,9 +707,14 @@ class Writer {
   const CodeImage& image_;
   const WriterSettings& settings_;
   std::vector<std::uint32_t> owner_;  // per byte: 1 + the index of its symbolic item, or 0
-  std::set<std::size_t> forced_;      // borders that no unit may cross
-  std::set<std::size_t> targets_;      // every place named, over the rounds
-  std::set<std::size_t> jumpTargets_;  // the places jumps land on
+  // Per byte (and the end): a border that no unit may cross; a place named
+  // by a jump or a pointer, over the rounds; a place a jump lands on.
+  std::vector<char> forced_;
+  std::vector<char> target_;
+  std::vector<char> jumpTarget_;
+  std::vector<std::size_t> nextForced_;
+  std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
+  std::deque<DecodedInstruction> decodedStore_;  // its entries never move
   std::vector<Unit> units_;
   std::map<std::size_t, std::string> labels_;
   std::set<std::size_t> writtenLabels_;
@@ -657,6 +726,9 @@ class Writer {
   std::vector<ChangedBytes> changed_;
   std::vector<std::string> changeNotes_;
   std::vector<Diagnostic> errors_;
+  std::set<std::string> instructionWords_;
+  std::string_view lastMnemonic_;
+  std::unordered_map<std::string, Reencoding> reencodings_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct WrittenSource {
   std::vector<ChangedBytes> changed;
   // Elements that no ZARVO source can write (placed at their element).
   std::vector<Diagnostic> errors;
+  // The instruction words the source's lines begin with (MOV, REP, MOVSB):
+  // a host name of one of them would make those lines a Macro-Error.
+  std::set<std::string> instructionWords;
 };
 
 WrittenSource WriteSource(const CodeImage& image, const WriterSettings& settings);

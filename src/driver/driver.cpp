@@ -236,7 +236,6 @@ std::string WithExtension(const std::string& name, std::string_view extension) {
 bool PlanDependencies(const CommandLine& line, RunPlan& plan, const DriverIo& io) {
   if (!line.dependencies) return true;
   if (line.dependencyPath) {
-    if (*line.dependencyPath == kStandardStream) return false;
     plan.dependencies = PlanNamedFile(*line.dependencyPath, io);
     return true;
   }
@@ -528,6 +527,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   }
   if (plan.dependencies.kind == OutputKind::File) {
     record.subject = {"create", plan.dependencies.written};
+    files.dependencies.name = plan.dependencies.path;
     CreatePendingOutput(files.dependencies, plan.dependencies.openPath, ops, limits.outputLimit);
   }
   record.subject = {};

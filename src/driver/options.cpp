@@ -145,6 +145,8 @@ constexpr OptionRow kOptionRows[] = {
      "MD"},
     {'\0', "", "FILE", "write the make dependencies to FILE (implies -MD)",
      [](CommandLine& l, std::string_view a) {
+       // Standard output carries the console or an output already.
+       if (a == kStandardStream) return std::string("the dependencies go to a file");
        l.dependencies = true;
        return SetPath(l.dependencyPath, a);
      },

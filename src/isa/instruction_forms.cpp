@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include "common/word_index.h"
 
 namespace isa {
 
@@ -208,10 +211,12 @@ struct Run {
   Stage stage;
   std::uint16_t first;
   std::uint16_t count;
+  std::uint64_t packed;  // PackWord of the mnemonic
 };
 
+// The runs of one mnemonic stand together, in the order of their stages.
 constexpr bool RunBefore(const Run& a, const Run& b) {
-  return a.mnemonic != b.mnemonic ? a.mnemonic < b.mnemonic : a.stage < b.stage;
+  return a.packed != b.packed ? a.packed < b.packed : a.stage < b.stage;
 }
 
 constexpr std::size_t CountRuns() {
@@ -225,7 +230,7 @@ constexpr std::size_t CountRuns() {
 
 constexpr std::size_t kRunCount = CountRuns();
 
-// The runs sorted by mnemonic, so a lookup is a binary search.
+// The runs sorted by packed mnemonic.
 constexpr std::array<Run, kRunCount> MakeRuns() {
   std::array<Run, kRunCount> runs{};
   std::size_t n = 0;
@@ -234,7 +239,7 @@ constexpr std::array<Run, kRunCount> MakeRuns() {
     if (n > 0 && runs[n - 1].mnemonic == kForms[i].mnemonic && runs[n - 1].stage == stage) {
       ++runs[n - 1].count;
     } else {
-      runs[n++] = Run{kForms[i].mnemonic, stage, static_cast<std::uint16_t>(i), 1};
+      runs[n++] = Run{kForms[i].mnemonic, stage, static_cast<std::uint16_t>(i), 1, PackWord(kForms[i].mnemonic)};
     }
   }
   std::sort(runs.begin(), runs.end(), RunBefore);
@@ -251,22 +256,70 @@ constexpr bool RunsAreWhole() {
 }
 static_assert(RunsAreWhole(), "the rows of a mnemonic in one stage must stand together");
 
+constexpr bool StartsWith(const InstructionForm& form, unsigned byte) {
+  return (byte & FixedBitsOf(form.parts)) == form.opcode;
+}
+
+constexpr std::size_t MostRowsOfAByte() {
+  std::size_t most = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    std::size_t n = 0;
+    for (const InstructionForm& form : kForms) n += StartsWith(form, b) ? 1 : 0;
+    most = std::max(most, n);
+  }
+  return most;
+}
+
+constexpr std::size_t kMostRowsOfAByte = MostRowsOfAByte();
+
+struct FirstByteIndex {
+  std::array<std::array<const InstructionForm*, kMostRowsOfAByte>, 256> rows{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+constexpr FirstByteIndex MakeFirstByteIndex() {
+  FirstByteIndex index;
+  for (unsigned b = 0; b < 256; ++b)
+    for (const InstructionForm& form : kForms)
+      if (StartsWith(form, b)) index.rows[b][index.count[b]++] = &form;
+  return index;
+}
+
+constexpr FirstByteIndex kFirstByteIndex = MakeFirstByteIndex();
+
+constexpr bool MnemonicsArePackable() {
+  for (const Run& run : kRuns)
+    if (run.packed == 0) return false;
+  return true;
+}
+static_assert(MnemonicsArePackable(), "a mnemonic must fit a packed word");
+
+// Each mnemonic to its first run.
+constexpr WordIndex<PlacesFor(kRunCount)> MakeMnemonicIndex() {
+  WordIndex<PlacesFor(kRunCount)> index;
+  for (std::size_t i = 0; i < kRunCount; ++i) index.Add(kRuns[i].packed, static_cast<std::uint16_t>(i));
+  return index;
+}
+constexpr auto kMnemonicIndex = MakeMnemonicIndex();
 }  // namespace
 
 std::span<const InstructionForm> InstructionForms() { return kForms; }
 
-std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
-  const Run key{mnemonic, stage, 0, 0};
-  const auto it = std::lower_bound(kRuns.begin(), kRuns.end(), key, RunBefore);
-  if (it == kRuns.end() || it->mnemonic != mnemonic || it->stage != stage) return {};
-  return std::span<const InstructionForm>(kForms).subspan(it->first, it->count);
+std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte) {
+  return std::span<const InstructionForm* const>(kFirstByteIndex.rows[byte].data(), kFirstByteIndex.count[byte]);
 }
 
-bool IsMnemonic(std::string_view mnemonic) {
-  const Run key{mnemonic, Stage::Prefix, 0, 0};
-  const auto it = std::lower_bound(kRuns.begin(), kRuns.end(), key, RunBefore);
-  return it != kRuns.end() && it->mnemonic == mnemonic;
+std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
+  const std::uint64_t packed = PackWord(mnemonic);
+  const int first = kMnemonicIndex.Find(packed);
+  if (first == kMnemonicIndex.kAbsent) return {};
+  for (std::size_t i = static_cast<std::size_t>(first); i < kRunCount && kRuns[i].packed == packed; ++i) {
+    if (kRuns[i].stage == stage) return std::span<const InstructionForm>(kForms).subspan(kRuns[i].first, kRuns[i].count);
+  }
+  return {};
 }
+
+bool IsMnemonic(std::string_view mnemonic) { return kMnemonicIndex.Find(PackWord(mnemonic)) != kMnemonicIndex.kAbsent; }
 
 const InstructionForm* FindForm(std::span<const InstructionForm> forms, Shape first, Shape second) {
   for (const InstructionForm& form : forms)

@@ -3,6 +3,7 @@
 // disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -285,6 +286,35 @@ TEST(OptionRun, DiagnosticsNameTheSourceAndLeaveTheOutputsAlone) {
     }
     EXPECT_EQ(dir.Read("sub/PROG.INL"), plainInline) << c.params[1];
     EXPECT_EQ(dir.Read("sub/PROG.PRN"), plainListing) << c.params[1];
+  }
+}
+
+// A console piped into a reader that stops early (zarvo f.src | head -c 1)
+// is no failure: the run completes, writes its outputs and exits as it
+// would have. An output sent to that pipe is lost, which is a write error
+// (the files are in place by then, as after any run).
+TEST(OptionRun, AConsoleReaderThatStopsEarly) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += " FOO" + std::to_string(i) + "\n";
+  struct Case {
+    std::string options;
+    std::string status;
+    bool newInline;
+  };
+  const Case cases[] = {
+      {"", "0\n", true},
+      {"--strict", "1\n", false},
+      {"-l -", "101\n", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("PROG.SRC", source);
+    dir.Write("PROG.INL", kOldInline);
+    const std::string command = "cd '" + dir.path.string() + "' && ('" + ZARVO_BINARY + "' " + c.options +
+                                " PROG 2> err.txt; echo $? > status.txt) | head -c 1 > head.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(dir.Read("status.txt"), c.status) << c.options << "\n" << dir.Read("err.txt");
+    EXPECT_EQ(dir.Read("PROG.INL") != kOldInline, c.newInline) << c.options;
   }
 }
 

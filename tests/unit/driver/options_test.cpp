@@ -130,6 +130,7 @@ TEST(CommandLine, HelpVersionAndRefusals) {
       {{"P", "-MT", "t"}, CommandAction::Refused, "option '-MT' needs -MD or -MF"},
       {{"P", "-MP"}, CommandAction::Refused, "option '-MP' needs -MD or -MF"},
       {{"P", "-MD", "-MF"}, CommandAction::Refused, "option '-MF' requires an argument"},
+      {{"P", "-MF", "-"}, CommandAction::Refused, "invalid argument '-' for '-MF': the dependencies go to a file"},
       {{"P", "-MD", "-MT", ""}, CommandAction::Refused, "invalid argument '' for '-MT': the target is empty"},
       {{"P", "-MDX"}, CommandAction::Refused, "unrecognized option '-M'"},
       {{"P", "-Werrors"}, CommandAction::Refused, "unrecognized option '-W'"},

@@ -332,6 +332,98 @@ TEST(OutputCommit, OutputsThatCannotBeKeptTogetherAreNamed) {
   }
 }
 
+// What a run left: each output new, previous or missing, and the
+// temporary files.
+struct RunState {
+  std::string inl;  // "new", "old" or "missing"
+  std::string prn;
+  std::vector<std::string> left;
+};
+
+RunState StateOf(const TempDir& dir) {
+  auto state = [&](const char* name, const std::string& newStart, const std::string& old) {
+    if (!std::filesystem::exists(dir / name)) return std::string("missing");
+    const std::string text = dir.Read(name);
+    if (text == old) return std::string("old");
+    return std::string(text.starts_with(newStart) ? "new" : "other");
+  };
+  return {state("PROG.INL", "INLINE(", kOldInline), state("PROG.PRN", "ZARVO 1.01", kOldListing), Leftovers(dir)};
+}
+
+// Any one or two failing calls among the file operations of a run, on file
+// systems with and without the exchange and links: a run that ends with 0
+// has both outputs new; one that ends otherwise without a word on the
+// outputs has both previous; otherwise it ends with 101, and its report
+// says what each output holds and names every file that is left.
+TEST(OutputCommit, AnyFailingCallsKeepThePromise) {
+  const Faults::Kind kinds[] = {Faults::Open,     Faults::Write,  Faults::Close, Faults::Rename,
+                                Faults::Exchange, Faults::Unlink, Faults::Link};
+  struct FileSystem {
+    bool noExchange;
+    bool noLinks;
+  };
+  const FileSystem fileSystems[] = {{false, false}, {true, false}, {true, true}};
+  std::vector<std::pair<Faults::Kind, int>> calls;
+  for (Faults::Kind kind : kinds) {
+    for (int nth = 1; nth <= 6; ++nth) calls.emplace_back(kind, nth);
+  }
+  int apart = 0;
+  for (const FileSystem& fs : fileSystems) {
+    for (std::size_t a = 0; a < calls.size(); ++a) {
+      for (std::size_t b = a; b < calls.size(); ++b) {
+        TempDir dir;
+        dir.Write("PROG.SRC", " NOP\n");
+        dir.Write("PROG.INL", kOldInline);
+        dir.Write("PROG.PRN", kOldListing);
+        Faults faults;
+        faults.kind = calls[a].first;
+        faults.nth = calls[a].second;
+        if (b != a) faults.also = {calls[b]};
+        faults.error = EIO;
+        faults.noExchange = fs.noExchange;
+        faults.noLinks = fs.noLinks;
+        const DriverRun run = RunIn(dir, faults.ops);
+        const RunState state = StateOf(dir);
+        const std::string where = "failing calls " + std::to_string(a) + " and " + std::to_string(b) +
+                                  (fs.noExchange ? ", no exchange" : "") + (fs.noLinks ? ", no links" : "") + "\n" +
+                                  run.errors + "inline " + state.inl + ", listing " + state.prn;
+        const bool said = run.errors.find("zarvo: ") != std::string::npos &&
+                          (run.errors.find(" could not be kept together") != std::string::npos ||
+                           run.errors.find(": it could not be ") != std::string::npos);
+        if (run.exitCode == 0) {
+          EXPECT_EQ(state.inl + state.prn, "newnew") << where;
+          EXPECT_TRUE(state.left.empty()) << where;
+          continue;
+        }
+        if (!said) {
+          EXPECT_EQ(state.inl + state.prn, "oldold") << where;
+          EXPECT_TRUE(state.left.empty()) << where;
+          continue;
+        }
+        ++apart;
+        EXPECT_NE(a, b) << "one failing call: " << where;
+        EXPECT_EQ(run.exitCode, 101) << where;
+        for (const std::string& name : state.left) {
+          EXPECT_NE(run.errors.find("zarvo: " + (dir / name).string() + " holds the "), std::string::npos) << where;
+        }
+        const std::string together = "could not be kept together: ";
+        if (run.errors.find(together) != std::string::npos) {
+          const std::string listing = (dir / "PROG.PRN").string();
+          const std::string inl = (dir / "PROG.INL").string();
+          const std::map<std::string, std::string> words = {
+              {"new", " is the new one"}, {"old", " is the previous one"}, {"missing", " is missing"}};
+          EXPECT_NE(run.errors.find(listing + words.at(state.prn)), std::string::npos) << where;
+          EXPECT_NE(run.errors.find(inl + words.at(state.inl)), std::string::npos) << where;
+        } else {
+          EXPECT_FALSE(state.left.empty()) << where;
+        }
+      }
+    }
+  }
+  // Some pairs of failures do part the outputs, and are said.
+  EXPECT_GT(apart, 0);
+}
+
 // A stop signal that arrives while the outputs are put in place waits until
 // both are: the program then ends by it, with both outputs new.
 TEST(OutputCommit, AStopSignalWaitsUntilBothAreInPlace) {
