@@ -81,11 +81,11 @@ bool FitsForm(const InstructionForm& form, std::span<const std::uint8_t> bytes, 
 const InstructionForm* FindFittingForm(std::span<const std::uint8_t> bytes, std::size_t at, bool segmentOverride,
                                        bool& more) {
   const InstructionForm* first = nullptr;
-  for (const InstructionForm& form : isa::InstructionForms()) {
-    if (form.family == Family::Lock || form.family == Family::Repeat) continue;
-    if (!FitsForm(form, bytes, at, more)) continue;
-    if (first == nullptr) first = &form;
-    if (!segmentOverride || form.segment == isa::SegmentRule::Written) return &form;
+  for (const InstructionForm* form : isa::FormsWithFirstByte(bytes[at])) {
+    if (form->family == Family::Lock || form->family == Family::Repeat) continue;
+    if (!FitsForm(*form, bytes, at, more)) continue;
+    if (first == nullptr) first = form;
+    if (!segmentOverride || form->segment == isa::SegmentRule::Written) return form;
   }
   return first;
 }
@@ -208,7 +208,6 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
   if (position >= bytes.size()) return endsAt(position, DecodeStatus::Truncated);
 
   // The prefixes: one of each kind at most.
-  const std::span<const InstructionForm> forms = isa::InstructionForms();
   std::size_t at = position;
   for (;; ++at) {
     if (at >= bytes.size()) return endsAt(at, DecodeStatus::Truncated);
@@ -221,9 +220,9 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
       continue;
     }
     const InstructionForm* prefix = nullptr;
-    for (const InstructionForm& form : forms)
-      if ((form.family == Family::Lock || form.family == Family::Repeat) && form.opcode == b) {
-        prefix = &form;
+    for (const InstructionForm* form : isa::FormsWithFirstByte(b))
+      if (form->family == Family::Lock || form->family == Family::Repeat) {
+        prefix = form;
         break;
       }
     if (prefix == nullptr) break;

@@ -16,8 +16,11 @@
 namespace {
 
 // An input without end (a device, a runaway producer) would take all the
-// machine's memory; the bound is the one of an assembly's memory.
-constexpr std::size_t kInputBound = std::size_t{512} << 20;
+// machine's memory, and the way back keeps some forty bytes for each byte of
+// a host text (a hundred for each byte of code). Inline code of a 16-bit
+// host is at most 64 KiB, so the bounds leave room to spare.
+constexpr std::size_t kTextBound = std::size_t{16} << 20;
+constexpr std::size_t kBinaryBound = std::size_t{1} << 20;
 
 struct InputText {
   std::string text;
@@ -25,13 +28,13 @@ struct InputText {
   bool pastBound = false;
 };
 
-InputText ReadInput(const FileOps& ops, int fd) {
+InputText ReadInput(const FileOps& ops, int fd, std::size_t bound) {
   InputText input;
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ops.read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      if (static_cast<std::size_t>(n) > kInputBound - input.text.size()) {
+      if (static_cast<std::size_t>(n) > bound - input.text.size()) {
         input.pastBound = true;
         return input;
       }
@@ -69,16 +72,17 @@ int RunDisassemble(const CommandLine& line, const DriverIo& io) {
   options.statement = line.statement.value_or(0);
   options.inputName = fromStandardInput ? "<stdin>" : path;
 
+  const std::size_t bound = line.binary ? kBinaryBound : kTextBound;
   InputText input;
   int fd = fromStandardInput ? io.keyboard : ops.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     input.error = errno;
   } else {
-    input = ReadInput(ops, fd);
+    input = ReadInput(ops, fd, bound);
     if (!fromStandardInput) ops.close(fd);
   }
   if (input.error != 0 || input.pastBound) {
-    std::string reason = input.pastBound ? "larger than " + std::to_string(kInputBound >> 20) + " MiB"
+    std::string reason = input.pastBound ? "larger than the bound of " + std::to_string(bound >> 20) + " MiB"
                                          : std::strerror(input.error);
     *io.errors << "zarvo: cannot read " << options.inputName << ": " << reason << "\n";
     io.errors->flush();

@@ -90,4 +90,13 @@ TEST(DisassembleRun, RefusalsWriteNothing) {
   }
 }
 
+// A runaway producer on standard input stops at the bound of the input.
+TEST(DisassembleRun, InputPastItsBound) {
+  TempDir dir;
+  BinaryRun run = RunBinary(dir.path.string(), {"-d", "--binary", "-"}, std::string((1 << 20) + 1, '\x90'));
+  EXPECT_EQ(run.exitCode, 203);
+  EXPECT_EQ(run.err, "zarvo: cannot read <stdin>: larger than the bound of 1 MiB\n");
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
