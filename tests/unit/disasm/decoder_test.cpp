@@ -329,6 +329,11 @@ TEST(Decoder, OperandsAsFieldsOfTheBytes) {
   EXPECT_FALSE(DecodeInstruction(ParseHex("F6 DB"), 0, 0).needsSizeKeyword);  // NEG BL
   EXPECT_FALSE(DecodeInstruction(ParseHex("8A 07"), 0, 0).needsSizeKeyword);  // MOV AL,[BX]
   EXPECT_TRUE(DecodeInstruction(ParseHex("D3 27"), 0, 0).needsSizeKeyword);   // SHL WORD PTR [BX],CL
+
+  // The mnemonic as ZARVO spells it, a string instruction with its size.
+  EXPECT_EQ(DecodeInstruction(ParseHex("F3 A5"), 0, 0).mnemonic, "MOVSW");
+  EXPECT_EQ(DecodeInstruction(ParseHex("26 AE"), 0, 0).mnemonic, "SCASB");
+  EXPECT_EQ(DecodeInstruction(ParseHex("CA 02 00"), 0, 0).mnemonic, "RETF");
 }
 
 // --- against ndisasm ---
