@@ -179,6 +179,8 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.language = options.language;
   ctx.sourceAsComment = options.sourceAsComment;
   ctx.quiet = options.quiet;
+  ctx.includeFiles = options.includeFiles;
+  ctx.sourcePath = options.sourcePath;
   ctx.diagnostics.console = options.errorLinesOnConsole ? &ctx.console : nullptr;
   ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
   ctx.diagnostics.log.collectWarnings = options.warnings;
@@ -223,6 +225,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
     }
     output.errorCount = ctx.diagnostics.errorCount;
     output.diagnostics = CollectedDiagnostics(ctx);
+    output.includedFiles = ctx.includedFiles;
   }
   output.console = std::move(consoleText.text);
   output.inl = std::move(inlText.text);

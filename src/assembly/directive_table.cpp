@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assembly/context.h"
+#include "assembly/includes.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
 #include "common/word_index.h"
@@ -85,7 +86,7 @@ void RunMacro(AsmContext& ctx, Statement& st) {
     DefineMacro(run, st.fields.label, formals);
   } else {
     st.listThisLine = false;
-    SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);
+    SkipMacroDefinition(CurrentSource(ctx), ctx.symbols, st.fields.label);
   }
 }
 
@@ -120,6 +121,18 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
 
 using D = isa::Directive;
 
+void RunInclude(AsmContext& ctx, Statement& st) {
+  // A source that defines a macro named INCLUDE keeps its meaning: the
+  // statement invokes it.
+  const SymbolNode* node = FindSymbol(ctx.symbols, st.fields.operation);
+  if (node != nullptr && node->kind == symMacro) {
+    st.kind = skInstruction;
+    RunInstruction(ctx, st);
+    return;
+  }
+  IncludeFile(ctx, st);
+}
+
 // Searched from the first row to the last.
 constexpr DirectiveRow kDirectives[] = {
     // keyword, kind, names its own label, runs when skipped, handler
@@ -140,6 +153,7 @@ constexpr DirectiveRow kDirectives[] = {
     {D::EndIf, skEndIf, false, true, RunEndIf},
     {D::End, skEnd, false, false, RunEnd},
     {D::Macro, skMacro, true, false, RunMacro},
+    {D::Include, skInclude, false, false, RunInclude},
 };
 constexpr DirectiveRow kInstructionRow = {D::None, skInstruction, false, false, RunInstruction};
 

@@ -10,6 +10,7 @@
 
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
+#include "assembly/includes.h"
 #include "common/diagnostics.h"
 #include "directives/conditional.h"
 #include "directives/macros.h"
@@ -73,8 +74,8 @@ void WarnAboutStatement(Statement& st) {
 }
 
 // Takes the next statement line and where it comes from: a queued
-// expansion line first, else the next source line. False when both are
-// exhausted.
+// expansion line first, else the next line of the innermost included file,
+// else the next source line. False when all are exhausted.
 bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
   place.frames = &ctx.expansionFrames;
   if (!ctx.expansionQueue.empty()) {
@@ -82,20 +83,32 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
     line = queued.text;
     place.line = queued.line;
     place.depth = queued.depth;
+    // A body line is in the file its macro was defined in.
+    place.file = queued.depth <= ctx.expansionFrames.size() ? ctx.expansionFrames[queued.depth - 1].bodyIn : nullptr;
     DropFirstQueuedLine(ctx.expansionQueue);
     return true;
   }
   place.depth = 0;
-  const bool read = ctx.source.ReadLine(line);
-  place.line = ctx.source.lineNumber;
-  // What was lost of a line as it was read is said once, in pass 1.
-  if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(place, ctx.source.writtenLength, line.view());
-  return read;
+  for (;;) {
+    LineSource& source = CurrentSource(ctx);
+    const bool read = source.ReadLine(line);
+    if (!read && EndInnermostInclude(ctx)) continue;
+    place.line = source.lineNumber;
+    place.file = CurrentFile(ctx);
+    // What was lost of a line as it was read is said once, in pass 1.
+    if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(place, source.writtenLength, line.view());
+    return read;
+  }
 }
 
 void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
+  Str255 written;
+  if (MayHoldInclude(line.view())) {
+    written = line;
+    st.written = written.view();
+  }
   if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
     place.lineText = line.view();
@@ -156,6 +169,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.endSeen = false;
   ctx.conditional.Reset();
   ctx.firstItemPending = true;
+  DropIncludes(ctx);
   ctx.source.Rewind();
 
   ctx.diagnostics.log.BeginPass(passNumber);
@@ -179,6 +193,8 @@ void RunPass(AsmContext& ctx, int passNumber) {
   SourcePlace place;
   while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleStatement(ctx, line, place);
 
+  // An END inside an included file ends the pass there.
+  DropIncludes(ctx);
   CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
   if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);
   WriteErrorTotal(ctx.prn, ctx.diagnostics.errorCount);

@@ -53,7 +53,11 @@ std::string PlaceKey(const Diagnostic& d) {
   for (const DiagnosticNote& note : d.notes) {
     key += '\n';
     key += std::to_string(note.line) + ':' + std::to_string(note.column) + ':' + note.text;
+    if (!note.file.empty() || note.includedAtLine != 0) {
+      key += '\n' + note.file + '\n' + note.includedFrom + ':' + std::to_string(note.includedAtLine);
+    }
   }
+  if (!d.file.empty()) key += '\n' + d.file;
   return key;
 }
 
@@ -85,16 +89,19 @@ void AppendShown(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
-  auto place = [fileName](std::uint32_t line, std::uint32_t column) {
+  // An included file is named by its path as found; the source as the
+  // front end names it.
+  auto nameOf = [fileName](const std::string& file) { return file.empty() ? fileName : std::string_view(file); };
+  auto place = [](std::string_view file, std::uint32_t line, std::uint32_t column) {
     std::string text;
-    AppendShown(text, fileName);
+    AppendShown(text, file);
     if (line != 0) {
       text += ':' + std::to_string(line);
       if (column != 0) text += ':' + std::to_string(column);
     }
     return text;
   };
-  std::string out = place(diagnostic.line, diagnostic.column);
+  std::string out = place(nameOf(diagnostic.file), diagnostic.line, diagnostic.column);
   switch (diagnostic.severity) {
     case Severity::Error:
       out += ": error: ";
@@ -113,9 +120,15 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
   }
   out += '\n';
   for (const DiagnosticNote& note : diagnostic.notes) {
-    out += place(note.line, note.column);
+    out += place(nameOf(note.file), note.line, note.column);
     out += ": note: ";
-    AppendShown(out, note.text);
+    if (note.includedAtLine != 0) {
+      out += "in file included from ";
+      AppendShown(out, nameOf(note.includedFrom));
+      out += ':' + std::to_string(note.includedAtLine);
+    } else {
+      AppendShown(out, note.text);
+    }
     out += '\n';
   }
   return out;
@@ -125,18 +138,22 @@ SourcePlace SourcePlace::OfStatement() const {
   SourcePlace place;
   if (!InExpansion()) {
     place.line = line;
+    place.file = file;
     place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
   } else {
     place.line = (*frames)[0].line;
+    place.file = (*frames)[0].invokedIn;
     place.columns.operation = static_cast<std::uint8_t>((*frames)[0].column);
   }
   return place;
 }
 
-void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName) {
+void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName,
+                    const SourceFile* bodyIn) {
   const std::uint32_t atDepth = invokedAt.depth + 1;
   frames.resize(atDepth);
-  frames[atDepth - 1] = {macroName, invokedAt.line, atDepth == 1 ? invokedAt.columns.operation : 0u};
+  frames[atDepth - 1] = {macroName, invokedAt.line, atDepth == 1 ? invokedAt.columns.operation : 0u, invokedAt.file,
+                         bodyIn};
 }
 
 std::uint32_t ColumnOfText(std::string_view lineText, std::string_view text, std::uint32_t from) {
@@ -147,12 +164,29 @@ std::uint32_t ColumnOfText(std::string_view lineText, std::string_view text, std
 
 namespace {
 
+std::string NameOf(const SourceFile* file) { return file == nullptr ? std::string() : file->name; }
+
+// The diagnostic's own file and, for an included one, a note per level of
+// inclusion, innermost first.
+void PlaceInFile(Diagnostic& d, const SourceFile* file) {
+  d.file = NameOf(file);
+  for (const SourceFile* f = file; f != nullptr; f = f->includedFrom) {
+    d.includedAt.insert(d.includedAt.begin(), f->includedAtLine);
+    DiagnosticNote note;
+    note.file = f->name;
+    note.includedAtLine = f->includedAtLine;
+    note.includedFrom = NameOf(f->includedFrom);
+    d.notes.push_back(std::move(note));
+  }
+}
+
 Diagnostic MakeAt(const SourcePlace& place, Severity severity, std::uint32_t column) {
   Diagnostic d;
   d.severity = severity;
   if (!place.InExpansion()) {
     d.line = place.line;
     d.column = column;
+    PlaceInFile(d, place.file);
     return d;
   }
   // A statement of an expansion points at the outermost invocation; a note
@@ -163,13 +197,14 @@ Diagnostic MakeAt(const SourcePlace& place, Severity severity, std::uint32_t col
   const std::uint32_t depth = place.depth;
   d.line = frames[0].line;
   d.column = frames[0].column;
+  PlaceInFile(d, frames[0].invokedIn);
   for (std::uint32_t k = 0; k < depth; ++k) {
     if (depth > 2 * kLevelsNamed && k == kLevelsNamed) {
       d.notes.push_back({0, 0, std::to_string(depth - 2 * kLevelsNamed) + " more levels of expansion"});
       k = depth - kLevelsNamed;
     }
     const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : place.line;
-    d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName)});
+    d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName), NameOf(frames[k].bodyIn)});
   }
   return d;
 }
@@ -188,7 +223,7 @@ void DiagnosticLog::AddError(const SourcePlace& place, std::uint32_t column, std
   d.message = message;
   d.text = text;
   for (const Hint& hint : kHints) {
-    if (HoldsWord(text, hint.word, hint.operationOnly)) d.notes.push_back({d.line, d.column, std::string(hint.advice)});
+    if (HoldsWord(text, hint.word, hint.operationOnly)) d.notes.push_back({d.line, d.column, std::string(hint.advice), d.file});
   }
   Add(std::move(d));
 }
@@ -246,6 +281,18 @@ void DiagnosticLog::Add(Diagnostic diagnostic) {
 std::vector<Diagnostic> DiagnosticLog::Sorted() const {
   std::vector<Diagnostic> out = collected_;
   std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    // A diagnostic of an included file stands where its INCLUDE stands,
+    // after what is said of the INCLUDE statement itself.
+    const std::size_t levels = std::min(a.includedAt.size(), b.includedAt.size());
+    for (std::size_t k = 0; k < levels; ++k) {
+      if (a.includedAt[k] != b.includedAt[k]) return a.includedAt[k] < b.includedAt[k];
+    }
+    if (a.includedAt.size() != b.includedAt.size()) {
+      const std::uint32_t aLine = a.includedAt.size() > levels ? a.includedAt[levels] : a.line;
+      const std::uint32_t bLine = b.includedAt.size() > levels ? b.includedAt[levels] : b.line;
+      if (aLine != bLine) return aLine < bLine;
+      return a.includedAt.size() < b.includedAt.size();
+    }
     if (a.line != b.line) return a.line < b.line;
     if (a.column != b.column) return a.column < b.column;
     return std::lexicographical_compare(

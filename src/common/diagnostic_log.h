@@ -18,6 +18,12 @@ struct DiagnosticNote {
   std::uint32_t line = 0;    // 1-based source line, 0 when the note has no line
   std::uint32_t column = 0;  // 1-based, 0 when none
   std::string text;          // "in expansion of macro NAME", "write JB"
+  std::string file;          // the included file the line is in; empty: the source
+  // A note of an included file: it was included at this line of this file
+  // (empty: the source), and the note reads "in file included from
+  // FILE:LINE" in place of its text.
+  std::uint32_t includedAtLine = 0;
+  std::string includedFrom;
 
   friend bool operator==(const DiagnosticNote&, const DiagnosticNote&) = default;
 };
@@ -31,6 +37,11 @@ struct Diagnostic {
   std::string message;       // "Label not defined", or the warning's text
   std::string text;          // what the console error line shows after the colon (may be empty)
   std::vector<DiagnosticNote> notes;
+  // The included file the line is in (empty: the source), and the lines of
+  // the INCLUDE statements that lead to it, from the source down, which
+  // place it in source order.
+  std::string file;
+  std::vector<std::uint32_t> includedAt;
 
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
@@ -48,13 +59,24 @@ constexpr bool ShownAsEscape(char c) {
 // every diagnostic stays one line.
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
 
-// One macro expansion that is still being read: the macro's name and where
-// it was invoked (a source line for the outermost one, a body line of the
-// enclosing macro for the others).
+// A file the statements of a run are read from besides the source: one an
+// INCLUDE read, with the place of that INCLUDE. A record lasts as long as
+// the run, so a place may point at it after the file is read.
+struct SourceFile {
+  std::string name;                          // the path as found
+  const SourceFile* includedFrom = nullptr;  // none: the source
+  std::uint32_t includedAtLine = 0;
+};
+
+// One macro expansion that is still being read: the macro's name, where it
+// was invoked (a source line for the outermost one, a body line of the
+// enclosing macro for the others) and the file its body was read from.
 struct ExpansionFrame {
   std::string_view macroName;  // the name lives as long as the run's macro definitions
   std::uint32_t line = 0;
   std::uint32_t column = 0;
+  const SourceFile* invokedIn = nullptr;  // none: the source
+  const SourceFile* bodyIn = nullptr;
 };
 
 // Which field of a statement an error concerns; its column is the one the
@@ -78,6 +100,7 @@ struct SourcePlace {
   std::string_view lineText;  // the line as split (case folded, tabs made blanks), when collected
   FieldColumns columns;       // when collected
   std::uint32_t depth = 0;    // macro nesting depth
+  const SourceFile* file = nullptr;  // the included file the line is in; none: the source
   // The expansions being read, outermost first; the first depth of them are
   // the ones this statement comes from (later ones may begin while it is
   // assembled, which never moves these).
@@ -90,8 +113,10 @@ struct SourcePlace {
 };
 
 // Records that an expansion one level deeper than the invoking statement
-// begins; the frames deeper than it are over.
-void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName);
+// begins, of a macro whose body was read from bodyIn; the frames deeper
+// than it are over.
+void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName,
+                    const SourceFile* bodyIn = nullptr);
 
 // The column of a text in a line at or after a column, 0 when it is not
 // there.

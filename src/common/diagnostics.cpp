@@ -113,16 +113,17 @@ void Reporter::WarnOfCut(std::int32_t value, unsigned bits, std::string_view tex
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text) {
   unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors
   if (code < 1 || code > 19) return false;
+  ReportMessage(at, ErrorMessage(code), text, FieldOfError(code));
+  return true;
+}
+
+void ReportMessage(Reporter& at, std::string_view message, std::string_view text, ErrorField field) {
   Diagnostics& diagnostics = at.Run();
-  std::string line(ErrorMessage(code));
+  std::string line(message);
   line += ':';
   line += text;
   if (diagnostics.console != nullptr) diagnostics.console->WriteLine(line);
   if (diagnostics.listing != nullptr) diagnostics.listing->WriteLine(line);
   ++diagnostics.errorCount;
-  if (diagnostics.log.collectErrors) {
-    const ErrorField field = FieldOfError(code);
-    diagnostics.log.AddError(at.Place(), at.ColumnOf(field, text), ErrorMessage(code), text);
-  }
-  return true;
+  if (diagnostics.log.collectErrors) diagnostics.log.AddError(at.Place(), at.ColumnOf(field, text), message, text);
 }

@@ -67,3 +67,11 @@ std::string_view RuntimeErrorReason(int code);
 // Reports the ErrorCode in the low 8 bits of status when it is 1 to 19, at
 // the reporter's statement, and returns whether it reported one.
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text);
+// Reports an error of the statement by its message: the console and
+// listing line "MESSAGE:TEXT", counted and collected as every error is.
+void ReportMessage(Reporter& at, std::string_view message, std::string_view text, ErrorField field);
+
+// The error of an INCLUDE whose file cannot be read, or that stands where
+// no file can be read in. It is no ErrorCode: no expression's status ever
+// carries it.
+constexpr std::string_view kIncludeError = "Include-Error";

@@ -72,6 +72,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   definition->name = name.str();
   definition->formals = formals;
   definition->nextLetter = 'A';
+  definition->file = run.file;
 
   int level = 1;
   while (level != 0 && !run.source.AtEnd()) {
@@ -84,6 +85,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     if (change > 0 || run.inspectLine || run.diagnostics.CollectingWarnings()) {
       SourcePlace bodyLine;
       bodyLine.line = run.source.lineNumber;
+      bodyLine.file = run.file;
       bodyLine.lineText = line.view();
       bodyLine.columns = {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column};
       Reporter reports(run.diagnostics.Run(), bodyLine);
@@ -152,7 +154,7 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   // Each level of nesting holds a frame as long as it is read: a recursion
   // that ends only at a high depth bound would take memory without bound.
   ReserveCharged(run.frames, depth, run.memory);
-  EnterExpansion(run.frames, run.invokedAt, definition.name);
+  EnterExpansion(run.frames, run.invokedAt, definition.name, definition.file);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);

@@ -81,6 +81,7 @@ struct MacroDefinitionRun {
   MemoryBudget& memory;
   Reporter& diagnostics;
   std::vector<std::unique_ptr<MacroDefinition>>& definitions;
+  const SourceFile* file;  // the included file the body is read from; none: the source
   // Looks at each body line as written, with reports placed at it (the
   // warnings about the text of a line); none: nothing looks.
   std::function<void(Reporter& reports, const SourceFields& fields, std::string_view line)> inspectLine = {};

@@ -81,11 +81,11 @@ bool FitsForm(const InstructionForm& form, std::span<const std::uint8_t> bytes, 
 const InstructionForm* FindFittingForm(std::span<const std::uint8_t> bytes, std::size_t at, bool segmentOverride,
                                        bool& more) {
   const InstructionForm* first = nullptr;
-  for (const InstructionForm& form : isa::InstructionForms()) {
-    if (form.family == Family::Lock || form.family == Family::Repeat) continue;
-    if (!FitsForm(form, bytes, at, more)) continue;
-    if (first == nullptr) first = &form;
-    if (!segmentOverride || form.segment == isa::SegmentRule::Written) return &form;
+  for (const InstructionForm* form : isa::FormsWithFirstByte(bytes[at])) {
+    if (form->family == Family::Lock || form->family == Family::Repeat) continue;
+    if (!FitsForm(*form, bytes, at, more)) continue;
+    if (first == nullptr) first = form;
+    if (!segmentOverride || form->segment == isa::SegmentRule::Written) return form;
   }
   return first;
 }
@@ -171,6 +171,25 @@ bool ReadRm(std::uint8_t modrm, std::uint8_t width, FieldReader& reader, Decoded
   return reader.Take(mod == isa::Mod::Displacement8 ? 1 : 2, true, op.field);
 }
 
+// The string instructions as ZARVO spells them without an operand: the
+// mnemonic of the row with the size as a suffix.
+struct SizedStringMnemonic {
+  std::string_view mnemonic;
+  std::string_view byteForm;
+  std::string_view wordForm;
+};
+constexpr SizedStringMnemonic kSizedStringMnemonics[] = {
+    {"MOVS", "MOVSB", "MOVSW"}, {"CMPS", "CMPSB", "CMPSW"}, {"SCAS", "SCASB", "SCASW"},
+    {"LODS", "LODSB", "LODSW"}, {"STOS", "STOSB", "STOSW"},
+};
+
+std::string_view SpelledMnemonic(const InstructionForm& form, std::uint8_t size) {
+  if (form.family != Family::String) return form.mnemonic;
+  for (const SizedStringMnemonic& m : kSizedStringMnemonics)
+    if (m.mnemonic == form.mnemonic) return size == 1 ? m.byteForm : m.wordForm;
+  return form.mnemonic;
+}
+
 const InstructionForm& FirstRepeatPrefix() {
   for (const InstructionForm& form : isa::InstructionForms())
     if (form.family == Family::Repeat) return form;
@@ -208,7 +227,6 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
   if (position >= bytes.size()) return endsAt(position, DecodeStatus::Truncated);
 
   // The prefixes: one of each kind at most.
-  const std::span<const InstructionForm> forms = isa::InstructionForms();
   std::size_t at = position;
   for (;; ++at) {
     if (at >= bytes.size()) return endsAt(at, DecodeStatus::Truncated);
@@ -221,9 +239,9 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
       continue;
     }
     const InstructionForm* prefix = nullptr;
-    for (const InstructionForm& form : forms)
-      if ((form.family == Family::Lock || form.family == Family::Repeat) && form.opcode == b) {
-        prefix = &form;
+    for (const InstructionForm* form : isa::FormsWithFirstByte(b))
+      if (form->family == Family::Lock || form->family == Family::Repeat) {
+        prefix = form;
         break;
       }
     if (prefix == nullptr) break;
@@ -248,10 +266,10 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
   if (form == nullptr) return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
 
   d.form = form;
-  d.mnemonic = form->mnemonic;
   d.shortJump = form->family == Family::Jump && form->first == Shape::Relative8;
   d.far = form->width == isa::Width::Far;
   d.size = OperationWidth(*form, opcode);
+  d.mnemonic = SpelledMnemonic(*form, d.size);
   const bool hasModRM = HasModRM(*form);
   const std::uint8_t modrm = hasModRM ? bytes[at + 1] : 0;
   FieldReader reader(bytes, position, at + form->opcodeBytes + (hasModRM ? 1 : 0));
@@ -515,9 +533,8 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
 
   const TextWriter writer(d, render);
   if (isString) {
-    const std::string_view size = d.size == 1 ? "B" : "W";
-    if (segment < 0) return text + std::string(form.mnemonic) + std::string(size);
-    return text + std::string(form.mnemonic) + " " + isa::kSegmentRegisterNames[segment].data() + ":" +
+    if (segment < 0) return text + std::string(d.mnemonic);
+    return text + std::string(form.mnemonic) + " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
            std::string(SizeKeyword(d.size)) + std::string(StringOperandRegister(form));
   }
   text += form.mnemonic;

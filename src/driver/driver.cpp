@@ -22,6 +22,7 @@
 #include "driver/make_dependencies.h"
 #include "driver/console_text.h"
 #include "driver/disassemble_command.h"
+#include "driver/disk_includes.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
@@ -545,6 +546,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   // repeating them would give an editor that reads both streams each twice.
   options.errorLinesOnConsole = !line.diagnostics;
   options.predefines = line.defines;
+  const DiskIncludeFiles includeFiles(ops, line.includeDirs);
+  options.includeFiles = &includeFiles;
+  if (!plan.fromStandardInput) options.sourcePath = paths.openSource;
   ApplyOptions(ctx, options);
   AssembleSource(ctx);
   // Diagnostics asked for and lost (a full or closed standard error) fail
@@ -561,7 +565,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
     DiscardPendingOutput(files.inl);
     DiscardPendingOutput(files.dependencies);
   } else if (plan.dependencies.kind == OutputKind::File) {
-    files.dependencies.stream << DependencyFileText(line, plan, record, {});
+    files.dependencies.stream << DependencyFileText(line, plan, record, ctx.includedFiles);
   }
   // Made before the outputs are put in place, so that a lack of memory
   // cannot end a run whose outputs are already new.

@@ -103,6 +103,12 @@ constexpr OptionRow kOptionRows[] = {
        return std::string();
      }},
     {'D', "define", "NAME[=EXPR]", "define NAME as a constant before pass 1\n(value 1 without =EXPR)", SetDefine},
+    {'I', "include-dir", "DIR", "look for INCLUDE files in DIR after the directory\nof the including file (repeatable, in order)",
+     [](CommandLine& l, std::string_view a) {
+       if (a.empty()) return std::string("the directory is empty");
+       l.includeDirs.emplace_back(a);
+       return std::string();
+     }},
     {'q', "quiet", "", "print nothing but errors on the console",
      [](CommandLine& l, std::string_view) {
        l.quiet = true;

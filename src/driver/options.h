@@ -38,6 +38,7 @@ struct CommandLine {
   std::optional<TargetLanguage> language;  // -p, -m: the last one counts
   bool comments = false;                   // -c
   std::vector<Predefine> defines;          // -D, in order, each checked by the core
+  std::vector<std::string> includeDirs;    // -I, in order
   bool quiet = false;
   bool strict = false;
   bool diagnostics = false;

@@ -256,6 +256,37 @@ constexpr bool RunsAreWhole() {
 }
 static_assert(RunsAreWhole(), "the rows of a mnemonic in one stage must stand together");
 
+constexpr bool StartsWith(const InstructionForm& form, unsigned byte) {
+  return (byte & FixedBitsOf(form.parts)) == form.opcode;
+}
+
+constexpr std::size_t MostRowsOfAByte() {
+  std::size_t most = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    std::size_t n = 0;
+    for (const InstructionForm& form : kForms) n += StartsWith(form, b) ? 1 : 0;
+    most = std::max(most, n);
+  }
+  return most;
+}
+
+constexpr std::size_t kMostRowsOfAByte = MostRowsOfAByte();
+
+struct FirstByteIndex {
+  std::array<std::array<const InstructionForm*, kMostRowsOfAByte>, 256> rows{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+constexpr FirstByteIndex MakeFirstByteIndex() {
+  FirstByteIndex index;
+  for (unsigned b = 0; b < 256; ++b)
+    for (const InstructionForm& form : kForms)
+      if (StartsWith(form, b)) index.rows[b][index.count[b]++] = &form;
+  return index;
+}
+
+constexpr FirstByteIndex kFirstByteIndex = MakeFirstByteIndex();
+
 constexpr bool MnemonicsArePackable() {
   for (const Run& run : kRuns)
     if (run.packed == 0) return false;
@@ -273,6 +304,10 @@ constexpr auto kMnemonicIndex = MakeMnemonicIndex();
 }  // namespace
 
 std::span<const InstructionForm> InstructionForms() { return kForms; }
+
+std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte) {
+  return std::span<const InstructionForm* const>(kFirstByteIndex.rows[byte].data(), kFirstByteIndex.count[byte]);
+}
 
 std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
   const std::uint64_t packed = PackWord(mnemonic);

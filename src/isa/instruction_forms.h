@@ -181,6 +181,10 @@ std::span<const InstructionForm> InstructionForms();
 // order; empty when the stage has none.
 std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage);
 
+// The rows whose first opcode byte can be this byte, in the table's order:
+// where the decoder starts to read the table from the bytes.
+std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte);
+
 // Whether any stage has rows of the mnemonic.
 bool IsMnemonic(std::string_view mnemonic);
 

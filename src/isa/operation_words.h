@@ -16,13 +16,14 @@ namespace isa {
 enum class Directive : std::uint8_t {
   Org, Ds, Defs, Dl, Defl, Db, Defb, Dw, Defw, Ext, Equ, Set, If, Else, EndIf, End, Macro,
   EndMacro,  // ends a macro body; no statement of its own
+  Include,
   None,      // no directive: the row of an instruction, whose keyword is never compared
 };
 
 // In the order of the Directive enumeration.
 constexpr std::string_view kDirectiveKeywords[] = {
     "ORG", "DS", "DEFS", "DL", "DEFL", "DB", "DEFB", "DW", "DEFW", "EXT", "EQU", "SET",
-    "IF",  "ELSE", "ENDIF", "END", "MACRO", "ENDM",
+    "IF",  "ELSE", "ENDIF", "END", "MACRO", "ENDM", "INCLUDE",
 };
 static_assert(std::size(kDirectiveKeywords) == static_cast<std::size_t>(Directive::None));
 

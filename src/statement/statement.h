@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/diagnostics.h"
 #include "common/str255.h"
@@ -25,6 +26,7 @@ enum StatementKind {
   skEndIf = 11,
   skEnd = 12,
   skMacro = 13,
+  skInclude = 14,
 };
 
 struct Statement {
@@ -42,4 +44,7 @@ struct Statement {
   // Where its reports go and the place they name, made by the pass driver
   // from the line it read.
   Reporter reports;
+  // The line as read, before the splitter folded its case, kept only when
+  // it may be an INCLUDE (whose file name is taken as written).
+  std::string_view written;
 };

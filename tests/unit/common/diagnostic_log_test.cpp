@@ -93,7 +93,7 @@ TEST(DiagnosticLog, ReportsNameThePlaceTheyAreMadeWith) {
   bodyLine.lineText = " DB X,X";
   bodyLine.columns = {0, 2, 5, 0};
   Reporter inExpansion(run, bodyLine);
-  for (int k = 0; k < 64; ++k) EnterExpansion(frames, {5, {}, {}, static_cast<std::uint32_t>(k + 1), &frames}, "DEEP");
+  for (int k = 0; k < 64; ++k) EnterExpansion(frames, {5, {}, {}, static_cast<std::uint32_t>(k + 1), nullptr, &frames}, "DEEP");
   ReportError(inExpansion, ecLabelNotDefined, "X");
 
   SourcePlace written = bodyLine;

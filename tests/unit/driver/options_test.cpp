@@ -237,7 +237,7 @@ TEST(CommandLine, EveryOptionIsDocumented) {
       EXPECT_NE(manual.find("`-" + shortName), std::string::npos) << "-" << shortName << " in doc/manual.md";
     }
   }
-  EXPECT_EQ(options, 26);
+  EXPECT_EQ(options, 27);
 }
 
 }  // namespace

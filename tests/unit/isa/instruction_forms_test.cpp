@@ -84,4 +84,21 @@ TEST(InstructionForms, OpcodeParts) {
   EXPECT_EQ(isa::ModRMByte(isa::Mod::Displacement8, 0, isa::kDirectAddressRm), 0x46);
 }
 
+// The rows a first byte can start, in the table's order: the decoder's way in.
+TEST(InstructionForms, RowsOfAFirstByte) {
+  const auto nop = isa::FormsWithFirstByte(0x90);
+  ASSERT_EQ(nop.size(), 3u);  // NOP, XCHG AX,reg and XCHG reg,AX
+  EXPECT_EQ(nop[0]->mnemonic, "NOP");
+  const auto movAh = isa::FormsWithFirstByte(0xB4);
+  ASSERT_EQ(movAh.size(), 1u);
+  EXPECT_EQ(movAh[0]->mnemonic, "MOV");
+  EXPECT_EQ(isa::FormsWithFirstByte(0x83).size(), 5u);  // ADD ADC SBB SUB CMP sign-extended
+  EXPECT_TRUE(isa::FormsWithFirstByte(0xD6).empty());
+  ASSERT_EQ(isa::FormsWithFirstByte(0x0F).size(), 1u);  // POP CS, as the encoder writes it
+  EXPECT_EQ(isa::FormsWithFirstByte(0x0F)[0]->mnemonic, "POP");
+  for (unsigned b = 0; b < 256; ++b)
+    for (const isa::InstructionForm* form : isa::FormsWithFirstByte(static_cast<std::uint8_t>(b)))
+      EXPECT_EQ(b & isa::FixedBitsOf(form->parts), form->opcode) << form->mnemonic << " " << b;
+}
+
 }  // namespace
