@@ -33,6 +33,8 @@ struct AssemblyOutput {
   // When collected: the errors once each (whether one pass or both reported
   // them) and the warnings, in source order.
   std::vector<Diagnostic> diagnostics;
+  // When recorded: what each source line wrote, in the order written.
+  std::vector<WrittenSpan> writtenSpans;
 };
 
 // -D NAME[=EXPR]: a constant defined before pass 1, as an EQU at the top of
@@ -50,6 +52,7 @@ struct AssemblyOptions {
   bool collectDiagnostics = false;    // errors (once each over the passes) into the diagnostics list
   bool warnings = false;              // also collect warnings
   bool quiet = false;                 // no pass headings on the console (errors still shown)
+  bool recordWrittenSpans = false;    // what each source line wrote (AssembleText only)
   std::vector<Predefine> predefines;  // defined before pass 1, in order
 };
 

@@ -49,6 +49,8 @@ struct AsmContext {
   ConditionalState conditional;
   ExpansionQueue expansionQueue;
   std::uint32_t lineDepth = 0;  // macro nesting depth of the statement being assembled
+  // Where pass 2 records what each source line wrote; none by default.
+  std::vector<WrittenSpan>* writtenSpans = nullptr;
 
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;

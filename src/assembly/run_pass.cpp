@@ -119,6 +119,37 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   }
 }
 
+// A runaway expansion on one line grows its one span; past this many spans
+// (a source of a million lines that each write) the rest are not recorded.
+constexpr std::size_t kMaxWrittenSpans = std::size_t{1} << 20;
+
+void RecordWrittenSpan(AsmContext& ctx, std::uint32_t line, std::uint32_t inlBegin, std::uint32_t prnBegin) {
+  std::vector<WrittenSpan>& spans = *ctx.writtenSpans;
+  const auto inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
+  if (inlEnd == inlBegin && prnEnd == prnBegin) return;
+  if (!spans.empty() && spans.back().line == line && spans.back().inlEnd == inlBegin &&
+      spans.back().prnEnd == prnBegin) {
+    spans.back().inlEnd = inlEnd;
+    spans.back().prnEnd = prnEnd;
+  } else if (spans.size() < kMaxWrittenSpans) {
+    spans.push_back({line, inlBegin, inlEnd, prnBegin, prnEnd});
+  }
+}
+
+// Assembles the line and, when asked in pass 2, records what it wrote.
+void AssembleRecordedStatement(AsmContext& ctx, Str255& line) {
+  if (ctx.writtenSpans == nullptr || ctx.passNumber != 2) {
+    AssembleStatement(ctx, line);
+    return;
+  }
+  const std::uint32_t sourceLine = ctx.diagnostics.log.StatementPlace().line;
+  const auto inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  AssembleStatement(ctx, line);
+  RecordWrittenSpan(ctx, sourceLine, inlBegin, prnBegin);
+}
+
 }  // namespace
 
 void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_view line) {
@@ -198,7 +229,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   }
 
   Str255 line;
-  while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
+  while (!ctx.endSeen && NextLine(ctx, line)) AssembleRecordedStatement(ctx, line);
 
   CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
   if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);
