@@ -74,7 +74,7 @@ class Playground {
     };
     this.latest = null;     // the last complete result
     this.held = null;       // {bytes, text}: a source kept outside the editor
-    this.errorTargets = []; // the lines of the listed errors, ascending
+    this.errorTargets = []; // [line, column] of the listed errors, by line
     this.typingTimer = null;
     this.addressSerial = 0;
     this.lastExample = DEFAULT_EXAMPLE;
@@ -262,15 +262,22 @@ class Playground {
   showDiagnostics(result) {
     const list = this.elements.errorList;
     const items = [];
-    const targets = new Set();
+    const targets = new Map();  // line: the column of its first entry
     let listedErrors = 0;
     let listedWarnings = 0;
     for (const entry of result.diagnostics) {
       if (entry.severity === 'error') listedErrors += entry.count;
-      else listedWarnings += entry.count;
+      else if (entry.severity === 'warning') listedWarnings += entry.count;
       const item = document.createElement('li');
+      let times = '';
+      if (entry.count > 1) {
+        const expansions = entry.variants.length > 1
+          ? `, from ${entry.variants.length}${entry.variantsCut ? ' or more' : ''} expansions; the notes are the first's`
+          : '';
+        times = `  (${entry.count.toLocaleString('en')} times${expansions})`;
+      }
       const words = (entry.severity === 'warning' ? 'warning: ' : entry.severity === 'note' ? 'note: ' : '') +
-        entry.message + (entry.text ? ': ' + entry.text : '') + (entry.count > 1 ? `  (${entry.count} times)` : '');
+        entry.message + (entry.text ? ': ' + entry.text : '') + times;
       item.append(this.diagnosticButton(entry.line, entry.column, words,
         entry.severity === 'error' ? '' : entry.severity));
       if (entry.notes.length > 0) {
@@ -284,7 +291,7 @@ class Playground {
         item.append(notes);
       }
       items.push(item);
-      if (entry.line > 0) targets.add(entry.line);
+      if (entry.line > 0 && !targets.has(entry.line)) targets.set(entry.line, entry.column);
     }
     if (result.diagnostics.length === 0 && result.errorCount > 0) {
       // Without line information the console's error lines still say what
@@ -298,7 +305,7 @@ class Playground {
       listedErrors = result.errorCount;
     }
     list.replaceChildren(...items);
-    this.errorTargets = [...targets].sort((a, b) => a - b);
+    this.errorTargets = [...targets].sort((a, b) => a[0] - b[0]);
     this.elements.noErrors.hidden = items.length > 0;
 
     const rest = result.unlisted;
@@ -311,13 +318,19 @@ class Playground {
         'correct the first ones, or download the listing for all of them.';
 
     // The heading counts what the list holds; the program's total counts an
-    // error that both passes found twice.
+    // error that both passes found twice. A run with very many errors keeps
+    // only the first ones (a note without a line says so).
     const shownErrors = listedErrors + rest.errors;
+    const leftOut = result.diagnostics.some((entry) => entry.severity === 'note' && entry.line === 0);
     let count = `(${shownErrors.toLocaleString('en')}`;
     if (listedWarnings + rest.warnings > 0) count += `, ${plural(listedWarnings + rest.warnings, 'warning')}`;
     count += ')';
-    if (result.errorCount > shownErrors && result.diagnostics.length > 0) {
-      count += ` — the total of ${result.errorCount.toLocaleString('en')} counts those both passes found twice`;
+    const total = result.errorCount.toLocaleString('en');
+    if (leftOut) {
+      count += ` — the first of the ${total} the run found`;
+    } else if (result.errorCount > shownErrors && result.diagnostics.length > 0) {
+      count += ` — both passes found ${(result.errorCount - shownErrors).toLocaleString('en')} of them, ` +
+        `so the program counts ${total}`;
     }
     this.elements.errorCount.textContent = result.runtimeError ? '' : count;
     this.editor.showDiagnostics(result.diagnostics);
@@ -353,9 +366,9 @@ class Playground {
     if (targets.length === 0) return;
     const line = this.editor.caretLine;
     const target = forward
-      ? targets.find((l) => l > line) || targets[0]
-      : [...targets].reverse().find((l) => l < line) || targets[targets.length - 1];
-    this.goTo(target, 1);
+      ? targets.find(([l]) => l > line) || targets[0]
+      : [...targets].reverse().find(([l]) => l < line) || targets[targets.length - 1];
+    this.goTo(target[0], target[1]);
   }
 
   // The spans (source line, inline-code from and to, listing from and to)
@@ -405,8 +418,8 @@ class Playground {
     const listing = spans.some((span) => span[4] > span[3]);
     let words;
     if (!code && !listing) words = `Line ${line} wrote nothing: no code and no listing line.`;
-    else if (!code) words = `Line ${line} wrote no code; its listing lines are highlighted.`;
-    else words = `Line ${line}: its code and listing lines are highlighted.`;
+    else if (!code) words = `Line ${line} wrote no code; what it wrote in the listing is highlighted.`;
+    else words = `Line ${line}: its code and what it wrote in the listing are highlighted.`;
     this.elements.sourceNote.textContent = words;
   }
 

@@ -9,8 +9,9 @@ import {
   Decoration, EditorView, MatchDecorator, ViewPlugin, drawSelection, highlightActiveLine,
   highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap, insertTab } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, insertNewline, insertTab } from '@codemirror/commands';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
+import { indentUnit } from '@codemirror/language';
 import { forEachDiagnostic, lintGutter, setDiagnostics } from '@codemirror/lint';
 import { zarvoHighlighting, zarvoLanguage } from './zarvo_language.js';
 
@@ -99,6 +100,18 @@ function diagnosticWords(entry) {
   return (entry.severity === 'warning' ? 'warning: ' : '') + text + (entry.count > 1 ? ` (${entry.count} times)` : '');
 }
 
+// The view draws only the lines in sight: scripts that read the page (the
+// browser test, a user's bookmarklet) get the whole text, and the caret's
+// line and column, from the view's element.
+function exposeText(parent, view) {
+  parent.codeText = () => view.state.doc.toString();
+  parent.codeCaret = () => {
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    return [line.number, head - line.from + 1];
+  };
+}
+
 export class SourceEditor {
   // handlers: onChange(), onCaretLine(line) (the caret moved to another
   // line), onDrop(file).
@@ -111,6 +124,7 @@ export class SourceEditor {
     });
     this.view.contentDOM.setAttribute('aria-describedby', 'keys');
     this.view.contentDOM.setAttribute('aria-labelledby', 'source-heading');
+    exposeText(parent, this.view);
   }
 
   extensions() {
@@ -128,8 +142,13 @@ export class SourceEditor {
       wideCharacterMarks,
       linkedField,
       lintGutter(),
-      keymap.of([{ key: 'Tab', run: insertTab }, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
+      // Tab and Enter type what they say, as in a plain text editor: a source
+      // line's fields are set by tabs, and a new line starts in column 1,
+      // where a label stands.
+      keymap.of([{ key: 'Tab', run: insertTab }, { key: 'Enter', run: insertNewline }, ...searchKeymap,
+        ...historyKeymap, ...defaultKeymap]),
       EditorState.tabSize.of(8),
+      indentUnit.of('\t'),
       theme,
       EditorView.updateListener.of((update) => this.onUpdate(update)),
       EditorView.domEventHandlers({
@@ -252,6 +271,7 @@ export class OutputView {
         ],
       }),
     });
+    exposeText(parent, this.view);
   }
 
   text() {

@@ -42,41 +42,45 @@
     return { text, cut, positionsOf };
   }
 
-  function sameDiagnostic(a, b) {
-    return a.severity === b.severity && a.line === b.line && a.column === b.column && a.message === b.message &&
-      a.text === b.text && JSON.stringify(a.notes) === JSON.stringify(b.notes);
-  }
+  // Entries of one place in a row are one group of the list.
+  const LISTED_VARIANTS_LIMIT = 50;
+  const placeKey = (d) => [d.severity, d.line, d.column, d.message, d.text].join('\u0000');
 
   // The same diagnostic at the same place in a row (a macro invoked many
-  // times from one line) is one entry with its count; past the limit only
-  // counts are kept.
+  // times from one line) is one entry with its count, and the notes of each
+  // different expansion as its variants (the first few); past the limit
+  // only counts are kept.
   function groupDiagnostics(diagnostics) {
     const groups = [];
     const rest = { entries: 0, errors: 0, warnings: 0 };
-    const totals = { errors: 0, warnings: 0 };
     let last = null;
     for (const diagnostic of diagnostics) {
-      const kind = diagnostic.severity === 'error' ? 'errors' : 'warnings';
-      totals[kind]++;
-      if (last !== null && sameDiagnostic(last.diagnostic, diagnostic)) {
-        last.count++;
-        if (last.counted) rest[kind]++;
+      const kind = diagnostic.severity === 'error' ? 'errors' : diagnostic.severity === 'warning' ? 'warnings' : null;
+      const key = placeKey(diagnostic);
+      const counted = last !== null && last.key === key ? last.counted : groups.length >= LISTED_GROUPS_LIMIT;
+      if (counted && kind) rest[kind]++;
+      if (last !== null && last.key === key) {
+        last.group.count++;
+        const variants = last.group.variants;
+        const notes = JSON.stringify(diagnostic.notes);
+        if (notes === last.notes) {
+          variants[variants.length - 1].count++;
+        } else if (variants.length < LISTED_VARIANTS_LIMIT) {
+          variants.push({ notes: diagnostic.notes, count: 1 });
+          last.notes = notes;
+        } else {
+          last.group.variantsCut = true;
+        }
         continue;
       }
-      const counted = groups.length >= LISTED_GROUPS_LIMIT;
-      last = { diagnostic, count: 1, counted };
-      if (counted) {
-        rest.entries++;
-        rest[kind]++;
-      } else {
-        groups.push(last);
-      }
+      const group = Object.assign({}, diagnostic, {
+        count: 1, variants: [{ notes: diagnostic.notes, count: 1 }], variantsCut: false,
+      });
+      last = { key, group, counted, notes: JSON.stringify(diagnostic.notes) };
+      if (counted) rest.entries++;
+      else groups.push(group);
     }
-    return {
-      groups: groups.map((group) => Object.assign({ count: group.count }, group.diagnostic)),
-      rest,
-      totals,
-    };
+    return { groups, rest };
   }
 
   // The written spans with their ranges as positions in the views: source
@@ -107,7 +111,6 @@
       console: result.console,
       diagnostics: listed.groups,
       unlisted: listed.rest,
-      totals: listed.totals,
       spans: viewSpans(result.spans, inlView, prnView),
     };
   }

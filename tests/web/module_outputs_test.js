@@ -115,10 +115,15 @@ function firstDifference(expected, actual) {
   return 'same lines, different bytes';
 }
 
-// The page's diagnostics (each entry stands for its count of equal ones in a
-// row) in the form the command line prints them.
+// The page's diagnostics (each entry stands for its count of ones at the
+// same place in a row, with the notes of each variant) in the form the
+// command line prints them.
 function diagnosticLines(entries) {
-  const diagnostics = entries.flatMap((entry) => Array(entry.count).fill(entry));
+  const diagnostics = entries.flatMap((entry) => {
+    assert.ok(!entry.variantsCut, 'every variant listed');
+    assert.strictEqual(entry.variants.reduce((sum, variant) => sum + variant.count, 0), entry.count);
+    return entry.variants.flatMap((variant) => Array(variant.count).fill(Object.assign({}, entry, { notes: variant.notes })));
+  });
   const place = (line, column) => SOURCE_NAME + (line ? ':' + line + (column ? ':' + column : '') : '');
   return diagnostics.map((d) => `${place(d.line, d.column)}: ${d.severity}: ${d.message}${d.text ? ': ' + d.text : ''}\n` +
     d.notes.map((note) => `${place(note.line, note.column)}: note: ${note.text}\n`).join('')).join('');
