@@ -194,8 +194,19 @@ async function checkLineLinks(worker, file) {
   }
 }
 
+const SKIP = 77;
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
+  if (!fs.existsSync(path.join(options.page, 'zarvo-worker.js'))) {
+    // The page's build says why it left the page out (npm ci failed).
+    const note = path.join(options.page, 'page-not-built.txt');
+    const reason = fs.existsSync(note) ? fs.readFileSync(note, 'utf8').trim() : 'zarvo-worker.js is missing';
+    const ci = process.env.CI === 'true';
+    console.log(`${ci ? 'FAIL' : 'skipped'}: the page was not built: ${reason}`);
+    process.exitCode = ci ? 1 : SKIP;
+    return;
+  }
   const worker = startPageWorker(options.page);
   const sources = goldenCases(options['source-dir']).concat(examples(options['source-dir']));
   assert.ok(sources.length >= 10, 'golden cases and examples found');
