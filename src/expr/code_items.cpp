@@ -102,7 +102,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
                  Str255& out) {
   const TargetLanguage language = run.language;
   const char separator = ItemSeparator(language);
-  Diagnostics& diagnostics = run.diagnostics;
+  Reporter& diagnostics = run.diagnostics;
   // "$" in any item means the statement's first byte.
   const Scope scope{run.symbols, address};
   auto itemAddress = static_cast<std::uint32_t>(address);
@@ -198,7 +198,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         out.push_back(kByteExpressionMark);
         out.append(e);
       } else {
-        if (r.status == 0) diagnostics.log.WarnIfCut(r.value, 8, e);
+        if (r.status == 0) diagnostics.WarnIfCut(r.value, 8, e);
         appendByte(r.value);
       }
     } else {
@@ -214,7 +214,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         out.push_back('*');
         appendWord(Distance(r.value, itemAddress));
       } else if (r.status == 0) {
-        diagnostics.log.WarnIfCut(r.value, 16, item);
+        diagnostics.WarnIfCut(r.value, 16, item);
         appendByte(r.value);
         out.push_back(separator);
         appendByte(r.value >> 8);

@@ -24,7 +24,7 @@ std::uint8_t CountRenderedBytes(TargetLanguage language, std::string_view items)
 struct ItemRendering {
   TargetLanguage language;
   const SymbolTable* symbols;
-  Diagnostics& diagnostics;
+  Reporter& diagnostics;  // of the statement
   bool& firstItemPending;
 };
 

@@ -68,6 +68,11 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
   MakeRun first = Make(dir);
   ASSERT_EQ(first.status, 0) << first.out;
   for (const auto& [file, text] : expected) EXPECT_EQ(dir.Read(file), text) << file;
+  // Each output's make rule, which make reads back.
+  for (const auto& [file, text] : expected) {
+    const std::string name = file.substr(0, file.size() - 4);
+    EXPECT_EQ(dir.Read(name + ".d"), name + ".INL " + name + ".PRN: " + name + ".src\n") << file;
+  }
   MakeRun again = Make(dir, "--question");
   EXPECT_EQ(again.status, 0) << "not up to date after a build:\n" << again.out;
 
@@ -94,6 +99,7 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
   EXPECT_NE(faulty.out.find("aaa.src:"), std::string::npos) << faulty.out;
   EXPECT_NE(faulty.out.find(": error: Opcode-Error: FOO AX"), std::string::npos) << faulty.out;
   EXPECT_FALSE(fs::exists(dir / "aaa.INL"));
+  EXPECT_FALSE(fs::exists(dir / "aaa.d"));
   EXPECT_TRUE(fs::exists(dir / "aaa.PRN"));
   for (const auto& [file, text] : expected) EXPECT_FALSE(fs::exists(dir / file)) << file;
   EXPECT_NE(Make(dir, "--question").status, 0) << "a faulty source looks up to date";

@@ -140,7 +140,8 @@ TEST(ReportError, LowEightBitsDecideAndEachReportIsOneCountedLine) {
     ctx.console.lineEnd = "\n";
     ctx.prn.out = &prn;
     ctx.diagnostics.errorCount = 65535;  // the count is not limited to 16 bits
-    const bool reported = ReportError(ctx.diagnostics, c.status, c.text);
+    Reporter reports(ctx.diagnostics, {});
+    const bool reported = ReportError(reports, c.status, c.text);
     ctx.console.Flush();
     ctx.prn.Flush();
     const std::string line = c.line;

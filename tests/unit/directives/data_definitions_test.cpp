@@ -32,10 +32,10 @@ TEST(DataDefinitions, CaseTable) {
     int count = 0;
     std::string shown;
     if (c.fields[0] == "DB") {
-      count = DefineBytes(DataRunOf(run.ctx), Str255(c.fields[3]), result);
+      count = DefineBytes(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
       shown = HexBytes(result);
     } else {
-      count = DefineWords(DataRunOf(run.ctx), Str255(c.fields[3]), result);
+      count = DefineWords(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
       shown = result.str();
     }
     const std::string where = c.where + ": " + c.fields[0] + " " +
@@ -66,7 +66,7 @@ TEST(DataDefinitions, WordsRenderAtTheStatementAddress) {
   run.ctx.locationCounter = 0x100;
   run.ctx.firstItemPending = false;
   Str255 items;
-  EXPECT_EQ(DefineWords(DataRunOf(run.ctx), "$,L", items), 4);
+  EXPECT_EQ(DefineWords(DataRunOf(run.ctx, run.reports), "$,L", items), 4);
   EXPECT_EQ(items, "/*$0000/*$001E");
   EXPECT_EQ(run.ctx.locationCounter, 0x100);
   EXPECT_EQ(run.Errors(), "");

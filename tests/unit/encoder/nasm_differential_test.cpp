@@ -135,7 +135,8 @@ TEST(NasmDifferential, EveryAcceptedFormMatchesNasm) {
       ctx.locationCounter = static_cast<std::int32_t>(start + count);
       ctx.firstItemPending = true;
       std::int32_t errorsBefore = ctx.diagnostics.errorCount;
-      Str255 rendered = RenderItems(ItemRenderingOf(ctx), static_cast<std::int32_t>(start), ctx.locationCounter, items);
+      Reporter reports(ctx.diagnostics, {});
+      Str255 rendered = RenderItems(ItemRenderingOf(ctx, reports), static_cast<std::int32_t>(start), ctx.locationCounter, items);
       if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered, actual))
         problem = "rendered as " + rendered.str() + " from " + encoder_test::Shown(items, ctx.language);
     }

@@ -20,6 +20,7 @@ struct RenderRun {
   AsmContext ctx;
   std::ostringstream console;
   std::ostringstream prn;
+  Reporter reports{ctx.diagnostics, {}};
 
   explicit RenderRun(TargetLanguage language) {
     ctx.language = language;
@@ -73,7 +74,7 @@ TEST(RenderItems, CasesFromDataFile) {
     std::uint8_t count = CountItemBytes(run.ctx.language, f[3]);
     EXPECT_EQ(std::to_string(count), f[4]);
     run.ctx.locationCounter = WrappingAdd(address, count);
-    Str255 rendered = RenderItems(ItemRenderingOf(run.ctx), address, run.ctx.locationCounter, Str255(f[3]));
+    Str255 rendered = RenderItems(ItemRenderingOf(run.ctx, run.reports), address, run.ctx.locationCounter, Str255(f[3]));
     EXPECT_EQ(rendered.str(), f[5]);
     EXPECT_EQ(run.ErrorLines(), f[6]);
     EXPECT_EQ(run.ctx.locationCounter, WrappingAdd(address, count));
@@ -99,7 +100,7 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   // The pass driver's location counter disagrees with the items.
   RenderRun run(TargetLanguage::Pascal);
   run.ctx.locationCounter = 0x102;
-  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 0x100, run.ctx.locationCounter, Str255("b90")).str(), "/$90");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, run.ctx.locationCounter, Str255("b90")).str(), "/$90");
   EXPECT_EQ(run.ErrorLines(), "Conversionerror:");
   EXPECT_EQ(run.ctx.locationCounter, 0x102);
 
@@ -112,7 +113,7 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   std::uint8_t count = CountItemBytes(full.ctx.language, items);
   EXPECT_EQ(count, 0);
   full.ctx.locationCounter = 0x100 + count;
-  Str255 rendered = RenderItems(ItemRenderingOf(full.ctx), 0x100, full.ctx.locationCounter, Str255(items));
+  Str255 rendered = RenderItems(ItemRenderingOf(full.ctx, full.reports), 0x100, full.ctx.locationCounter, Str255(items));
   EXPECT_EQ(rendered.size(), 255u);
   EXPECT_TRUE(rendered.starts_with("/$01/$00/$01/$00"));
   EXPECT_EQ(full.ErrorLines(), "Conversionerror:");
@@ -122,9 +123,9 @@ TEST(RenderItems, OnlyTheFirstCallOfThePassOmitsTheSeparator) {
   RenderRun run(TargetLanguage::Modula2);
   run.ctx.firstItemPending = true;
   run.ctx.locationCounter = 1;
-  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 0, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0x90)).str(), "0090H");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx, run.reports), 0, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0x90)).str(), "0090H");
   run.ctx.locationCounter = 2;
-  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx), 1, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0xF8)).str(), ",00F8H");
+  EXPECT_EQ(RenderItems(ItemRenderingOf(run.ctx, run.reports), 1, run.ctx.locationCounter, GeneratedByteItem(TargetLanguage::Modula2, 0xF8)).str(), ",00F8H");
   EXPECT_EQ(run.ErrorLines(), "");
 }
 
