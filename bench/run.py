@@ -4,6 +4,7 @@
     python3 bench/run.py              # builds build-bench (Release), runs all
     python3 bench/run.py --quick      # a tenth of the sizes, 3 runs
     python3 bench/run.py --zarvo build/zarvo --only mixed-200k
+    python3 bench/run.py --profile-guided   # a profile-guided build, opt-in
 
 For every workload the generator writes the ZARVO source and the equivalent
 sources for GNU as and nasm. Each assembler then runs on its source, pinned
@@ -158,6 +159,29 @@ def build_zarvo():
     return os.path.join(build, "zarvo")
 
 
+def build_profile_guided(work, seed):
+    """A profile-guided build in build-bench-pgo: built to write its profile,
+    run on a mixed workload in both languages, built again with the profile.
+    Both builds are made in the same tree, so that the profile's files match
+    its objects."""
+    build = os.path.join(ROOT, "build-bench-pgo")
+    print("building ZARVO (Release, profile-guided) in %s" % build, flush=True)
+    configure = ["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DZARVO_BUILD_TESTS=OFF",
+                 "-DZARVO_WEB=OFF"]
+    make = ["cmake", "--build", build, "--target", "zarvo", "-j", str(os.cpu_count() or 2)]
+    profile = os.path.join(build, "profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    subprocess.check_call(configure + ["-DZARVO_PROFILE=generate"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(make, stdout=subprocess.DEVNULL)
+    os.makedirs(work, exist_ok=True)
+    paths = prepare("training-mixed-50k", "mixed", 50000, work, seed)
+    for options in (["Y", "P"], ["N", "M"]):
+        subprocess.check_call([os.path.join(build, "zarvo"), paths[0]] + options, cwd=work, stdout=subprocess.DEVNULL)
+    subprocess.check_call(configure + ["-DZARVO_PROFILE=use"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(make, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "zarvo")
+
+
 def git_commit():
     try:
         out = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
@@ -184,8 +208,13 @@ def fmt_rate(lines, seconds):
 
 
 def bench(args):
-    zarvo = os.path.abspath(args.zarvo) if args.zarvo else build_zarvo()
     work = os.path.abspath(args.work)
+    if args.zarvo:
+        zarvo = os.path.abspath(args.zarvo)
+    elif args.profile_guided:
+        zarvo = build_profile_guided(work, args.seed)
+    else:
+        zarvo = build_zarvo()
     os.makedirs(work, exist_ok=True)
     options = args.options.split()
     tools = make_tools(zarvo, options, not args.no_peers)
@@ -397,6 +426,8 @@ def smoke_disassembly(zarvo, work, seed):
 def main(argv):
     ap = argparse.ArgumentParser(description="Benchmark ZARVO against GNU as and nasm.")
     ap.add_argument("--zarvo", help="the ZARVO binary (default: build a Release tree in build-bench)")
+    ap.add_argument("--profile-guided", action="store_true",
+                    help="build a profile-guided ZARVO in build-bench-pgo (trained on mixed-50k) and time that")
     ap.add_argument("--runs", type=int, help="timed runs per tool and workload (default 5, quick 3)")
     ap.add_argument("--quick", action="store_true", help="a tenth of every workload")
     ap.add_argument("--only", help="comma-separated workload names")

@@ -94,9 +94,7 @@ std::uint8_t OperationWidth(const InstructionForm& form, std::uint8_t opcode) {
   switch (form.width) {
     case isa::Width::Byte: return 1;
     case isa::Width::Word: return 2;
-    case isa::Width::ByWidthBit:
-      if (form.parts == isa::OpcodeParts::WidthAndRegister) return (opcode >> 3) & 1 ? 2 : 1;
-      return opcode & 1 ? 2 : 1;
+    case isa::Width::ByWidthBit: return isa::WidthBitOf(form, opcode) ? 2 : 1;
     case isa::Width::None:
     case isa::Width::Far: return 0;
   }
@@ -169,6 +167,25 @@ bool ReadRm(std::uint8_t modrm, std::uint8_t width, FieldReader& reader, Decoded
   op.index = form.index;
   if (mod == isa::Mod::NoDisplacement) return true;  // no displacement: a field of width 0
   return reader.Take(mod == isa::Mod::Displacement8 ? 1 : 2, true, op.field);
+}
+
+// The string instructions as ZARVO spells them without an operand: the
+// mnemonic of the row with the size as a suffix.
+struct SizedStringMnemonic {
+  std::string_view mnemonic;
+  std::string_view byteForm;
+  std::string_view wordForm;
+};
+constexpr SizedStringMnemonic kSizedStringMnemonics[] = {
+    {"MOVS", "MOVSB", "MOVSW"}, {"CMPS", "CMPSB", "CMPSW"}, {"SCAS", "SCASB", "SCASW"},
+    {"LODS", "LODSB", "LODSW"}, {"STOS", "STOSB", "STOSW"},
+};
+
+std::string_view SpelledMnemonic(const InstructionForm& form, std::uint8_t size) {
+  if (form.family != Family::String) return form.mnemonic;
+  for (const SizedStringMnemonic& m : kSizedStringMnemonics)
+    if (m.mnemonic == form.mnemonic) return size == 1 ? m.byteForm : m.wordForm;
+  return form.mnemonic;
 }
 
 const InstructionForm& FirstRepeatPrefix() {
@@ -244,13 +261,14 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
   if (IsLaterProcessorOpcode(opcode)) return endsAt(at + 1, DecodeStatus::LaterProcessor);
   bool more = false;
   const InstructionForm* form = FindFittingForm(bytes, at, d.prefixes.segment != kNoRegister, more);
-  if (form == nullptr) return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
+  if (form == nullptr)
+    return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
 
   d.form = form;
-  d.mnemonic = form->mnemonic;
   d.shortJump = form->family == Family::Jump && form->first == Shape::Relative8;
   d.far = form->width == isa::Width::Far;
   d.size = OperationWidth(*form, opcode);
+  d.mnemonic = SpelledMnemonic(*form, d.size);
   const bool hasModRM = HasModRM(*form);
   const std::uint8_t modrm = hasModRM ? bytes[at + 1] : 0;
   FieldReader reader(bytes, position, at + form->opcodeBytes + (hasModRM ? 1 : 0));
@@ -279,13 +297,13 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
       case Shape::Three: op = NumberOperand(isa::kBreakpointInterrupt); break;
       case Shape::Register: op = RegisterOperand(isa::RegFieldOf(modrm), d.size); break;
       case Shape::Register16: op = RegisterOperand(isa::RegFieldOf(modrm), 2); break;
-      case Shape::RegisterInOpcode: op = RegisterOperand(opcode & 7, d.size == 0 ? 2 : d.size); break;
+      case Shape::RegisterInOpcode: op = RegisterOperand(isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
       case Shape::SegmentRegister:
         op = RegisterOperand(isa::RegFieldOf(modrm), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::SegmentInOpcode:
-        op = RegisterOperand((opcode >> 3) & 3, 2);
+        op = RegisterOperand(isa::PartOf(*form, opcode), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::RegisterOrMemory:
@@ -329,7 +347,7 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
         whole = reader.Take(2, false, op.field) && reader.Take(2, false, op.segment);
         break;
       case Shape::EscapeNumber:
-        op = NumberOperand(static_cast<std::int32_t>((opcode & 7) * 8 + isa::RegFieldOf(modrm)));
+        op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
     d.operands[d.operandCount++] = op;
@@ -514,9 +532,8 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
 
   const TextWriter writer(d, render);
   if (isString) {
-    const std::string_view size = d.size == 1 ? "B" : "W";
-    if (segment < 0) return text + std::string(form.mnemonic) + std::string(size);
-    return text + std::string(form.mnemonic) + " " + isa::kSegmentRegisterNames[segment].data() + ":" +
+    if (segment < 0) return text + std::string(d.mnemonic);
+    return text + std::string(form.mnemonic) + " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
            std::string(SizeKeyword(d.size)) + std::string(StringOperandRegister(form));
   }
   text += form.mnemonic;

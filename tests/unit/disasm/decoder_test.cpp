@@ -17,6 +17,7 @@
 #include "assembly/context.h"
 #include "case_table.h"
 #include "encoder_test_support.h"
+#include "isa/instruction_forms.h"
 #include "expr/evaluator.h"
 #include "symbols/symbol_table.h"
 #include "temp_dir.h"
@@ -123,6 +124,52 @@ TEST(Decoder, ReadsBackEveryInstructionOfTheReferenceTable) {
     }
   }
   EXPECT_GT(cases, 300);
+}
+
+// The bytes of a row with every part filled in: the width bit and register
+// 1, memory [BX] for r/m, DS in a segment register field, and the fields
+// 34H, 1234H (no short form of ZARVO's takes them).
+Bytes BytesOfRow(const isa::InstructionForm& row) {
+  using isa::Shape;
+  Bytes bytes;
+  if (row.first == Shape::SegmentNote) bytes.push_back(isa::SegmentPrefixOf(0));
+  bytes.push_back(isa::OpcodeOf(row, 1, row.parts == isa::OpcodeParts::Escape ? 13 : 1));
+  if (row.opcodeBytes == 2) bytes.push_back(row.secondByte);
+  bool modrm = row.regField != isa::kNoRegField;
+  bool registerInRm = false;
+  unsigned reg = row.regField != isa::kNoRegField ? static_cast<unsigned>(row.regField) : 1;
+  for (Shape shape : {row.first, row.second}) {
+    if (shape == Shape::SegmentRegister) reg = isa::kDataSegment;
+    if (shape == Shape::EscapeNumber) reg = isa::EscapeRegField(13);
+    if (shape == Shape::RegisterInRm) registerInRm = true;
+    if (shape == Shape::Register || shape == Shape::Register16 || shape == Shape::SegmentRegister ||
+        shape == Shape::RegisterOrMemory || shape == Shape::RegisterInRm || shape == Shape::Memory ||
+        shape == Shape::EscapeNumber)
+      modrm = true;
+  }
+  if (modrm)
+    bytes.push_back(registerInRm ? isa::ModRMByte(isa::Mod::Register, reg, 3)
+                                 : isa::ModRMByte(isa::Mod::NoDisplacement, reg, isa::kBaseRegister));
+  for (int i = 0; i < 4; ++i) bytes.push_back(i % 2 == 0 ? 0x34 : 0x12);
+  return bytes;
+}
+
+// Every form of the table, written out, reads back to a text that ZARVO
+// writes to the same bytes: the table is read both ways.
+TEST(Decoder, ReadsEveryRowOfTheTable) {
+  for (const isa::InstructionForm& row : isa::InstructionForms()) {
+    if (row.family == isa::Family::Lock || row.family == isa::Family::Repeat) continue;
+    const Bytes bytes = BytesOfRow(row);
+    const DecodedInstruction d = DecodeInstruction(bytes, 0, 0x100);
+    if (bytes[0] == 0x0F) {
+      EXPECT_EQ(d.status, DecodeStatus::LaterProcessor);  // POP CS
+      continue;
+    }
+    ASSERT_EQ(d.status, DecodeStatus::Decoded) << row.mnemonic << ": " << Hex(bytes);
+    EXPECT_EQ(d.form->opcode, row.opcode) << row.mnemonic << ": " << Hex(bytes);
+    EXPECT_EQ(CompareReencoding(d, bytes, 0), Reencoding::SameBytes)
+        << row.mnemonic << ": " << Hex(bytes, 0, d.length) << " read as " << FormatInstruction(d);
+  }
 }
 
 struct ReadCase {
@@ -282,6 +329,11 @@ TEST(Decoder, OperandsAsFieldsOfTheBytes) {
   EXPECT_FALSE(DecodeInstruction(ParseHex("F6 DB"), 0, 0).needsSizeKeyword);  // NEG BL
   EXPECT_FALSE(DecodeInstruction(ParseHex("8A 07"), 0, 0).needsSizeKeyword);  // MOV AL,[BX]
   EXPECT_TRUE(DecodeInstruction(ParseHex("D3 27"), 0, 0).needsSizeKeyword);   // SHL WORD PTR [BX],CL
+
+  // The mnemonic as ZARVO spells it, a string instruction with its size.
+  EXPECT_EQ(DecodeInstruction(ParseHex("F3 A5"), 0, 0).mnemonic, "MOVSW");
+  EXPECT_EQ(DecodeInstruction(ParseHex("26 AE"), 0, 0).mnemonic, "SCASB");
+  EXPECT_EQ(DecodeInstruction(ParseHex("CA 02 00"), 0, 0).mnemonic, "RETF");
 }
 
 // --- against ndisasm ---
