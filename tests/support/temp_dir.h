@@ -1,4 +1,5 @@
-// A fresh directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, removed with everything in it afterwards,
+// and a directory made the working directory for a while.
 #pragma once
 
 #include <stdlib.h>
