@@ -94,9 +94,7 @@ std::uint8_t OperationWidth(const InstructionForm& form, std::uint8_t opcode) {
   switch (form.width) {
     case isa::Width::Byte: return 1;
     case isa::Width::Word: return 2;
-    case isa::Width::ByWidthBit:
-      if (form.parts == isa::OpcodeParts::WidthAndRegister) return (opcode >> 3) & 1 ? 2 : 1;
-      return opcode & 1 ? 2 : 1;
+    case isa::Width::ByWidthBit: return isa::WidthBitOf(form, opcode) ? 2 : 1;
     case isa::Width::None:
     case isa::Width::Far: return 0;
   }
@@ -263,7 +261,8 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
   if (IsLaterProcessorOpcode(opcode)) return endsAt(at + 1, DecodeStatus::LaterProcessor);
   bool more = false;
   const InstructionForm* form = FindFittingForm(bytes, at, d.prefixes.segment != kNoRegister, more);
-  if (form == nullptr) return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
+  if (form == nullptr)
+    return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
 
   d.form = form;
   d.shortJump = form->family == Family::Jump && form->first == Shape::Relative8;
@@ -298,13 +297,13 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
       case Shape::Three: op = NumberOperand(isa::kBreakpointInterrupt); break;
       case Shape::Register: op = RegisterOperand(isa::RegFieldOf(modrm), d.size); break;
       case Shape::Register16: op = RegisterOperand(isa::RegFieldOf(modrm), 2); break;
-      case Shape::RegisterInOpcode: op = RegisterOperand(opcode & 7, d.size == 0 ? 2 : d.size); break;
+      case Shape::RegisterInOpcode: op = RegisterOperand(isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
       case Shape::SegmentRegister:
         op = RegisterOperand(isa::RegFieldOf(modrm), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::SegmentInOpcode:
-        op = RegisterOperand((opcode >> 3) & 3, 2);
+        op = RegisterOperand(isa::PartOf(*form, opcode), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::RegisterOrMemory:
@@ -348,7 +347,7 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
         whole = reader.Take(2, false, op.field) && reader.Take(2, false, op.segment);
         break;
       case Shape::EscapeNumber:
-        op = NumberOperand(static_cast<std::int32_t>((opcode & 7) * 8 + isa::RegFieldOf(modrm)));
+        op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
     d.operands[d.operandCount++] = op;

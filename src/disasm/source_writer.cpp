@@ -539,7 +539,9 @@ class Writer {
   static void WriteCommentLines(std::string_view comment, std::string& text) {
     do {
       std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
-      text += "; " + std::string(comment.substr(0, take)) + "\n";
+      text += "; ";
+      text += comment.substr(0, take);
+      text += '\n';
       comment.remove_prefix(take);
     } while (!comment.empty());
   }
@@ -548,18 +550,26 @@ class Writer {
   // it, what does not fit on lines after it.
   void WriteLine(std::string code, std::vector<std::string> comments, std::string& text) {
     PutLabel(code, text);
+    text += code;
+    if (comments.empty()) {
+      text += '\n';
+      return;
+    }
     std::string comment;
     for (const std::string& c : comments) {
       if (c.empty()) continue;
-      comment += (comment.empty() ? "" : "; ") + c;
+      if (!comment.empty()) comment += "; ";
+      comment += c;
     }
     if (comment.empty()) {
-      text += code + "\n";
+      text += '\n';
       return;
     }
-    Pad(code);
+    text.append(code.size() < kCommentColumn ? kCommentColumn - code.size() : 1, ' ');
     std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
-    text += code + "; " + comment.substr(0, take) + "\n";
+    text += "; ";
+    text.append(comment, 0, take);
+    text += '\n';
     if (take < comment.size()) WriteCommentLines(std::string_view(comment).substr(take), text);
   }
 
@@ -582,13 +592,14 @@ class Writer {
   // How ZARVO writes the text back, remembered by the text and the bytes:
   // the same instruction recurs all over a routine.
   Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
-    std::string key = formatted;
+    std::string& key = reencodingKey_;
+    key.assign(formatted);
     key += '\n';
     key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
     Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
-    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(std::move(key), how);
+    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
 
@@ -729,6 +740,7 @@ class Writer {
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
   std::unordered_map<std::string, Reencoding> reencodings_;
+  std::string reencodingKey_;  // kept, so that a look-up allocates nothing
 };
 
 }  // namespace

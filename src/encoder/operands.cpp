@@ -180,12 +180,24 @@ void ApplyPtrKeyword(EncoderState& st, Str255& text) {
   TrimLeading(text);
 }
 
+namespace {
+
+// A size word counts only with a blank after it: MOVS BYTE alone is the
+// string instruction's operand, read there.
+bool BeginsWithSizeWord(std::string_view text, std::span<const std::string_view> words) {
+  for (std::string_view w : words)
+    if (text.size() > w.size() && text.starts_with(w) && text[w.size()] == ' ') return true;
+  return false;
+}
+
+}  // namespace
+
 void ApplySizeWord(EncoderState& st) {
   Str255& text = st.operand1;
-  if (text.starts_with("B ") || text.starts_with("BYTE ")) {
+  if (BeginsWithSizeWord(text, isa::kByteSizeWords)) {
     DropFirstWord(text);
     st.size = MergeSize(st, st.size, osByte);
-  } else if (text.starts_with("W ") || text.starts_with("WORD ")) {
+  } else if (BeginsWithSizeWord(text, isa::kWordSizeWords)) {
     DropFirstWord(text);
     st.size = MergeSize(st, st.size, osWord);
   }

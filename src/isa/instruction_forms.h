@@ -205,6 +205,25 @@ constexpr std::uint8_t OpcodeOf(const InstructionForm& form, unsigned widthBit =
   return form.opcode;
 }
 
+// The other way: the width bit and the part (register, segment register, the
+// ESC number's high three bits) that a first byte of the form holds.
+constexpr unsigned WidthBitOf(const InstructionForm& form, std::uint8_t opcode) {
+  switch (form.parts) {
+    case OpcodeParts::WidthBit: return opcode & 1;
+    case OpcodeParts::WidthAndRegister: return (opcode >> 3) & 1;
+    default: return 0;
+  }
+}
+constexpr unsigned PartOf(const InstructionForm& form, std::uint8_t opcode) {
+  switch (form.parts) {
+    case OpcodeParts::WidthAndRegister:
+    case OpcodeParts::Register:
+    case OpcodeParts::Escape: return opcode & 7;
+    case OpcodeParts::Segment: return (opcode >> 3) & 3;
+    default: return 0;
+  }
+}
+
 // The ModR/M reg field of an ESC number.
 constexpr int EscapeRegField(unsigned number) { return static_cast<int>(number % 8); }
 constexpr unsigned kEscapeNumbers = 64;

@@ -67,6 +67,18 @@ TEST(InstructionForms, RowsOfOneOpcodeAndRegFieldAgreeOnTheirShapes) {
   }
 }
 
+// How many values the part of an opcode takes: registers 8, segment
+// registers 4, ESC numbers 8 (their high three bits), none 1.
+unsigned PartCount(isa::OpcodeParts parts) {
+  switch (parts) {
+    case isa::OpcodeParts::Segment: return 4;
+    case isa::OpcodeParts::Register:
+    case isa::OpcodeParts::WidthAndRegister:
+    case isa::OpcodeParts::Escape: return 8;
+    default: return 1;
+  }
+}
+
 TEST(InstructionForms, OpcodeParts) {
   const isa::InstructionForm* mov = isa::FindForm(isa::FormsOf("MOV", isa::Stage::TwoOperands),
                                                   isa::Shape::RegisterInOpcode, isa::Shape::Immediate);
@@ -82,6 +94,21 @@ TEST(InstructionForms, OpcodeParts) {
   EXPECT_EQ(isa::SegmentOfPrefix(0x2E), 1);
   EXPECT_EQ(isa::SegmentOfPrefix(0x27), -1);
   EXPECT_EQ(isa::ModRMByte(isa::Mod::Displacement8, 0, isa::kDirectAddressRm), 0x46);
+
+  // Read back, every first byte gives the width bit and the part it was made of.
+  for (const isa::InstructionForm& form : isa::InstructionForms()) {
+    const unsigned parts = PartCount(form.parts);
+    const bool width = form.parts == isa::OpcodeParts::WidthBit || form.parts == isa::OpcodeParts::WidthAndRegister;
+    const unsigned widths = width ? 2 : 1;
+    for (unsigned w = 0; w < widths; ++w) {
+      for (unsigned part = 0; part < parts; ++part) {
+        const unsigned number = form.parts == isa::OpcodeParts::Escape ? part * 8 : part;
+        const std::uint8_t opcode = isa::OpcodeOf(form, w, number);
+        EXPECT_EQ(isa::WidthBitOf(form, opcode), w) << form.mnemonic;
+        EXPECT_EQ(isa::PartOf(form, opcode), part) << form.mnemonic;
+      }
+    }
+  }
 }
 
 // The rows a first byte can start, in the table's order: the decoder's way in.
