@@ -68,10 +68,12 @@ void IncludeFile(AsmContext& ctx, Statement& st) {
   if (IsBeingRead(ctx, found.path)) return ReportInclude(st, name, "includes itself");
 
   // What a run reads is bounded as its memory is, also when each file is
-  // given back at its end; while it is read, its text is held.
-  ctx.includedBytes += found.text.size();
-  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
+  // given back at its end, and an empty file costs its reader: files that
+  // include each other in a tree end at the bound. While a file is read,
+  // its text is held.
   const std::size_t charged = sizeof(OpenInclude) + sizeof(SourceFile) + found.text.size() + found.path.size();
+  ctx.includedBytes += charged;
+  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
   ChargeMemory(ctx.memory, charged);
   if (std::find(ctx.includedFiles.begin(), ctx.includedFiles.end(), found.path) == ctx.includedFiles.end()) {
     ctx.includedFiles.push_back(found.path);
