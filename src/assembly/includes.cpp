@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kWord = "INCLUDE";
-
 void ReportInclude(Statement& st, std::string_view name, std::string_view reason) {
   std::string text(name);
   if (!text.empty()) text += ": ";
@@ -30,16 +28,6 @@ bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
 }
 
 }  // namespace
-
-bool MayHoldInclude(std::string_view line) {
-  for (std::size_t i = 0; i + kWord.size() <= line.size(); ++i) {
-    if ((line[i] | 0x20) != 'i') continue;
-    std::size_t k = 1;
-    while (k < kWord.size() && (line[i + k] | 0x20) == (kWord[k] | 0x20)) ++k;
-    if (k == kWord.size()) return true;
-  }
-  return false;
-}
 
 std::string IncludeName(std::string_view written, char macroLetter) {
   // The splitter keeps every character in its place, so the columns of the
