@@ -205,6 +205,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
     ctx.console.out = &console;
     ctx.inl.out = &inl;
     ctx.prn.out = &prn;
+    if (options.recordWrittenSpans) ctx.writtenSpans = &output.writtenSpans;
     try {
       ApplyOptions(ctx, options);
       AssembleSource(ctx);

@@ -73,6 +73,8 @@ struct AsmContext {
   // The included files being read, the innermost last; statements come from
   // the innermost one, and from the source when none is open.
   std::vector<std::unique_ptr<OpenInclude>> includeStack;
+  // Where pass 2 records what each source line wrote; none by default.
+  std::vector<WrittenSpan>* writtenSpans = nullptr;
 
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;

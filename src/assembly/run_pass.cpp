@@ -104,11 +104,10 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
 void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
-  Str255 written;
-  if (MayHoldInclude(line.view())) {
-    written = line;
-    st.written = written.view();
-  }
+  // Kept for an INCLUDE, whose file name is taken as written: a copy costs
+  // less than a search of every line for the word.
+  const Str255 written = line;
+  st.written = written.view();
   if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
     place.lineText = line.view();
@@ -134,6 +133,38 @@ void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
     WriteInlineStatement(InlineRunOf(ctx), st, text);
     WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
   }
+}
+
+// A runaway expansion on one line grows its one span; past this many spans
+// (a source of a million lines that each write) the rest are not recorded.
+constexpr std::size_t kMaxWrittenSpans = std::size_t{1} << 20;
+
+void RecordWrittenSpan(AsmContext& ctx, std::uint32_t line, std::uint32_t inlBegin, std::uint32_t prnBegin) {
+  std::vector<WrittenSpan>& spans = *ctx.writtenSpans;
+  const auto inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
+  if (inlEnd == inlBegin && prnEnd == prnBegin) return;
+  if (!spans.empty() && spans.back().line == line && spans.back().inlEnd == inlBegin &&
+      spans.back().prnEnd == prnBegin) {
+    spans.back().inlEnd = inlEnd;
+    spans.back().prnEnd = prnEnd;
+  } else if (spans.size() < kMaxWrittenSpans) {
+    spans.push_back({line, inlBegin, inlEnd, prnBegin, prnEnd});
+  }
+}
+
+// Assembles the line and, when asked in pass 2, records what it wrote:
+// a line of an included file counts for no line of the source.
+void AssembleRecordedStatement(AsmContext& ctx, Str255& line, const SourcePlace& place) {
+  if (ctx.writtenSpans == nullptr || ctx.passNumber != 2) {
+    AssembleStatement(ctx, line, place);
+    return;
+  }
+  const SourcePlace statement = place.OfStatement();
+  const auto inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  AssembleStatement(ctx, line, place);
+  if (statement.file == nullptr) RecordWrittenSpan(ctx, statement.line, inlBegin, prnBegin);
 }
 
 }  // namespace
@@ -191,7 +222,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
 
   Str255 line;
   SourcePlace place;
-  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleStatement(ctx, line, place);
+  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleRecordedStatement(ctx, line, place);
 
   // An END inside an included file ends the pass there.
   DropIncludes(ctx);

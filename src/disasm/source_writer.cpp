@@ -134,6 +134,22 @@ std::string DataOperands(std::span<const std::uint8_t> bytes) {
   return operands;
 }
 
+// The operation with its prefixes, for the comment of an instruction that
+// ZARVO has no text for (a segment override on AAA, say).
+std::string PrefixedMnemonic(const DecodedInstruction& d) {
+  constexpr std::string_view kSegments[] = {"ES:", "CS:", "SS:", "DS:"};
+  std::string text;
+  if (d.prefixes.lock) text += "LOCK ";
+  if (d.prefixes.repeat == RepeatPrefix::Rep) text += "REP ";
+  if (d.prefixes.repeat == RepeatPrefix::RepNe) text += "REPNE ";
+  if (d.prefixes.segment >= 0 && d.prefixes.segment < 4) {
+    text += kSegments[d.prefixes.segment];
+    text += ' ';
+  }
+  text += d.mnemonic;
+  return text;
+}
+
 std::string LocationText(std::int64_t distance) {
   if (distance == 0) return "$";
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
@@ -539,7 +555,9 @@ class Writer {
   static void WriteCommentLines(std::string_view comment, std::string& text) {
     do {
       std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
-      text += "; " + std::string(comment.substr(0, take)) + "\n";
+      text += "; ";
+      text += comment.substr(0, take);
+      text += '\n';
       comment.remove_prefix(take);
     } while (!comment.empty());
   }
@@ -548,18 +566,26 @@ class Writer {
   // it, what does not fit on lines after it.
   void WriteLine(std::string code, std::vector<std::string> comments, std::string& text) {
     PutLabel(code, text);
+    text += code;
+    if (comments.empty()) {
+      text += '\n';
+      return;
+    }
     std::string comment;
     for (const std::string& c : comments) {
       if (c.empty()) continue;
-      comment += (comment.empty() ? "" : "; ") + c;
+      if (!comment.empty()) comment += "; ";
+      comment += c;
     }
     if (comment.empty()) {
-      text += code + "\n";
+      text += '\n';
       return;
     }
-    Pad(code);
+    text.append(code.size() < kCommentColumn ? kCommentColumn - code.size() : 1, ' ');
     std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
-    text += code + "; " + comment.substr(0, take) + "\n";
+    text += "; ";
+    text.append(comment, 0, take);
+    text += '\n';
     if (take < comment.size()) WriteCommentLines(std::string_view(comment).substr(take), text);
   }
 
@@ -582,13 +608,14 @@ class Writer {
   // How ZARVO writes the text back, remembered by the text and the bytes:
   // the same instruction recurs all over a routine.
   Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
-    std::string key = formatted;
+    std::string& key = reencodingKey_;
+    key.assign(formatted);
     key += '\n';
     key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
     Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
-    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(std::move(key), how);
+    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
 
@@ -678,7 +705,7 @@ class Writer {
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
-      std::string what = formatted.empty() ? std::string("no ZARVO form: ") + std::string(unit.decoded->mnemonic)
+      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(*unit.decoded)
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
@@ -729,6 +756,7 @@ class Writer {
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
   std::unordered_map<std::string, Reencoding> reencodings_;
+  std::string reencodingKey_;  // kept, so that a look-up allocates nothing
 };
 
 }  // namespace

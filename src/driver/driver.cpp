@@ -61,6 +61,7 @@ constexpr std::string_view kShownNoOutput = "<none>";
 // How the report names the streams a failure can be on.
 constexpr std::string_view kNamedStandardInput = "standard input";
 constexpr std::string_view kNamedStandardOutput = "standard output";
+constexpr std::string_view kNamedStandardError = "standard error";
 constexpr std::string_view kNamedConsole = "the console";
 
 // The line --diagnostics adds to a run-time error report, in plain words,
@@ -553,7 +554,10 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
   AssembleSource(ctx);
   // Diagnostics asked for and lost (a full or closed standard error) fail
   // the run as a failed console write does.
-  if (!ShowDiagnostics(ctx, io, record)) throw RuntimeFailure{rtWriteError};
+  if (!ShowDiagnostics(ctx, io, record)) {
+    record.subject = {"write", std::string(kNamedStandardError)};
+    throw RuntimeFailure{rtWriteError};
+  }
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a

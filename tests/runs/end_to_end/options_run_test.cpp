@@ -233,15 +233,22 @@ TEST(OptionRun, OutputsConsoleAndStatus) {
   }
 }
 
-// A dependency file beside an output whose name needs escaping names it as
-// make reads it.
-TEST(OptionRun, MakeDependenciesEscapeNamesForMake) {
+// The dependency file names the outputs, the source and every included
+// file (once, nested ones and those found in an -I directory too) as make
+// reads them, with a phony rule per included file under -MP.
+TEST(OptionRun, MakeDependenciesNameEveryIncludedFile) {
   TempDir dir;
-  dir.Write("my prog#1.src", " NOP\n");
+  dir.Write("my prog#1.src", " INCLUDE 'a b.inc'\n INCLUDE 'a b.inc'\n MOV AX,X+Y\n");
+  dir.Write("a b.inc", " INCLUDE more.inc\n");
+  dir.Write("lib/more.inc", "X EQU 1\nY EQU 2\n");
   dir.Write("sub/keep", "");
-  BinaryRun run = RunBinary(dir.path.string(), {"-q", "-MD", "-MP", "-l", "sub/$list.PRN", "my prog#1.src"}, "");
+  BinaryRun run =
+      RunBinary(dir.path.string(), {"-q", "-MD", "-MP", "-I", "lib", "-l", "sub/$list.PRN", "my prog#1.src"}, "");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(dir.Read("my prog#1.d"), "my\\ prog\\#1.INL sub/$$list.PRN: my\\ prog\\#1.src\n");
+  EXPECT_EQ(run.out, "Variable double defined:X\nVariable double defined:Y\n");
+  EXPECT_EQ(dir.Read("my prog#1.d"),
+            "my\\ prog\\#1.INL sub/$$list.PRN: my\\ prog\\#1.src \\\n a\\ b.inc \\\n lib/more.inc\n"
+            "\na\\ b.inc:\n\nlib/more.inc:\n");
 }
 
 // The diagnostics name the source as the user did, with the extension that
