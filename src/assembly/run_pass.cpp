@@ -104,8 +104,9 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
 void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
+  // Only a line of a file can include one (an expansion line reports it).
   Str255 written;
-  if (MayHoldInclude(line.view())) {
+  if (place.depth == 0 && MayHoldInclude(line.view())) {
     written = line;
     st.written = written.view();
   }
