@@ -3,8 +3,6 @@
 #include "assembly/includes.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <utility>
 
 #include "assembly/context.h"
@@ -14,19 +12,6 @@
 #include "symbols/memory_budget.h"
 
 namespace {
-
-constexpr std::string_view kWord = "INCLUDE";
-
-// For each character, its place in the word (1-based, either case), 0 when
-// the word has no such letter.
-constexpr auto kPlaceInWord = [] {
-  std::array<std::uint8_t, 256> places{};
-  for (std::size_t k = 0; k < kWord.size(); ++k) {
-    places[static_cast<unsigned char>(kWord[k])] = static_cast<std::uint8_t>(k + 1);
-    places[static_cast<unsigned char>(kWord[k] | 0x20)] = static_cast<std::uint8_t>(k + 1);
-  }
-  return places;
-}();
 
 void ReportInclude(Statement& st, std::string_view name, std::string_view reason) {
   std::string text(name);
@@ -43,24 +28,6 @@ bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
 }
 
 }  // namespace
-
-bool MayHoldInclude(std::string_view line) {
-  // Every statement is asked, so only every seventh character is looked
-  // at: any seven characters in a row of the word hold one of them, and the
-  // letters of the word are all different, so a letter says where the word
-  // would begin.
-  constexpr std::size_t n = kWord.size();
-  for (std::size_t i = n - 1; i < line.size(); i += n) {
-    const std::uint8_t place = kPlaceInWord[static_cast<unsigned char>(line[i])];
-    if (place == 0) continue;
-    const std::size_t start = i + 1 - place;
-    if (start + n > line.size()) continue;
-    std::size_t k = 0;
-    while (k < n && (line[start + k] | 0x20) == (kWord[k] | 0x20)) ++k;
-    if (k == n) return true;
-  }
-  return false;
-}
 
 std::string IncludeName(std::string_view written, char macroLetter) {
   // The splitter keeps every character in its place, so the columns of the
