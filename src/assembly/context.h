@@ -20,6 +20,7 @@
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
+#include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
@@ -44,7 +45,7 @@ struct AsmContext {
   int passNumber = 0;
   std::int32_t locationCounter = 0;
   char macroLetter = 'A';
-  bool firstItemPending = true;
+  CodeSink codeSink;
   bool endSeen = false;
   ConditionalState conditional;
   ExpansionQueue expansionQueue;
@@ -91,11 +92,11 @@ inline EncoderInput EncoderInputOf(AsmContext& ctx) {
   return EncoderInput{ctx.language, ctx.passNumber, ctx.locationCounter, &ctx.encodings};
 }
 inline ItemRendering ItemRenderingOf(AsmContext& ctx) {
-  return ItemRendering{ctx.language, &ctx.symbols, ctx.diagnostics, ctx.firstItemPending};
+  return ItemRendering{ctx.language, &ctx.symbols, ctx.diagnostics};
 }
 inline DataRun DataRunOf(AsmContext& ctx) { return DataRun{ItemRenderingOf(ctx), ctx.passNumber, ctx.locationCounter}; }
-inline InlineRun InlineRunOf(AsmContext& ctx) {
-  return InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment, ctx.firstItemPending};
+inline CodeSinkRun CodeSinkRunOf(AsmContext& ctx) {
+  return CodeSinkRun{ctx.codeSink, ItemRenderingOf(ctx), InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment}, ctx.prn};
 }
 inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx) {
   return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, ctx.diagnostics, ctx.macroDefinitions};

@@ -15,6 +15,7 @@
 #include "directives/macros.h"
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
+#include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "statement/split_line.h"
@@ -114,8 +115,7 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteInlineStatement(InlineRunOf(ctx), st, text);
-    WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
+    WriteStatement(CodeSinkRunOf(ctx), st, ctx.locationCounter, text);
   }
 }
 
@@ -153,9 +153,10 @@ constexpr std::string_view kProbeOperands[][2] = {
 bool IsOperationWord(std::string_view word) {
   if (FindDirective(word).kind != skInstruction || word == kEndOfMacroWord || IsPrefixWord(word)) return true;
   const EncoderInput input{};
+  CodeItems items;
   for (const auto& operands : kProbeOperands) {
-    std::uint8_t byteCount = 0;
-    if (!EncodeInstruction(input, word, operands[0], operands[1], byteCount).empty()) return true;
+    EncodeInstruction(input, word, operands[0], operands[1], items);
+    if (!items.empty()) return true;
   }
   return false;
 }
@@ -176,7 +177,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   DropQueuedLines(ctx.expansionQueue, ctx.memory);
   ctx.endSeen = false;
   ctx.conditional.Reset();
-  ctx.firstItemPending = true;
+  ctx.codeSink = CodeSink{};
   ctx.lineDepth = 0;
   ctx.source.Rewind();
 

@@ -43,7 +43,7 @@ void EncodeShortJump(EncoderState& st) {
   DropFirstWord(st.operand1);
   if (!st.operand2.empty()) st.failed = true;
   SetByte(st, 0xEB);
-  AppendOperandItem(st, st.operand1, kShortRelativeMark);
+  AppendOperandItem(st, st.operand1, ItemKind::kShortRelative);
 }
 
 void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
@@ -77,7 +77,7 @@ void EncodeJumpOrCall(EncoderState& st, JumpKind kind) {
   st.size = MergeSize(st, st.size, st.desc1.size);
   if (st.desc1.kind == okImmediate) {
     SetByte(st, op.nearDirect);
-    AppendOperandItem(st, st.operand1, kNearRelativeMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kNearRelative);
     return;
   }
   // Near indirect: through a word register or a word in memory.
@@ -106,5 +106,5 @@ void EncodeRelativeBranch(EncoderState& st) {
     }
     SetByte(st, jump->code ^ invert);
   }
-  AppendOperandItem(st, st.operand1, kShortRelativeMark);
+  AppendOperandItem(st, st.operand1, ItemKind::kShortRelative);
 }

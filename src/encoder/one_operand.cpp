@@ -65,7 +65,7 @@ void EncodeInt(EncoderState& st) {
     SetByte(st, 0xCC);
   } else {
     SetByte(st, 0xCD);
-    AppendOperandItem(st, st.operand1, kByteExpressionMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kByteExpression);
   }
 }
 

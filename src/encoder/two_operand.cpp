@@ -38,7 +38,7 @@ void EncodeIn(EncoderState& st) {
     SetByte(st, 0xEC + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE4 + WidthBit(st, st.size));
-    AppendOperandItem(st, st.operand2, kByteExpressionMark);
+    AppendOperandItem(st, st.operand2, ItemKind::kByteExpression);
   }
 }
 
@@ -50,7 +50,7 @@ void EncodeOut(EncoderState& st) {
     SetByte(st, 0xEE + WidthBit(st, st.size));
   } else {
     SetByte(st, 0xE6 + WidthBit(st, st.size));
-    AppendOperandItem(st, st.operand1, kByteExpressionMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kByteExpression);
   }
 }
 
@@ -192,9 +192,9 @@ void EncodeArithmetic(EncoderState& st, int group) {
     int opcode = ArithmeticImmediateOpcode(st, group);
     SetByte(st, opcode);
     AppendModRM(st, group, st.operand1, d1);
-    // The 83 form carries the byte literal the opcode test made.
+    // The 83 form carries the byte the opcode test found.
     if (opcode == 0x83) {
-      AppendItem(st, st.operand2);
+      AppendByte(st, st.signExtendedImmediate);
     } else {
       AppendImmediate(st, st.operand2);
     }
@@ -210,7 +210,7 @@ void EncodeArithmetic(EncoderState& st, int group) {
 int ArithmeticImmediateOpcode(EncoderState& st, int group) {
   if (!IsLogicGroup(group) && st.size == osWord && IsConstant(st, st.operand2) &&
       st.constantValue >= -128 && st.constantValue <= 127) {
-    st.operand2 = ByteText(st, st.constantValue);
+    st.signExtendedImmediate = st.constantValue;
     return 0x83;
   }
   return 0x80 + WidthBit(st, st.size);

@@ -91,14 +91,16 @@ TEST(EncodeInstruction, SameItemsWithAndWithoutSymbols) {
   DefineSymbols(defined);
   empty.language = defined.language = TargetLanguage::Pascal;
   for (const Case& c : ReadCases())
-    EXPECT_EQ(Encode(empty, c.statement).str(), Encode(defined, c.statement).str()) << c.where << ": " << c.statement;
+    EXPECT_EQ(item_notation::Write(Encode(empty, c.statement), empty.language, true),
+              item_notation::Write(Encode(defined, c.statement), defined.language, true))
+        << c.where << ": " << c.statement;
 }
 
 TEST(IsConstant, OnlyPlainNumbersAreConstant) {
   AsmContext ctx;
   DefineSymbols(ctx);
   const EncoderInput input = EncoderInputOf(ctx);
-  EncoderState st{input, ','};
+  EncoderState st{input, "", "", ""};
   EXPECT_TRUE(IsConstant(st, "2*3+1"));
   EXPECT_EQ(st.constantValue, 7);
   EXPECT_FALSE(IsConstant(st, "COUNT"));  // defined, but the encoder sees no symbols
