@@ -169,7 +169,7 @@ void CodeItems::AddExpression(ItemKind kind, std::string_view text, bool written
   data_[size_++] = static_cast<char>(static_cast<unsigned char>(kind) | (writtenWithBlank ? kBlankFlag : 0));
   data_[size_++] = static_cast<char>(length);
   // The text may be the one of an item being cut in place.
-  std::memmove(data_ + size_, text.data(), length);
+  if (length != 0) std::memmove(data_ + size_, text.data(), length);
   size_ += length;
 }
 

@@ -93,7 +93,7 @@ void WriteInlineStatement(const InlineRun& run, const Statement& statement, cons
   OutputLine line(run.inl);
   // DB items go on lines of their own; other code is one text.
   const bool data = statement.kind == skDefineBytes && code.pieces > 0;
-  const std::string_view items = data ? std::string_view() : code.view();
+  const std::string_view items = code.view().substr(0, data ? 0 : code.size);
   if (run.sourceAsComment && statement.reserveCount <= 0 && !data && items.size() < kCodeColumn) {
     // The usual statement: items, blanks to the comment column, the comment,
     // made in one piece.
