@@ -4,6 +4,7 @@
     python3 bench/run.py              # builds build-bench (Release), runs all
     python3 bench/run.py --quick      # a tenth of the sizes, 3 runs
     python3 bench/run.py --zarvo build/zarvo --only mixed-200k
+    python3 bench/run.py --profile-guided   # a profile-guided build, opt-in
 
 For every workload the generator writes the ZARVO source and the equivalent
 sources for GNU as and nasm. Each assembler then runs on its source, pinned
@@ -35,6 +36,7 @@ import generate  # noqa: E402
 WORKLOADS = [
     ("mixed-50k", "mixed", 50000),
     ("mixed-200k", "mixed", 200000),
+    ("mixed-800k", "mixed", 800000),
     ("labels-asc-100k", "labels-asc", 100002),
     ("labels-rand-100k", "labels-rand", 100002),
     ("labels-none-100k", "labels-none", 100002),
@@ -44,10 +46,12 @@ WORKLOADS = [
 
 # (what, numerator, denominator, how, limit)
 TARGETS = [
-    ("ZARVO / GNU as, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "as", "time"), "<=", 0.5),
-    ("ZARVO mixed-200k / mixed-50k", ("mixed-200k", "zarvo", "time"), ("mixed-50k", "zarvo", "time"), "<=", 4.6),
+    ("ZARVO / GNU as, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "as", "time"), "<=", 0.25),
+    ("ZARVO / nasm, mixed-200k", ("mixed-200k", "zarvo", "time"), ("mixed-200k", "nasm", "time"), "<=", 0.07),
+    ("ZARVO mixed-200k / mixed-50k", ("mixed-200k", "zarvo", "time"), ("mixed-50k", "zarvo", "time"), "<=", 4.2),
+    ("ZARVO mixed-800k / mixed-200k", ("mixed-800k", "zarvo", "time"), ("mixed-200k", "zarvo", "time"), "<=", 4.2),
     ("labels ascending / random", ("labels-asc-100k", "zarvo", "time"), ("labels-rand-100k", "zarvo", "time"), "<=", 1.5),
-    ("peak nosym-1m / nosym-100k", ("nosym-1m", "zarvo", "rss"), ("nosym-100k", "zarvo", "rss"), "<", 2.0),
+    ("peak nosym-1m / nosym-100k", ("nosym-1m", "zarvo", "rss"), ("nosym-100k", "zarvo", "rss"), "<=", 1.7),
 ]
 
 ERRORS_LINE = re.compile(r"^(-?\d+) Errors\.\s*$", re.M)
@@ -155,6 +159,29 @@ def build_zarvo():
     return os.path.join(build, "zarvo")
 
 
+def build_profile_guided(work, seed):
+    """A profile-guided build in build-bench-pgo: built to write its profile,
+    run on a mixed workload in both languages, built again with the profile.
+    Both builds are made in the same tree, so that the profile's files match
+    its objects."""
+    build = os.path.join(ROOT, "build-bench-pgo")
+    print("building ZARVO (Release, profile-guided) in %s" % build, flush=True)
+    configure = ["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DZARVO_BUILD_TESTS=OFF",
+                 "-DZARVO_WEB=OFF"]
+    make = ["cmake", "--build", build, "--target", "zarvo", "-j", str(os.cpu_count() or 2)]
+    profile = os.path.join(build, "profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    subprocess.check_call(configure + ["-DZARVO_PROFILE=generate"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(make, stdout=subprocess.DEVNULL)
+    os.makedirs(work, exist_ok=True)
+    paths = prepare("training-mixed-50k", "mixed", 50000, work, seed)
+    for options in (["Y", "P"], ["N", "M"]):
+        subprocess.check_call([os.path.join(build, "zarvo"), paths[0]] + options, cwd=work, stdout=subprocess.DEVNULL)
+    subprocess.check_call(configure + ["-DZARVO_PROFILE=use"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(make, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "zarvo")
+
+
 def git_commit():
     try:
         out = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
@@ -181,8 +208,13 @@ def fmt_rate(lines, seconds):
 
 
 def bench(args):
-    zarvo = os.path.abspath(args.zarvo) if args.zarvo else build_zarvo()
     work = os.path.abspath(args.work)
+    if args.zarvo:
+        zarvo = os.path.abspath(args.zarvo)
+    elif args.profile_guided:
+        zarvo = build_profile_guided(work, args.seed)
+    else:
+        zarvo = build_zarvo()
     os.makedirs(work, exist_ok=True)
     options = args.options.split()
     tools = make_tools(zarvo, options, not args.no_peers)
@@ -234,6 +266,9 @@ def bench(args):
                 fmt_rate(lines, r["time"]), r["rss"] / 1024.0, ratio), flush=True)
     print()
     failed = report_targets(results, args.quick)
+    if not args.only or "disassemble" in args.only.split(","):
+        print()
+        failed += bench_disassembly(zarvo, work, cpu, runs, scale, args.seed, options)
     if invalid:
         print()
         print("Sources that did not assemble cleanly (their times are not comparable):")
@@ -319,6 +354,7 @@ def smoke(args):
                 problem = check_output(tool.name, code, f.read())
             if problem:
                 problems.append("%s, equivalent source for %s: %s" % (workload, tool.name, problem))
+    problems += smoke_disassembly(zarvo, work, args.seed)
     for p in problems:
         print("FAIL " + p)
     if not problems:
@@ -326,9 +362,72 @@ def smoke(args):
     return 1 if problems else 0
 
 
+# ---------------------------------------------------------------------------
+# The way back: a statement of about 1 MB (the inline code of the mixed
+# workload, Pascal) written back as source with --disassemble, against
+# assembling the source it came from with the options of the other workloads.
+
+DISASSEMBLE_LINES = 90000  # mixed lines whose Pascal statement is about 1 MB
+
+
+def prepare_disassembly(zarvo, work, lines, seed):
+    """Writes the statement and the source written back; returns their paths
+    or the reason they could not be made."""
+    paths = generate.write_workload("mixed", lines, work, seed, "disasm-mixed")
+    log = os.path.join(work, "disasm-mixed.log")
+    statement = os.path.join(work, "disasm-statement.pas")
+    back = os.path.join(work, "disasm-back.src")
+    for argv in ([zarvo, "-q", "-p", "--strict", "--no-listing", "-o", statement, paths[0]],
+                 [zarvo, "-d", "-o", back, statement]):
+        _, _, _, code = run_once(argv, work, log, None)
+        if code != 0:
+            with open(log, encoding="latin-1") as f:
+                return None, "%s: exit code %d: %s" % (" ".join(argv[1:3]), code, f.read()[:200])
+    return (statement, back, paths[0]), None
+
+
+def bench_disassembly(zarvo, work, cpu, runs, scale, seed, options):
+    lines = max(DISASSEMBLE_LINES // scale, 200)
+    made, problem = prepare_disassembly(zarvo, work, lines, seed)
+    if problem:
+        print("disassembly: %s" % problem)
+        return 1
+    statement, _, source = made
+    tools = [("disassemble", [zarvo, "-d", "-o", os.path.join(work, "disasm-again.src"), statement]),
+             ("assemble", [zarvo, source] + options)]
+    samples = {name: [] for name, _ in tools}
+    for _ in range(runs):
+        for name, argv in tools:
+            samples[name].append(run_once(argv, work, os.path.join(work, "disasm-%s.log" % name), cpu))
+    size = os.path.getsize(statement)
+    print("%-18s %9s  %-11s %9s %9s" % ("the way back", "bytes", "run", "wall s", "peak MB"))
+    for name, _ in tools:
+        s = samples[name]
+        print("%-18s %9d  %-11s %9.3f %9.1f" % ("", size, name, statistics.median(x[0] for x in s),
+                                               max(x[2] for x in s) / 1024.0))
+    ratio = statistics.median(x[0] for x in samples["disassemble"]) / statistics.median(
+        x[0] for x in samples["assemble"])
+    ok = ratio < 1.0
+    print("  %-32s %6.2f  (< 1.00)  %s" % ("disassemble / assemble the source", ratio, "met" if ok else "MISSED"))
+    return 0 if ok else 1
+
+
+def smoke_disassembly(zarvo, work, seed):
+    made, problem = prepare_disassembly(zarvo, work, 2000, seed)
+    if problem:
+        return ["disassembly: " + problem]
+    log = os.path.join(work, "disasm-smoke.log")
+    _, _, _, code = run_once([zarvo, made[1], "N", "P"], work, log, None)
+    with open(log, encoding="latin-1") as f:
+        problem = check_output("zarvo", code, f.read())
+    return ["disassembly: the source written back: %s" % problem] if problem else []
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description="Benchmark ZARVO against GNU as and nasm.")
     ap.add_argument("--zarvo", help="the ZARVO binary (default: build a Release tree in build-bench)")
+    ap.add_argument("--profile-guided", action="store_true",
+                    help="build a profile-guided ZARVO in build-bench-pgo (trained on mixed-50k) and time that")
     ap.add_argument("--runs", type=int, help="timed runs per tool and workload (default 5, quick 3)")
     ap.add_argument("--quick", action="store_true", help="a tenth of every workload")
     ap.add_argument("--only", help="comma-separated workload names")

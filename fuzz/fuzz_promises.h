@@ -35,6 +35,12 @@ enum FuzzOptionBit : std::uint8_t {
   kFuzzQuiet = 16,
   kFuzzPredefine = 32,        // the first line after the byte is NAME[=EXPR]
   kFuzzSecondPredefine = 64,  // and so is the line after it
+  kFuzzMoreOptions = 128,     // the next byte holds more options (FuzzMoreOptionBit)
+};
+
+// The second options byte, after a first one with kFuzzMoreOptions.
+enum FuzzMoreOptionBit : std::uint8_t {
+  kFuzzNoConsoleErrors = 1,  // the diagnostics replace the console's error lines
 };
 
 // A fuzz input taken apart: the options of its run and its source text.
@@ -48,6 +54,12 @@ inline FuzzCase DecodeFuzzInput(std::string_view input) {
   if (input.empty()) return c;
   const auto bits = static_cast<std::uint8_t>(input[0]);
   c.source = input.substr(1);
+  std::uint8_t more = 0;
+  if ((bits & kFuzzMoreOptions) != 0 && !c.source.empty()) {
+    more = static_cast<std::uint8_t>(c.source[0]);
+    c.source.remove_prefix(1);
+  }
+  c.options.errorLinesOnConsole = (more & kFuzzNoConsoleErrors) == 0;
   c.options.language = (bits & kFuzzPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
   c.options.sourceAsComment = (bits & kFuzzComments) != 0;
   c.options.collectDiagnostics = (bits & kFuzzCollect) != 0;
@@ -208,10 +220,12 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
       const std::string_view first = console.substr(0, end);
       std::size_t taken = end == std::string_view::npos ? console.size() : end + 1;
       if (first != "PASS 1" && first != "PASS 2") {
+        // The longest line that matches is the one: "L" and "L" with a line
+        // feed after it begin alike.
         bool found = false;
         const auto [from, to] = collected.equal_range(std::string(first));
-        for (auto it = from; it != to && !found; ++it) {
-          if (console.starts_with(it->second)) {
+        for (auto it = from; it != to; ++it) {
+          if (console.starts_with(it->second) && (!found || it->second.size() > taken)) {
             found = true;
             taken = it->second.size();
           }
@@ -226,9 +240,10 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
 
 // Runs a fuzz case and checks every promise; the first one broken, or
 // nullptr. A second run of the same source and predefines checks that the
-// options which only add diagnostics or drop the headings change nothing
-// else: the plain run when the case asks for any of them, else the run
-// that collects every diagnostic and warning.
+// options which only add diagnostics or drop the headings or the error
+// lines of the console change nothing else: the plain run when the case
+// asks for any of them, else the run that collects every diagnostic and
+// warning.
 inline const char* BrokenFuzzPromise(const FuzzCase& c) {
   const AssemblyOptions& o = c.options;
   const AssemblyOutput out = AssembleText(c.source, o, kFuzzLimits);
@@ -237,23 +252,30 @@ inline const char* BrokenFuzzPromise(const FuzzCase& c) {
   if (promise != nullptr) return promise;
 
   AssemblyOptions other = o;
-  const bool plainOther = o.collectDiagnostics || o.warnings || o.quiet;
+  const bool plainOther = o.collectDiagnostics || o.warnings || o.quiet || !o.errorLinesOnConsole;
   other.collectDiagnostics = !plainOther;
   other.warnings = !plainOther;
   other.quiet = false;
+  other.errorLinesOnConsole = true;
   const AssemblyOutput second = AssembleText(c.source, other, kFuzzLimits);
   promise = BrokenPromise(second, other.language);
   if (promise == nullptr) promise = BrokenDiagnosticsPromise(c.source, other, second);
   if (promise != nullptr) return promise;
 
-  // The quiet console is shorter: only there can an output bound fall
-  // elsewhere.
-  if (o.quiet && (out.bound == RunBound::OutputSize || second.bound == RunBound::OutputSize)) return nullptr;
+  // A console without headings or error lines is shorter: only there can an
+  // output bound fall elsewhere.
+  const bool shorterConsole = o.quiet || !o.errorLinesOnConsole;
+  if (shorterConsole && (out.bound == RunBound::OutputSize || second.bound == RunBound::OutputSize)) return nullptr;
   if (out.inl != second.inl || out.prn != second.prn || out.errorCount != second.errorCount ||
       out.runtimeError != second.runtimeError) {
     return "the same outputs whatever diagnostics are collected";
   }
-  if (out.console != (o.quiet ? WithoutHeadings(second.console) : second.console)) {
+  if (!o.errorLinesOnConsole) {
+    const bool complete = out.runtimeError == 0;
+    if (!WithoutHeadings(out.console).empty() || (complete && !o.quiet && out.console != "PASS 1\nPASS 2\n")) {
+      return "no error lines on the console when left out";
+    }
+  } else if (out.console != (o.quiet ? WithoutHeadings(second.console) : second.console)) {
     return "the same console but for the pass headings";
   }
   return nullptr;

@@ -3,7 +3,8 @@
 the golden cases, the examples and the statements of the table-driven tests.
 Each seed is one option byte (bit 0: Pascal, bit 1: source as comment, bit 2:
 errors collected, bit 3: warnings, bit 4: quiet, bits 5 and 6: a predefine
-NAME[=EXPR] on each of the first lines) and a source text. Run from the repository root; the seeds are committed."""
+NAME[=EXPR] on each of the first lines, bit 7: a second option byte follows,
+whose bit 0 leaves the error lines off the console) and a source text. Run from the repository root; the seeds are committed."""
 import os
 import pathlib
 import re
@@ -92,6 +93,7 @@ def main() -> None:
     write("quiet_errors", 1 | 16, " FOO\n ELSE\n IF 1\n")
     write("predefines", 4 | 8 | 32 | 64, "COUNT=2*8\nONE\n MOV AX,COUNT+ONE\nONE EQU 2\n")
     write("item_marks", 4 | 8, " MOV AX,<5\n RET <4\n JMP ~3\n DW `2\n DB <1\n MOV AL,<300\n")
+    write("errors_off_the_console", 4 | 8 | 128, "\x01 FOO\n ELSE\nL: NOP\nL: DB 300\n")
 
 
 if __name__ == "__main__":

@@ -1,18 +1,24 @@
-// Lays out the browser page: copies its files, bundles the assembler module
-// with the worker's code into one script, and writes the shipped examples
-// into a script of their own. Run by the emscripten build (web/CMakeLists.txt).
+// Lays out the browser page: copies its files, bundles the page's script
+// with the editor into one plain script (esbuild, installed by npm ci from
+// web/package-lock.json), bundles the assembler module with the worker's code
+// into one script, and writes the shipped examples into a script of their
+// own. Run by the emscripten build (web/CMakeLists.txt).
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
+const NOTE = 'page-not-built.txt';
+
 function parseArguments(argv) {
   const options = {};
   for (let i = 0; i < argv.length; i += 2) {
-    if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error('usage: --page DIR --module FILE --examples DIR --out DIR');
+    if (!argv[i].startsWith('--') || i + 1 >= argv.length) {
+      throw new Error('usage: --page DIR --module FILE --examples DIR --node-modules DIR --out DIR');
+    }
     options[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const name of ['page', 'module', 'examples', 'out']) {
+  for (const name of ['page', 'module', 'examples', 'node-modules', 'out']) {
     if (!options[name]) throw new Error('missing --' + name);
   }
   return options;
@@ -47,20 +53,49 @@ function examplesScript(directory) {
     .filter((name) => name.endsWith('.src'))
     .sort()
     .map((name) => {
-      const source = fs.readFileSync(path.join(directory, name), 'utf8');
+      const source = fs.readFileSync(path.join(directory, name), 'latin1');
       const first = /^;\s*[^:\r\n]*:\s*([^\r\n]*)/.exec(source);
-      return { name: name.slice(0, -4), title: first ? first[1].trim() : '', source: source };
+      return { name: name.slice(0, -4), title: first ? first[1].trim() : '', source };
     });
   return '// The shipped examples (examples/*.src), for the page\'s menu.\n' +
     'var ZARVO_EXAMPLES = ' + JSON.stringify(examples, null, 1) + ';\n';
 }
 
+// The page's script and the editor it imports, as one script that a plain
+// script element loads (no modules: file:// pages may not load them).
+function bundleApp(options, esbuild) {
+  const result = esbuild.buildSync({
+    entryPoints: [path.join(options.page, 'app.js')],
+    bundle: true,
+    format: 'iife',
+    target: ['es2020'],
+    minify: true,
+    legalComments: 'eof',
+    nodePaths: [options['node-modules']],
+    write: false,
+    logLevel: 'warning',
+  });
+  return result.outputFiles[0].contents;
+}
+
 function main() {
   const options = parseArguments(process.argv.slice(2));
   fs.mkdirSync(options.out, { recursive: true });
+  const note = path.join(options.out, NOTE);
+  let esbuild;
+  try {
+    esbuild = require(path.join(path.resolve(options['node-modules']), 'esbuild'));
+  } catch (error) {
+    if (!fs.existsSync(note)) writeFile(note, `the bundler is not installed (${error.message})\n`);
+    fs.rmSync(path.join(options.out, 'index.html'), { force: true });
+    console.log(`The browser page is left out: ${fs.readFileSync(note, 'utf8').split('\n')[0]}`);
+    return;
+  }
+  fs.rmSync(note, { force: true });
   writeFile(path.join(options.out, 'zarvo-worker.js'), workerBundle(options));
   writeFile(path.join(options.out, 'examples.js'), examplesScript(options.examples));
-  for (const name of ['style.css', 'app.js', 'index.html']) {
+  writeFile(path.join(options.out, 'app.js'), bundleApp(options, esbuild));
+  for (const name of ['style.css', 'index.html']) {
     writeFile(path.join(options.out, name), fs.readFileSync(path.join(options.page, name)));
   }
 }

@@ -12,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "common/text.h"
 #include "expr/evaluator.h"
+#include "isa/operation_words.h"
 #include "output/symbol_listing.h"
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
@@ -72,7 +73,7 @@ std::string PredefineProblem(const Predefine& predefine) {
   const Str255 folded = FoldedAsSource(name);
   const std::string problem = NameProblem(folded);
   if (!problem.empty()) return "the name " + name + " " + problem;
-  if (IsOperationWord(folded)) return "the name " + name + " is an instruction, prefix or directive";
+  if (isa::IsOperationWord(folded)) return "the name " + name + " is an instruction, prefix or directive";
   if (predefine.expression.empty()) return {};
   if (predefine.expression.size() > Str255::kMax) return "the expression of " + name + " is longer than 255 characters";
   const EvalResult r = EvaluateExpression(Scope{}, FoldedAsSource(predefine.expression));
@@ -147,7 +148,7 @@ std::string DescribeBound(RunBound bound, const RunLimits& limits) {
     case RunBound::None:
       break;
     case RunBound::Memory:
-      return "the symbols, macros and queued lines of the run passed the memory bound of " +
+      return "the symbols, macros and nested expansions of the run passed the memory bound of " +
              std::to_string(limits.memoryLimit >> 20) + " MiB";
     case RunBound::MacroDepth:
       return "macro invocations nested deeper than the bound of " + std::to_string(limits.maxMacroDepth) +
@@ -178,6 +179,9 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.language = options.language;
   ctx.sourceAsComment = options.sourceAsComment;
   ctx.quiet = options.quiet;
+  ctx.includeFiles = options.includeFiles;
+  ctx.sourcePath = options.sourcePath;
+  ctx.diagnostics.console = options.errorLinesOnConsole ? &ctx.console : nullptr;
   ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
   ctx.diagnostics.log.collectWarnings = options.warnings;
   DefinePredefines(ctx, options.predefines);
@@ -201,6 +205,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
     ctx.console.out = &console;
     ctx.inl.out = &inl;
     ctx.prn.out = &prn;
+    if (options.recordWrittenSpans) ctx.writtenSpans = &output.writtenSpans;
     try {
       ApplyOptions(ctx, options);
       AssembleSource(ctx);
@@ -221,6 +226,7 @@ AssemblyOutput AssembleText(std::string_view source, const AssemblyOptions& opti
     }
     output.errorCount = ctx.diagnostics.errorCount;
     output.diagnostics = CollectedDiagnostics(ctx);
+    output.includedFiles = ctx.includedFiles;
   }
   output.console = std::move(consoleText.text);
   output.inl = std::move(inlText.text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "common/include_files.h"
 #include "common/types.h"
 
 struct AsmContext;
@@ -33,6 +34,11 @@ struct AssemblyOutput {
   // When collected: the errors once each (whether one pass or both reported
   // them) and the warnings, in source order.
   std::vector<Diagnostic> diagnostics;
+  // The paths of the files INCLUDE statements read, once each, in the order
+  // first read.
+  std::vector<std::string> includedFiles;
+  // When recorded: what each source line wrote, in the order written.
+  std::vector<WrittenSpan> writtenSpans;
 };
 
 // -D NAME[=EXPR]: a constant defined before pass 1, as an EQU at the top of
@@ -50,6 +56,15 @@ struct AssemblyOptions {
   bool collectDiagnostics = false;    // errors (once each over the passes) into the diagnostics list
   bool warnings = false;              // also collect warnings
   bool quiet = false;                 // no pass headings on the console (errors still shown)
+  // Where INCLUDE finds its files (none: every INCLUDE is an error, as on
+  // a front end without files), and the path of the source as found, beside
+  // which they are looked for first (empty: the working directory).
+  const IncludeFiles* includeFiles = nullptr;
+  std::string sourcePath;
+  // The error lines on the console; off where the collected diagnostics
+  // report each error once instead (the listing keeps its error lines).
+  bool errorLinesOnConsole = true;
+  bool recordWrittenSpans = false;    // what each source line wrote (AssembleText only)
   std::vector<Predefine> predefines;  // defined before pass 1, in order
 };
 

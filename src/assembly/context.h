@@ -6,11 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "common/include_files.h"
 #include "common/text_io.h"
 #include "common/types.h"
 #include "directives/conditional.h"
@@ -26,6 +30,16 @@
 #include "symbols/memory_budget.h"
 #include "symbols/symbol_table.h"
 
+// An included file being read: its record, its text and a reader over it,
+// and what the blocks of conditional assembly were when it began.
+struct OpenInclude {
+  const SourceFile* file = nullptr;
+  std::istringstream text;
+  LineSource reader;
+  ConditionalFileMark conditional{};
+  std::size_t chargedBytes = 0;
+};
+
 struct AsmContext {
   // The diagnostics point at the context's own sinks, so a context stays
   // where it was made.
@@ -37,6 +51,11 @@ struct AsmContext {
   TargetLanguage language = TargetLanguage::Modula2;
   bool sourceAsComment = false;
   bool quiet = false;  // no pass headings on the console
+  // Where included files come from (none: a front end without files) and
+  // the path of the source as found, beside which they are looked for first
+  // (empty: the working directory).
+  const IncludeFiles* includeFiles = nullptr;
+  std::string sourcePath;
   // The names defined on the command line with the value each was given,
   // which pass 2 compares as it compares an EQU at the top of the source.
   std::vector<std::pair<Str255, std::int32_t>> predefined;
@@ -49,7 +68,14 @@ struct AsmContext {
   bool endSeen = false;
   ConditionalState conditional;
   ExpansionQueue expansionQueue;
-  std::uint32_t lineDepth = 0;  // macro nesting depth of the statement being assembled
+  // The expansions being read, outermost first, which the places of their
+  // statements name.
+  std::vector<ExpansionFrame> expansionFrames;
+  // The included files being read, the innermost last; statements come from
+  // the innermost one, and from the source when none is open.
+  std::vector<std::unique_ptr<OpenInclude>> includeStack;
+  // Where pass 2 records what each source line wrote; none by default.
+  std::vector<WrittenSpan>* writtenSpans = nullptr;
 
   // Item strings of statements already encoded in this run.
   EncodingCache encodings;
@@ -60,6 +86,15 @@ struct AsmContext {
   std::size_t labelsFollowed = 0;
 
   // Kept from pass 1 to the end of the run.
+  // A record of each file an INCLUDE read, which the places of its lines
+  // name; and the paths of the included files once each, in the order first
+  // read: what the outputs of the run depend on besides the source.
+  std::deque<SourceFile> sourceFiles;
+  std::vector<std::string> includedFiles;
+  // The bytes INCLUDE statements read over the run, bounded as the memory
+  // is, so that files that include each other in a tree cannot make a run
+  // without end.
+  std::size_t includedBytes = 0;
   SymbolTable symbols;
   std::vector<std::unique_ptr<MacroDefinition>> macroDefinitions;
 
@@ -91,17 +126,29 @@ inline Scope ScopeOf(const AsmContext& ctx) { return Scope{&ctx.symbols, ctx.loc
 inline EncoderInput EncoderInputOf(AsmContext& ctx) {
   return EncoderInput{ctx.language, ctx.passNumber, ctx.locationCounter, &ctx.encodings};
 }
-inline ItemRendering ItemRenderingOf(AsmContext& ctx) {
-  return ItemRendering{ctx.language, &ctx.symbols, ctx.diagnostics};
+inline ItemRendering ItemRenderingOf(AsmContext& ctx, Reporter& reports) {
+  return ItemRendering{ctx.language, &ctx.symbols, reports};
 }
-inline DataRun DataRunOf(AsmContext& ctx) { return DataRun{ItemRenderingOf(ctx), ctx.passNumber, ctx.locationCounter}; }
-inline CodeSinkRun CodeSinkRunOf(AsmContext& ctx) {
-  return CodeSinkRun{ctx.codeSink, ItemRenderingOf(ctx), InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment}, ctx.prn};
+inline DataRun DataRunOf(AsmContext& ctx, Reporter& reports) {
+  return DataRun{ItemRenderingOf(ctx, reports), ctx.passNumber, ctx.locationCounter};
 }
-inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx) {
-  return MacroDefinitionRun{ctx.source, ctx.symbols, ctx.memory, ctx.diagnostics, ctx.macroDefinitions};
+inline CodeSinkRun CodeSinkRunOf(AsmContext& ctx, Reporter& reports) {
+  return CodeSinkRun{ctx.codeSink, ItemRenderingOf(ctx, reports), InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment},
+                     ctx.prn};
 }
-inline ExpansionRun ExpansionRunOf(AsmContext& ctx) {
-  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.diagnostics.log, ctx.expandedLines,
-                      ctx.lineDepth,      ctx.maxMacroDepth, ctx.maxExpandedLines};
+// The reader the next statement comes from when no expansion is pending,
+// and its file (none: the source).
+inline LineSource& CurrentSource(AsmContext& ctx) {
+  return ctx.includeStack.empty() ? ctx.source : ctx.includeStack.back()->reader;
+}
+inline const SourceFile* CurrentFile(const AsmContext& ctx) {
+  return ctx.includeStack.empty() ? nullptr : ctx.includeStack.back()->file;
+}
+inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx, Reporter& reports) {
+  return MacroDefinitionRun{CurrentSource(ctx), ctx.symbols, ctx.memory, reports, ctx.macroDefinitions,
+                            CurrentFile(ctx)};
+}
+inline ExpansionRun ExpansionRunOf(AsmContext& ctx, const SourcePlace& invokedAt) {
+  return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.expansionFrames, ctx.expandedLines,
+                      invokedAt,          ctx.maxMacroDepth, ctx.maxExpandedLines};
 }

@@ -4,11 +4,16 @@
 // counter of DB and DW, the origin mark of ORG).
 #include "assembly/directive_table.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "assembly/context.h"
+#include "assembly/includes.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
+#include "common/word_index.h"
 #include "directives/conditional.h"
 #include "directives/data_definitions.h"
 #include "directives/definitions.h"
@@ -20,8 +25,8 @@
 
 namespace {
 
-DirectiveRun DirectiveRunOf(AsmContext& ctx) {
-  return DirectiveRun{ctx.passNumber, ctx.locationCounter, ctx.symbols, ctx.memory, ctx.diagnostics};
+DirectiveRun DirectiveRunOf(AsmContext& ctx, Statement& st) {
+  return DirectiveRun{ctx.passNumber, ctx.locationCounter, ctx.symbols, ctx.memory, st.reports};
 }
 
 // Operand2 becomes part of Operand1, as a macro's actuals and in the text of
@@ -34,41 +39,41 @@ void JoinOperands(SourceFields& f) {
 }
 
 void RunOrg(AsmContext& ctx, Statement& st) {
-  if (DefineOrigin(DirectiveRunOf(ctx), st) && ctx.passNumber == 2) WriteOriginMark(ctx.inl, ctx.locationCounter);
+  if (DefineOrigin(DirectiveRunOf(ctx, st), st) && ctx.passNumber == 2) WriteOriginMark(ctx.inl, ctx.locationCounter);
 }
 
-void RunReserve(AsmContext& ctx, Statement& st) { ReserveBytes(DirectiveRunOf(ctx), st); }
+void RunReserve(AsmContext& ctx, Statement& st) { ReserveBytes(DirectiveRunOf(ctx, st), st); }
 
-void RunDefineLabel(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx), st, true); }
+void RunDefineLabel(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, true); }
 
-void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx), st, false); }
+void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, false); }
 
 void RunDefineBytes(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
   // The comma is there also without Operand2: DB reads a list of one.
-  const std::uint8_t count = DefineBytes(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.code);
+  const std::uint8_t count = DefineBytes(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.code);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
 void RunDefineWords(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
-  const std::uint8_t count = DefineWords(DataRunOf(ctx), f.operand1 + "," + f.operand2, st.code);
+  const std::uint8_t count = DefineWords(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.code);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
-void RunExternal(AsmContext& ctx, Statement& st) { DefineExternal(DirectiveRunOf(ctx), st); }
+void RunExternal(AsmContext& ctx, Statement& st) { DefineExternal(DirectiveRunOf(ctx, st), st); }
 
-void RunEquate(AsmContext& ctx, Statement& st) { DefineEquate(DirectiveRunOf(ctx), st); }
+void RunEquate(AsmContext& ctx, Statement& st) { DefineEquate(DirectiveRunOf(ctx, st), st); }
 
 // IF, ELSE and ENDIF are listed only when they are out of place.
 void RunIf(AsmContext& ctx, Statement& st) {
   st.listThisLine =
-      HandleIf(ctx.conditional, ScopeOf(ctx), ctx.diagnostics, st.fields.operand1, IsActive(ctx.conditional));
+      HandleIf(ctx.conditional, ScopeOf(ctx), st.reports, st.fields.operand1, IsActive(ctx.conditional));
 }
 
-void RunElse(AsmContext& ctx, Statement& st) { st.listThisLine = HandleElse(ctx.conditional, ctx.diagnostics); }
+void RunElse(AsmContext& ctx, Statement& st) { st.listThisLine = HandleElse(ctx.conditional, st.reports); }
 
-void RunEndIf(AsmContext& ctx, Statement& st) { st.listThisLine = HandleEndIf(ctx.conditional, ctx.diagnostics); }
+void RunEndIf(AsmContext& ctx, Statement& st) { st.listThisLine = HandleEndIf(ctx.conditional, st.reports); }
 
 void RunEnd(AsmContext& ctx, Statement&) { ctx.endSeen = true; }
 
@@ -76,31 +81,27 @@ void RunMacro(AsmContext& ctx, Statement& st) {
   if (ctx.passNumber == 1) {
     Str255 formals = st.fields.operand1;
     if (!st.fields.operand2.empty()) formals += "," + st.fields.operand2;
-    MacroDefinitionRun run = MacroDefinitionRunOf(ctx);
-    if (ctx.diagnostics.log.collectWarnings) {
-      run.inspectLine = [&ctx](const SourceFields& fields, std::string_view line) {
-        WarnAboutWrittenLine(ctx, fields, line);
-      };
-    }
+    MacroDefinitionRun run = MacroDefinitionRunOf(ctx, st.reports);
+    if (st.reports.CollectingWarnings()) run.inspectLine = WarnAboutWrittenLine;
     DefineMacro(run, st.fields.label, formals);
   } else {
     st.listThisLine = false;
-    SkipMacroDefinition(ctx.source, ctx.symbols, st.fields.label);
+    SkipMacroDefinition(CurrentSource(ctx), ctx.symbols, st.fields.label);
   }
 }
 
 void RunInstruction(AsmContext& ctx, Statement& st) {
   SourceFields& f = st.fields;
   if (f.operation.empty()) return;  // empty, comment-only or label-only line
-  SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
+  SymbolNode* node = FindUsuallyAbsentSymbol(ctx.symbols, f.operation);
   if (node != nullptr) {
     if (node->kind != symMacro || node->macro == nullptr) {
-      ReportError(ctx.diagnostics, ecMacroError, f.operation);
+      ReportError(st.reports, ecMacroError, f.operation);
       return;
     }
     JoinOperands(f);
     MacroDefinition& definition = *node->macro;
-    ExpandMacro(ExpansionRunOf(ctx), definition, f.operand1);
+    ExpandMacro(ExpansionRunOf(ctx, st.reports.Place()), definition, f.operand1);
     ctx.macroLetter = definition.nextLetter;
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
@@ -109,40 +110,69 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
   if (st.code.empty()) {
     JoinOperands(f);
-    ReportError(ctx.diagnostics, ecOpcodeError, f.operation + " " + f.operand1);
+    ReportError(st.reports, ecOpcodeError, f.operation + " " + f.operand1);
   }
+}
+
+using D = isa::Directive;
+
+void RunInclude(AsmContext& ctx, Statement& st) {
+  // A source that defines a macro named INCLUDE keeps its meaning: the
+  // statement invokes it.
+  const SymbolNode* node = FindSymbol(ctx.symbols, st.fields.operation);
+  if (node != nullptr && node->kind == symMacro) {
+    st.kind = skInstruction;
+    RunInstruction(ctx, st);
+    return;
+  }
+  IncludeFile(ctx, st);
 }
 
 // Searched from the first row to the last.
 constexpr DirectiveRow kDirectives[] = {
     // keyword, kind, names its own label, runs when skipped, handler
-    {"ORG", skOrg, false, false, RunOrg},
-    {"DS", skReserve, false, false, RunReserve},
-    {"DEFS", skReserve, false, false, RunReserve},
-    {"DL", skDefineLabel, true, false, RunDefineLabel},
-    {"DEFL", skDefineLabel, true, false, RunDefineLabel},
-    {"DB", skDefineBytes, false, false, RunDefineBytes},
-    {"DEFB", skDefineBytes, false, false, RunDefineBytes},
-    {"DW", skDefineWords, false, false, RunDefineWords},
-    {"DEFW", skDefineWords, false, false, RunDefineWords},
-    {"EXT", skExternal, true, false, RunExternal},
-    {"EQU", skEquate, true, false, RunEquate},
-    {"SET", skSet, true, false, RunSet},
-    {"IF", skIf, false, true, RunIf},
-    {"ELSE", skElse, false, true, RunElse},
-    {"ENDIF", skEndIf, false, true, RunEndIf},
-    {"END", skEnd, false, false, RunEnd},
-    {"MACRO", skMacro, true, false, RunMacro},
+    {D::Org, skOrg, false, false, RunOrg},
+    {D::Ds, skReserve, false, false, RunReserve},
+    {D::Defs, skReserve, false, false, RunReserve},
+    {D::Dl, skDefineLabel, true, false, RunDefineLabel},
+    {D::Defl, skDefineLabel, true, false, RunDefineLabel},
+    {D::Db, skDefineBytes, false, false, RunDefineBytes},
+    {D::Defb, skDefineBytes, false, false, RunDefineBytes},
+    {D::Dw, skDefineWords, false, false, RunDefineWords},
+    {D::Defw, skDefineWords, false, false, RunDefineWords},
+    {D::Ext, skExternal, true, false, RunExternal},
+    {D::Equ, skEquate, true, false, RunEquate},
+    {D::Set, skSet, true, false, RunSet},
+    {D::If, skIf, false, true, RunIf},
+    {D::Else, skElse, false, true, RunElse},
+    {D::EndIf, skEndIf, false, true, RunEndIf},
+    {D::End, skEnd, false, false, RunEnd},
+    {D::Macro, skMacro, true, false, RunMacro},
+    {D::Include, skInclude, false, false, RunInclude},
 };
-constexpr DirectiveRow kInstructionRow = {"", skInstruction, false, false, RunInstruction};
+constexpr DirectiveRow kInstructionRow = {D::None, skInstruction, false, false, RunInstruction};
+
+}  // namespace
+
+namespace {
+
+// Each keyword to its row.
+constexpr WordIndex<PlacesFor(std::size(kDirectives))> MakeKeywordIndex() {
+  WordIndex<PlacesFor(std::size(kDirectives))> index;
+  for (std::size_t i = 0; i < std::size(kDirectives); ++i) {
+    const std::uint64_t packed = PackWord(isa::KeywordOf(kDirectives[i].keyword));
+    if (packed == 0) throw "a keyword must fit a packed word";
+    index.Add(packed, static_cast<std::uint16_t>(i));
+  }
+  return index;
+}
+constexpr auto kKeywordIndex = MakeKeywordIndex();
 
 }  // namespace
 
 const DirectiveRow& FindDirective(std::string_view operation) {
-  for (const DirectiveRow& row : kDirectives) {
-    if (row.keyword == operation) return row;
-  }
-  return kInstructionRow;
+  const int row = kKeywordIndex.Find(PackWord(operation));
+  return row == kKeywordIndex.kAbsent ? kInstructionRow : kDirectives[row];
 }
 
 const DirectiveRow& DirectiveOfKind(StatementKind kind) {

@@ -6,12 +6,13 @@
 
 #include <string_view>
 
+#include "isa/operation_words.h"
 #include "statement/statement.h"
 
 struct AsmContext;
 
 struct DirectiveRow {
-  std::string_view keyword;
+  isa::Directive keyword;  // its text is in the list of operation words
   StatementKind kind;
   bool namesOwnLabel;    // the label field names the symbol the statement defines
   bool runsWhenSkipped;  // handled also in a block that is not assembled

@@ -10,11 +10,13 @@
 
 #include "assembly/context.h"
 #include "assembly/directive_table.h"
+#include "assembly/includes.h"
 #include "common/diagnostics.h"
 #include "directives/conditional.h"
 #include "directives/macros.h"
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
+#include "isa/operation_words.h"
 #include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
@@ -41,64 +43,79 @@ SymbolNode* FollowLabel(AsmContext& ctx, const Str255& label) {
   return FindSymbol(ctx.symbols, label);
 }
 
-void DefineStatementLabel(AsmContext& ctx, const Str255& label) {
+void DefineStatementLabel(AsmContext& ctx, Statement& st) {
+  const Str255& label = st.fields.label;
   if (ctx.passNumber == 1) {
-    std::size_t number = FindSymbolNumber(ctx.symbols, label);
+    const SymbolSearch search = SearchSymbol(ctx.symbols, label);
+    std::uint32_t number = search.entry;
     if (number != 0) {
-      ReportError(ctx.diagnostics, ecLabelDoubleDefined, label);
+      ReportError(st.reports, ecLabelDoubleDefined, label);
     } else {
-      InsertSymbolCharged(ctx.symbols, ctx.memory, label, symLabel, ctx.locationCounter);
-      number = ctx.symbols.nodes.size();
+      number = AddSymbolCharged(ctx.symbols, ctx.memory, search, label, symLabel, ctx.locationCounter);
     }
-    if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(static_cast<std::uint32_t>(number));
+    if (ctx.labelTrail.size() < kMaxLabelTrail) ctx.labelTrail.push_back(number);
     return;
   }
   SymbolNode* node = FollowLabel(ctx, label);
-  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(ctx.diagnostics, ecPhaseError, label);
+  if (node != nullptr && ValueDiffers(*node, ctx.locationCounter)) ReportError(st.reports, ecPhaseError, label);
 }
 
 // The warnings of pass 2 about an assembled statement: those about its
 // text, and a label no operand can name.
-void WarnAboutStatement(AsmContext& ctx, const Statement& st) {
-  DiagnosticLog& log = ctx.diagnostics.log;
+void WarnAboutStatement(Statement& st) {
   const SourceFields& f = st.fields;
-  if (log.depth == 0) WarnAboutWrittenLine(ctx, f, log.lineText);
+  const SourcePlace& place = st.reports.Place();
+  if (place.depth == 0) WarnAboutWrittenLine(st.reports, f, place.lineText);
   if (!f.label.empty() && st.kind != skMacro) {
     const std::string problem = NameProblem(f.label);
     if (!problem.empty()) {
-      log.AddWarning(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
+      st.reports.Warn(f.labelColumn, "label " + f.label.str() + " can never be referenced: it " + problem);
     }
   }
 }
 
-// Takes the next statement line: a queued expansion line first, else the
-// next source line. False when both are exhausted.
-bool NextLine(AsmContext& ctx, Str255& line) {
+// Takes the next statement line and where it comes from: a queued
+// expansion line first, else the next line of the innermost included file,
+// else the next source line. False when all are exhausted.
+bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
+  place.frames = &ctx.expansionFrames;
   if (!ctx.expansionQueue.empty()) {
     const QueuedLine& queued = ctx.expansionQueue.front();
     line = queued.text;
-    ctx.lineDepth = queued.depth;
-    ctx.diagnostics.log.line = queued.line;
-    ctx.diagnostics.log.depth = queued.depth;
+    place.line = queued.line;
+    place.depth = queued.depth;
+    // A body line is in the file its macro was defined in.
+    place.file = queued.depth <= ctx.expansionFrames.size() ? ctx.expansionFrames[queued.depth - 1].bodyIn : nullptr;
     DropFirstQueuedLine(ctx.expansionQueue);
     return true;
   }
-  ctx.lineDepth = 0;
-  ctx.diagnostics.log.depth = 0;
-  const bool read = ctx.source.ReadLine(line);
-  ctx.diagnostics.log.line = ctx.source.lineNumber;
-  return read;
+  place.depth = 0;
+  for (;;) {
+    LineSource& source = CurrentSource(ctx);
+    const bool read = source.ReadLine(line);
+    if (!read && EndInnermostInclude(ctx)) continue;
+    place.line = source.lineNumber;
+    place.file = CurrentFile(ctx);
+    // What was lost of a line as it was read is said once, in pass 1.
+    if (read && ctx.passNumber == 1) ctx.diagnostics.log.WarnOfReadLine(place, source.writtenLength, line.view());
+    return read;
+  }
 }
 
-void AssembleStatement(AsmContext& ctx, Str255& line) {
-  Statement st;
+void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
+  Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
-  DiagnosticLog& log = ctx.diagnostics.log;
-  if (log.Collecting()) {
+  Str255 written;
+  if (MayHoldInclude(line.view())) {
+    written = line;
+    st.written = written.view();
+  }
+  if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
-    log.lineText = line.view();
-    log.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
-                   st.fields.operand2Column};
+    place.lineText = line.view();
+    place.columns = {st.fields.labelColumn, st.fields.operationColumn, st.fields.operand1Column,
+                     st.fields.operand2Column};
+    st.reports = Reporter(ctx.diagnostics, place);
   } else {
     SplitLine(line, ctx.macroLetter, st.fields);
   }
@@ -108,57 +125,63 @@ void AssembleStatement(AsmContext& ctx, Str255& line) {
   st.kind = row->kind;
   const bool active = IsActive(ctx.conditional);
 
-  if (ctx.passNumber == 2 && active && log.collectWarnings) WarnAboutStatement(ctx, st);
-  if (!st.fields.label.empty() && active && !row->namesOwnLabel) DefineStatementLabel(ctx, st.fields.label);
+  if (ctx.passNumber == 2 && active && st.reports.CollectingWarnings()) WarnAboutStatement(st);
+  if (!st.fields.label.empty() && active && !row->namesOwnLabel) DefineStatementLabel(ctx, st);
   if (active || row->runsWhenSkipped) row->handle(ctx, st);
 
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteStatement(CodeSinkRunOf(ctx), st, ctx.locationCounter, text);
+    WriteStatement(CodeSinkRunOf(ctx, st.reports), st, ctx.locationCounter, text);
   }
+}
+
+// A runaway expansion on one line grows its one span; past this many spans
+// (a source of a million lines that each write) the rest are not recorded.
+constexpr std::size_t kMaxWrittenSpans = std::size_t{1} << 20;
+
+void RecordWrittenSpan(AsmContext& ctx, std::uint32_t line, std::uint32_t inlBegin, std::uint32_t prnBegin) {
+  std::vector<WrittenSpan>& spans = *ctx.writtenSpans;
+  const auto inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
+  if (inlEnd == inlBegin && prnEnd == prnBegin) return;
+  if (!spans.empty() && spans.back().line == line && spans.back().inlEnd == inlBegin &&
+      spans.back().prnEnd == prnBegin) {
+    spans.back().inlEnd = inlEnd;
+    spans.back().prnEnd = prnEnd;
+  } else if (spans.size() < kMaxWrittenSpans) {
+    spans.push_back({line, inlBegin, inlEnd, prnBegin, prnEnd});
+  }
+}
+
+// Assembles the line and, when asked in pass 2, records what it wrote:
+// a line of an included file counts for no line of the source.
+void AssembleRecordedStatement(AsmContext& ctx, Str255& line, const SourcePlace& place) {
+  if (ctx.writtenSpans == nullptr || ctx.passNumber != 2) {
+    AssembleStatement(ctx, line, place);
+    return;
+  }
+  const SourcePlace statement = place.OfStatement();
+  const auto inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
+  const auto prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  AssembleStatement(ctx, line, place);
+  if (statement.file == nullptr) RecordWrittenSpan(ctx, statement.line, inlBegin, prnBegin);
 }
 
 }  // namespace
 
-void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& f, std::string_view line) {
-  DiagnosticLog& log = ctx.diagnostics.log;
+void WarnAboutWrittenLine(Reporter& reports, const SourceFields& f, std::string_view line) {
   if (!f.label.empty() && f.labelColumn == 1) {
     const bool colon = f.label.size() < line.size() && line[f.label.size()] == ':';
     // REP MOVSW written there defines REP and assembles MOVSW alone; the
     // directives that name their own label take it from column 1 as meant.
-    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && IsOperationWord(f.label)) {
-      log.AddWarning(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
+    if (!colon && !DirectiveOfKind(FindDirective(f.operation).kind).namesOwnLabel && isa::IsOperationWord(f.label)) {
+      reports.Warn(1, f.label.str() + " in column 1 is taken as a label; indent it to make it the operation");
     }
   }
   if (f.openQuoteColumn != 0) {
-    log.AddWarning(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
+    reports.Warn(f.openQuoteColumn, "missing closing quote: the string runs to the end of the line");
   }
-}
-
-namespace {
-
-// Operand shapes that between them fit every instruction the encoder takes:
-// none (NOP, MOVSB), a register (PUSH, INC, JMP), a target (the conditional
-// jumps and loops), a number (INT, RET), a register and a number (MOV, ADD,
-// IN, the shifts), a register and memory (LEA, LDS), a number and a register
-// (OUT, ESC), two registers (XCHG) and a size (MOVS B).
-constexpr std::string_view kProbeOperands[][2] = {
-    {"", ""},       {"AX", ""},     {"$", ""},  {"3", ""},  {"AX", "1"},
-    {"AX", "[BX]"}, {"1", "AX"},    {"AX", "BX"}, {"B", ""},
-};
-
-}  // namespace
-
-bool IsOperationWord(std::string_view word) {
-  if (FindDirective(word).kind != skInstruction || word == kEndOfMacroWord || IsPrefixWord(word)) return true;
-  const EncoderInput input{};
-  CodeItems items;
-  for (const auto& operands : kProbeOperands) {
-    EncodeInstruction(input, word, operands[0], operands[1], items);
-    if (!items.empty()) return true;
-  }
-  return false;
 }
 
 std::string NameProblem(std::string_view name) {
@@ -178,7 +201,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   ctx.endSeen = false;
   ctx.conditional.Reset();
   ctx.codeSink = CodeSink{};
-  ctx.lineDepth = 0;
+  DropIncludes(ctx);
   ctx.source.Rewind();
 
   ctx.diagnostics.log.BeginPass(passNumber);
@@ -191,16 +214,19 @@ void RunPass(AsmContext& ctx, int passNumber) {
   // A name defined on the command line that the source changed with SET is
   // a Phase-Error, as it would be for an EQU at the top of the source.
   if (passNumber == 2 && !ctx.predefined.empty()) {
-    ctx.diagnostics.log.MoveTo({});  // the command line has no source line
+    Reporter commandLine(ctx.diagnostics, {});  // the command line has no source line
     for (const auto& [name, value] : ctx.predefined) {
       const SymbolNode* node = FindSymbol(ctx.symbols, name);
-      if (node != nullptr && ValueDiffers(*node, value)) ReportError(ctx.diagnostics, ecPhaseError, name);
+      if (node != nullptr && ValueDiffers(*node, value)) ReportError(commandLine, ecPhaseError, name);
     }
   }
 
   Str255 line;
-  while (!ctx.endSeen && NextLine(ctx, line)) AssembleStatement(ctx, line);
+  SourcePlace place;
+  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleRecordedStatement(ctx, line, place);
 
+  // An END inside an included file ends the pass there.
+  DropIncludes(ctx);
   CheckConditionalsClosed(ctx.conditional, ctx.diagnostics);
   if (passNumber == 2) WriteInlineClosing(ctx.inl, ctx.diagnostics.errorCount);
   WriteErrorTotal(ctx.prn, ctx.diagnostics.errorCount);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class Reporter;
 struct AsmContext;
 struct SourceFields;
 
@@ -14,9 +15,5 @@ std::string NameProblem(std::string_view name);
 // at it: a label in column 1 that was meant as the operation, a string left
 // open. Source statements and the body lines of definitions are looked at;
 // the lines of an expansion are rebuilt texts.
-void WarnAboutWrittenLine(AsmContext& ctx, const SourceFields& fields, std::string_view line);
-// Whether the word is an instruction, a prefix or a directive: a statement
-// with it as its operation is no macro call, and a symbol of the name makes
-// every such statement a Macro-Error.
-bool IsOperationWord(std::string_view word);
+void WarnAboutWrittenLine(Reporter& reports, const SourceFields& fields, std::string_view line);
 void RunPass(AsmContext& ctx, int passNumber);

@@ -53,7 +53,11 @@ std::string PlaceKey(const Diagnostic& d) {
   for (const DiagnosticNote& note : d.notes) {
     key += '\n';
     key += std::to_string(note.line) + ':' + std::to_string(note.column) + ':' + note.text;
+    if (!note.file.empty() || note.includedAtLine != 0) {
+      key += '\n' + note.file + '\n' + note.includedFrom + ':' + std::to_string(note.includedAtLine);
+    }
   }
+  if (!d.file.empty()) key += '\n' + d.file;
   return key;
 }
 
@@ -72,7 +76,7 @@ void AppendShown(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+    if (ShownAsEscape(c)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
@@ -85,16 +89,19 @@ void AppendShown(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
-  auto place = [fileName](std::uint32_t line, std::uint32_t column) {
+  // An included file is named by its path as found; the source as the
+  // front end names it.
+  auto nameOf = [fileName](const std::string& file) { return file.empty() ? fileName : std::string_view(file); };
+  auto place = [](std::string_view file, std::uint32_t line, std::uint32_t column) {
     std::string text;
-    AppendShown(text, fileName);
+    AppendShown(text, file);
     if (line != 0) {
       text += ':' + std::to_string(line);
       if (column != 0) text += ':' + std::to_string(column);
     }
     return text;
   };
-  std::string out = place(diagnostic.line, diagnostic.column);
+  std::string out = place(nameOf(diagnostic.file), diagnostic.line, diagnostic.column);
   switch (diagnostic.severity) {
     case Severity::Error:
       out += ": error: ";
@@ -113,100 +120,110 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
   }
   out += '\n';
   for (const DiagnosticNote& note : diagnostic.notes) {
-    out += place(note.line, note.column);
+    out += place(nameOf(note.file), note.line, note.column);
     out += ": note: ";
-    AppendShown(out, note.text);
+    if (note.includedAtLine != 0) {
+      out += "in file included from ";
+      AppendShown(out, nameOf(note.includedFrom));
+      out += ':' + std::to_string(note.includedAtLine);
+    } else {
+      AppendShown(out, note.text);
+    }
     out += '\n';
   }
   return out;
 }
 
-void DiagnosticLog::BeginPass(int passNumber) {
-  pass_ = passNumber;
-  depth = 0;
-  searchLine_ = 0;
+SourcePlace SourcePlace::OfStatement() const {
+  SourcePlace place;
+  if (!InExpansion()) {
+    place.line = line;
+    place.file = file;
+    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
+  } else {
+    place.line = (*frames)[0].line;
+    place.file = (*frames)[0].invokedIn;
+    place.columns.operation = static_cast<std::uint8_t>((*frames)[0].column);
+  }
+  return place;
 }
 
-std::uint32_t DiagnosticLog::ColumnOf(std::string_view text, std::uint32_t from) const {
+void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName,
+                    const SourceFile* bodyIn) {
+  const std::uint32_t atDepth = invokedAt.depth + 1;
+  frames.resize(atDepth);
+  frames[atDepth - 1] = {macroName, invokedAt.line, atDepth == 1 ? invokedAt.columns.operation : 0u, invokedAt.file,
+                         bodyIn};
+}
+
+std::uint32_t ColumnOfText(std::string_view lineText, std::string_view text, std::uint32_t from) {
   if (text.empty() || from == 0 || from > lineText.size()) return 0;
   const std::size_t at = lineText.find(text, from - 1);
   return at == std::string_view::npos ? 0 : static_cast<std::uint32_t>(at + 1);
 }
 
-DiagnosticLog::Place DiagnosticLog::StatementPlace() const {
-  Place place;
-  if (depth == 0 || frames.size() < depth) {
-    place.line = line;
-    place.columns.operation = columns.operation != 0 ? columns.operation : static_cast<std::uint8_t>(FirstNonBlank(lineText));
-  } else {
-    place.line = frames[0].line;
-    place.columns.operation = static_cast<std::uint8_t>(frames[0].column);
+namespace {
+
+std::string NameOf(const SourceFile* file) { return file == nullptr ? std::string() : file->name; }
+
+// The diagnostic's own file and, for an included one, a note per level of
+// inclusion, innermost first.
+void PlaceInFile(Diagnostic& d, const SourceFile* file) {
+  d.file = NameOf(file);
+  for (const SourceFile* f = file; f != nullptr; f = f->includedFrom) {
+    d.includedAt.insert(d.includedAt.begin(), f->includedAtLine);
+    DiagnosticNote note;
+    note.file = f->name;
+    note.includedAtLine = f->includedAtLine;
+    note.includedFrom = NameOf(f->includedFrom);
+    d.notes.push_back(std::move(note));
   }
-  return place;
 }
 
-Diagnostic DiagnosticLog::MakeAtStatement(Severity severity, std::uint32_t column) const {
+Diagnostic MakeAt(const SourcePlace& place, Severity severity, std::uint32_t column) {
   Diagnostic d;
   d.severity = severity;
-  if (depth == 0 || frames.size() < depth) {
-    d.line = line;
+  if (!place.InExpansion()) {
+    d.line = place.line;
     d.column = column;
+    PlaceInFile(d, place.file);
     return d;
   }
   // A statement of an expansion points at the outermost invocation; a note
   // for every level names the body line that led on. A deep recursion would
   // give every diagnostic thousands of notes: only the outermost and the
   // innermost levels are named then, and one note counts the others.
+  const std::vector<ExpansionFrame>& frames = *place.frames;
+  const std::uint32_t depth = place.depth;
   d.line = frames[0].line;
   d.column = frames[0].column;
+  PlaceInFile(d, frames[0].invokedIn);
   for (std::uint32_t k = 0; k < depth; ++k) {
     if (depth > 2 * kLevelsNamed && k == kLevelsNamed) {
       d.notes.push_back({0, 0, std::to_string(depth - 2 * kLevelsNamed) + " more levels of expansion"});
       k = depth - kLevelsNamed;
     }
-    const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : line;
-    d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName)});
+    const std::uint32_t at = k + 1 < depth ? frames[k + 1].line : place.line;
+    d.notes.push_back({at, 0, "in expansion of macro " + std::string(frames[k].macroName), NameOf(frames[k].bodyIn)});
   }
   return d;
 }
 
-// The part of the operands the text names, where it is found as written;
-// else the operands' start (the operation's without operands).
-std::uint32_t DiagnosticLog::OperandColumn(std::string_view text) {
-  if (columns.operand1 == 0) return columns.operation;
-  if (searchLine_ != line || searchFrom_ < columns.operand1) {
-    searchLine_ = line;
-    searchFrom_ = columns.operand1;
-  }
-  std::uint32_t column = ColumnOf(text, searchFrom_);
-  if (column == 0) column = ColumnOf(text, columns.operand1);
-  if (column == 0) return columns.operand1;
-  searchFrom_ = column + static_cast<std::uint32_t>(text.size());
-  return column;
-}
+}  // namespace
 
-void DiagnosticLog::AddError(std::string_view message, std::string_view text, ErrorField field) {
+void DiagnosticLog::BeginPass(int passNumber) { pass_ = passNumber; }
+
+void DiagnosticLog::AddError(const SourcePlace& place, std::uint32_t column, std::string_view message,
+                             std::string_view text) {
   if (!collectErrors) return;
-  std::uint32_t column = 0;
-  switch (field) {
-    case ErrorField::Label:
-      column = columns.label;
-      break;
-    case ErrorField::Operation:
-      column = columns.operation;
-      break;
-    case ErrorField::Operand:
-      column = OperandColumn(text);
-      break;
-  }
   // An error without a source line (one of the command line) has no column
   // either.
-  if (column == 0 && (line != 0 || depth != 0)) column = FirstNonBlank(lineText);
-  Diagnostic d = MakeAtStatement(Severity::Error, column);
+  if (column == 0 && (place.line != 0 || place.depth != 0)) column = FirstNonBlank(place.lineText);
+  Diagnostic d = MakeAt(place, Severity::Error, column);
   d.message = message;
   d.text = text;
   for (const Hint& hint : kHints) {
-    if (HoldsWord(text, hint.word, hint.operationOnly)) d.notes.push_back({d.line, d.column, std::string(hint.advice)});
+    if (HoldsWord(text, hint.word, hint.operationOnly)) d.notes.push_back({d.line, d.column, std::string(hint.advice), d.file});
   }
   Add(std::move(d));
 }
@@ -222,25 +239,28 @@ void DiagnosticLog::AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std
   Add(std::move(d));
 }
 
-void DiagnosticLog::AddWarning(std::uint32_t column, std::string_view message, std::string_view text) {
+void DiagnosticLog::AddWarning(const SourcePlace& place, std::uint32_t column, std::string_view message,
+                               std::string_view text) {
   if (!collectWarnings) return;
-  if (column == 0) column = OperandColumn(text);
-  Diagnostic d = MakeAtStatement(Severity::Warning, column != 0 ? column : FirstNonBlank(lineText));
+  Diagnostic d = MakeAt(place, Severity::Warning, column != 0 ? column : FirstNonBlank(place.lineText));
   d.message = message;
   d.text = text;
   Add(std::move(d));
 }
 
-void DiagnosticLog::WarnOfCut(std::int32_t value, unsigned bits, std::string_view text) {
-  const bool byte = bits == 8;
-  const std::int32_t low = byte ? -128 : -32768;
-  const std::int32_t high = byte ? 255 : 65535;
-  if (value >= low && value <= high) return;
-  AddWarning(0,
-             "value " + std::to_string(value) + (byte ? " does not fit in a byte (-128 to 255)"
-                                                      : " does not fit in a word (-32768 to 65535)") +
-                 "; only its low " + std::to_string(bits) + " bits are kept",
-             text);
+void DiagnosticLog::WarnOfLineEnds(const SourcePlace& place, std::size_t writtenLength, std::string_view kept) {
+  const std::size_t cr = kept.find('\r');
+  if (!crWarned_ && cr != std::string_view::npos) {
+    crWarned_ = true;
+    AddWarning(place, static_cast<std::uint32_t>(cr + 1),
+               "a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
+               "characters; convert the line ends to LF or CR LF");
+  }
+  if (writtenLength > Str255::kMax) {
+    AddWarning(place, static_cast<std::uint32_t>(Str255::kMax + 1),
+               "line of " + std::to_string(writtenLength) + " characters is cut at 255: the " +
+                   std::to_string(writtenLength - Str255::kMax) + " characters from this column on are dropped");
+  }
 }
 
 void DiagnosticLog::Add(Diagnostic diagnostic) {
@@ -261,6 +281,18 @@ void DiagnosticLog::Add(Diagnostic diagnostic) {
 std::vector<Diagnostic> DiagnosticLog::Sorted() const {
   std::vector<Diagnostic> out = collected_;
   std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    // A diagnostic of an included file stands where its INCLUDE stands,
+    // after what is said of the INCLUDE statement itself.
+    const std::size_t levels = std::min(a.includedAt.size(), b.includedAt.size());
+    for (std::size_t k = 0; k < levels; ++k) {
+      if (a.includedAt[k] != b.includedAt[k]) return a.includedAt[k] < b.includedAt[k];
+    }
+    if (a.includedAt.size() != b.includedAt.size()) {
+      const std::uint32_t aLine = a.includedAt.size() > levels ? a.includedAt[levels] : a.line;
+      const std::uint32_t bLine = b.includedAt.size() > levels ? b.includedAt[levels] : b.line;
+      if (aLine != bLine) return aLine < bLine;
+      return a.includedAt.size() < b.includedAt.size();
+    }
     if (a.line != b.line) return a.line < b.line;
     if (a.column != b.column) return a.column < b.column;
     return std::lexicographical_compare(

@@ -10,12 +10,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/str255.h"
+
 enum class Severity : std::uint8_t { Error, Warning, Note };
 
 struct DiagnosticNote {
   std::uint32_t line = 0;    // 1-based source line, 0 when the note has no line
   std::uint32_t column = 0;  // 1-based, 0 when none
   std::string text;          // "in expansion of macro NAME", "write JB"
+  std::string file;          // the included file the line is in; empty: the source
+  // A note of an included file: it was included at this line of this file
+  // (empty: the source), and the note reads "in file included from
+  // FILE:LINE" in place of its text.
+  std::uint32_t includedAtLine = 0;
+  std::string includedFrom;
 
   friend bool operator==(const DiagnosticNote&, const DiagnosticNote&) = default;
 };
@@ -29,22 +37,46 @@ struct Diagnostic {
   std::string message;       // "Label not defined", or the warning's text
   std::string text;          // what the console error line shows after the colon (may be empty)
   std::vector<DiagnosticNote> notes;
+  // The included file the line is in (empty: the source), and the lines of
+  // the INCLUDE statements that lead to it, from the source down, which
+  // place it in source order.
+  std::string file;
+  std::vector<std::uint32_t> includedAt;
 
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
+
+// Whether a byte of a text shown to a user is written as \xHH: a control
+// character (but a tab) or DEL, which could split a line or move a
+// terminal's cursor.
+constexpr bool ShownAsEscape(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
 
 // "FILE:LINE:COLUMN: error: MESSAGE: TEXT" and one line per note, each line
 // ending in LF; control characters (but a tab) are written as \xHH, so that
 // every diagnostic stays one line.
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
 
-// One macro expansion that is still being read: the macro's name and where
-// it was invoked (a source line for the outermost one, a body line of the
-// enclosing macro for the others).
+// A file the statements of a run are read from besides the source: one an
+// INCLUDE read, with the place of that INCLUDE. A record lasts as long as
+// the run, so a place may point at it after the file is read.
+struct SourceFile {
+  std::string name;                          // the path as found
+  const SourceFile* includedFrom = nullptr;  // none: the source
+  std::uint32_t includedAtLine = 0;
+};
+
+// One macro expansion that is still being read: the macro's name, where it
+// was invoked (a source line for the outermost one, a body line of the
+// enclosing macro for the others) and the file its body was read from.
 struct ExpansionFrame {
   std::string_view macroName;  // the name lives as long as the run's macro definitions
   std::uint32_t line = 0;
   std::uint32_t column = 0;
+  const SourceFile* invokedIn = nullptr;  // none: the source
+  const SourceFile* bodyIn = nullptr;
 };
 
 // Which field of a statement an error concerns; its column is the one the
@@ -60,11 +92,38 @@ struct FieldColumns {
   std::uint8_t operand2 = 0;
 };
 
-// The position of the statement being assembled and the diagnostics
-// collected so far. The pass driver keeps the line and the depth up to date
-// for every statement (a few stores, no allocation), and the text and the
-// columns while diagnostics are collected; the rest only works when a
-// diagnostic is made.
+// Where a statement comes from, as every report made of it names it: whoever
+// reads the line makes its place and hands it on with the statement, so no
+// report takes its place from state that someone else moved.
+struct SourcePlace {
+  std::uint32_t line = 0;     // its source line (a body line for an expansion line); 0: the command line
+  std::string_view lineText;  // the line as split (case folded, tabs made blanks), when collected
+  FieldColumns columns;       // when collected
+  std::uint32_t depth = 0;    // macro nesting depth
+  const SourceFile* file = nullptr;  // the included file the line is in; none: the source
+  // The expansions being read, outermost first; the first depth of them are
+  // the ones this statement comes from (later ones may begin while it is
+  // assembled, which never moves these).
+  const std::vector<ExpansionFrame>* frames = nullptr;
+
+  bool InExpansion() const { return depth != 0 && frames != nullptr && frames->size() >= depth; }
+  // The line and column of the operation as a diagnostic names them (the
+  // outermost invocation for an expansion line).
+  SourcePlace OfStatement() const;
+};
+
+// Records that an expansion one level deeper than the invoking statement
+// begins, of a macro whose body was read from bodyIn; the frames deeper
+// than it are over.
+void EnterExpansion(std::vector<ExpansionFrame>& frames, const SourcePlace& invokedAt, std::string_view macroName,
+                    const SourceFile* bodyIn = nullptr);
+
+// The column of a text in a line at or after a column, 0 when it is not
+// there.
+std::uint32_t ColumnOfText(std::string_view lineText, std::string_view text, std::uint32_t from);
+
+// The diagnostics collected over a run, each made at the place its caller
+// names; the log keeps no place of its own.
 class DiagnosticLog {
  public:
   // What is collected; nothing is by default.
@@ -74,60 +133,32 @@ class DiagnosticLog {
   // this many the rest are left out, and a note at the end says so.
   std::size_t maxDiagnostics = 100000;
 
-  // Where the statement being assembled comes from.
-  std::uint32_t line = 0;         // its source line (a body line for an expansion line)
-  std::uint32_t depth = 0;        // macro nesting depth; the frames below it are live
-  std::string_view lineText;      // the line as split (case folded, tabs made blanks)
-  FieldColumns columns;
-  std::vector<ExpansionFrame> frames;  // entry k: the expansion at depth k + 1
-
   bool Collecting() const { return collectErrors || collectWarnings; }
 
-  // A place a diagnostic can point at.
-  struct Place {
-    std::uint32_t line = 0;
-    std::string_view lineText;
-    FieldColumns columns;
-    std::uint32_t depth = 0;
-  };
-  Place Here() const { return {line, lineText, columns, depth}; }
-  void MoveTo(const Place& place) {
-    line = place.line;
-    lineText = place.lineText;
-    columns = place.columns;
-    depth = place.depth;
-  }
-  // The line and column of the current statement's operation as a
-  // diagnostic names them (the outermost invocation for an expansion line).
-  Place StatementPlace() const;
-  // An expansion at the given depth begins, invoked by the current
-  // statement; the frames deeper than it are over.
-  void EnterExpansion(std::uint32_t atDepth, std::string_view macroName) {
-    frames.resize(atDepth);
-    frames[atDepth - 1] = {macroName, line, atDepth == 1 ? columns.operation : 0u};
-  }
   // Pass 2 reports many errors of pass 1 again: from its start, an error
   // that pass 1 reported at the same place is not collected a second time.
   void BeginPass(int passNumber);
 
-  // Records an error of the current statement (when errors are collected),
-  // with a hint when the text shows an alias the language lacks. Its column
-  // is that of the field: the label for a name defined twice or differently,
-  // the operation for a bad instruction or block, and for an error of the
-  // operands the place where its text stands in the line as written (else
-  // the first operand, else the operation, else the first non-blank). A
-  // statement of an expansion points at the operation of the invocation.
-  void AddError(std::string_view message, std::string_view text, ErrorField field);
+  // Records an error at a column of a place (when errors are collected),
+  // with a hint when the text shows an alias the language lacks; column 0:
+  // the first non-blank of the line. A statement of an expansion points at
+  // the operation of the invocation.
+  void AddError(const SourcePlace& place, std::uint32_t column, std::string_view message, std::string_view text);
   // The same at a given line and column, without the hints.
   void AddErrorAt(std::uint32_t atLine, std::uint32_t atColumn, std::string_view message, std::string_view text);
-  // Records a warning at a column of the current statement (when warnings
-  // are collected); column 0: where the text stands among the operands.
-  void AddWarning(std::uint32_t column, std::string_view message, std::string_view text = {});
-  // Warns when a plain number of an element or operand does not fit in the
-  // 8 or 16 bits that are kept of it: -128 to 255 fit a byte (a signed or
-  // an unsigned one), -32768 to 65535 a word.
-  void WarnIfCut(std::int32_t value, unsigned bits, std::string_view text) {
-    if (collectWarnings) WarnOfCut(value, bits, text);
+  // Records a warning at a column of a place (when warnings are collected);
+  // column 0: the first non-blank of the line.
+  void AddWarning(const SourcePlace& place, std::uint32_t column, std::string_view message,
+                  std::string_view text = {});
+
+  // Warns of a source line just read, at its place, when it was cut
+  // (writtenLength: its characters as written, past 255), and, once a run,
+  // when its text holds a CR: the sign of a source whose line ends are CR
+  // alone, read as one long line.
+  void WarnOfReadLine(const SourcePlace& place, std::size_t writtenLength, std::string_view kept) {
+    if (collectWarnings && (writtenLength > Str255::kMax || (!crWarned_ && kept.find('\r') != kept.npos))) {
+      WarnOfLineEnds(place, writtenLength, kept);
+    }
   }
 
   // The diagnostics in source order: by line, then column, then the lines of
@@ -136,14 +167,8 @@ class DiagnosticLog {
   std::vector<Diagnostic> Sorted() const;
   const std::vector<Diagnostic>& Collected() const { return collected_; }
 
-  // The column of a text in the current line at or after a column, 0 when
-  // it is not there.
-  std::uint32_t ColumnOf(std::string_view text, std::uint32_t from) const;
-
  private:
-  Diagnostic MakeAtStatement(Severity severity, std::uint32_t column) const;
-  std::uint32_t OperandColumn(std::string_view text);
-  void WarnOfCut(std::int32_t value, unsigned bits, std::string_view text);
+  void WarnOfLineEnds(const SourcePlace& place, std::size_t writtenLength, std::string_view kept);
   void Add(Diagnostic diagnostic);
 
   std::vector<Diagnostic> collected_;
@@ -152,8 +177,5 @@ class DiagnosticLog {
   std::unordered_map<std::string, std::size_t> unmatched_;
   int pass_ = 1;
   bool leftOut_ = false;
-  // Texts of one statement are looked for from where the last one was found,
-  // so that the second of two equal elements is found as the second.
-  std::uint32_t searchLine_ = 0;
-  std::uint32_t searchFrom_ = 0;
+  bool crWarned_ = false;
 };

@@ -50,15 +50,24 @@ void DropTrailingReturn(Str255& line) {
 
 bool ReadLineFromBuffer(LineSource& source, Str255& line) {
   line.clear();
+  source.writtenLength = 0;
   if (source.ended || source.in == nullptr) return false;
   bool gotAny = false;
+  // A CR that ends the text taken is the line end's, not the line's.
+  char lastTaken = 0;
+  const auto endLength = [&] {
+    if (lastTaken == '\r') --source.writtenLength;
+  };
   for (;;) {
     if (source.blockPos == source.blockEnd && !FillBlock(source)) {
       // A throwing or failing stream buffer shows as eof here; tell it apart.
       source.in->setstate(std::ios::eofbit);
       if (source.in->bad()) throw RuntimeFailure{rtReadError};
       source.ended = true;
-      if (gotAny) DropTrailingReturn(line);
+      if (gotAny) {
+        DropTrailingReturn(line);
+        endLength();
+      }
       return gotAny;
     }
     const char* start = source.block.data() + source.blockPos;
@@ -80,6 +89,8 @@ bool ReadLineFromBuffer(LineSource& source, Str255& line) {
         line.AssignPadded(start, n);
       }
       gotAny = true;
+      source.writtenLength += n;
+      lastTaken = stop[-1];
     }
     if (stop == end) {
       source.blockPos = source.blockEnd;
@@ -87,6 +98,7 @@ bool ReadLineFromBuffer(LineSource& source, Str255& line) {
     }
     source.blockPos = static_cast<std::size_t>(stop - source.block.data()) + 1;
     DropTrailingReturn(line);
+    if (gotAny) endLength();
     if (*stop == kCtrlZ) {
       source.ended = true;
       return gotAny;
@@ -104,8 +116,10 @@ bool LineSource::ReadLine(Str255& line) {
     const char* start = block.data() + blockPos;
     const auto* stop = static_cast<const char*>(std::memchr(start, '\n', blockEnd - blockPos));
     if (stop != nullptr && stop != start) {
-      line.AssignPadded(start, static_cast<std::size_t>(stop - start));
+      const auto n = static_cast<std::size_t>(stop - start);
+      line.AssignPadded(start, n);
       DropTrailingReturn(line);
+      writtenLength = n - (stop[-1] == '\r' ? 1 : 0);
       blockPos += static_cast<std::size_t>(stop - start) + 1;
       ++lineNumber;
       return true;
@@ -156,6 +170,7 @@ void TextSink::WriteLine(std::string_view text) {
 }
 
 void TextSink::Flush() {
+  flushed += pending;
   if (out == nullptr) {
     pending = 0;
     return;

@@ -21,6 +21,9 @@ struct LineSource {
   std::istream* in = nullptr;
   bool ended = false;  // Ctrl-Z seen or end of stream reached
   std::uint32_t lineNumber = 0;  // of the line read last, 1-based; 0 before the first
+  // The characters of the line read last as written, its line end left
+  // out: past Str255::kMax the line was cut.
+  std::size_t writtenLength = 0;
 
   // Characters taken from the stream buffer but not yet read as lines. Only
   // what the buffer already holds is taken, so the buffer refills (and may
@@ -50,6 +53,10 @@ struct TextSink {
   // that the writers of statement lines can fill it in place.
   std::unique_ptr<char[]> buffer;
   std::size_t pending = 0;
+  std::size_t flushed = 0;  // characters handed to the stream (or dropped) so far
+
+  // Characters written so far, whether handed on or still pending.
+  std::size_t Written() const { return flushed + pending; }
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});

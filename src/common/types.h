@@ -63,6 +63,18 @@ constexpr int rtOutOfMemory = 203;
 // would run without end stops at a bound, and the report names it.
 enum class RunBound : std::uint8_t { None, Memory, MacroDepth, MacroLines, OutputSize };
 
+// What the statements of pass 2 from one source line wrote: the line (for a
+// line of a macro expansion, that of the outermost invocation) and the byte
+// ranges they added to the inline-code file and the listing. A front end
+// links a source line to its code with it.
+struct WrittenSpan {
+  std::uint32_t line = 0;
+  std::uint32_t inlBegin = 0;
+  std::uint32_t inlEnd = 0;
+  std::uint32_t prnBegin = 0;
+  std::uint32_t prnEnd = 0;
+};
+
 struct RuntimeFailure {
   int code;
   RunBound bound = RunBound::None;

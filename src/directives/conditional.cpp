@@ -10,12 +10,13 @@
 
 bool IsActive(const ConditionalState& state) { return state.active; }
 
-bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics, const Str255& operand1,
+bool HandleIf(ConditionalState& s, const Scope& scope, Reporter& diagnostics, const Str255& operand1,
               bool active) {
-  if (s.ifDepth == 0) {
-    const DiagnosticLog::Place place = diagnostics.log.StatementPlace();
+  if (s.ifDepth == s.fileFloor) {
+    const SourcePlace place = diagnostics.Place().OfStatement();
     s.openedAtLine = place.line;
     s.openedAtColumn = place.columns.operation;
+    s.openedIn = place.file;
   }
   ++s.ifDepth;
   if (active) {
@@ -30,8 +31,8 @@ bool HandleIf(ConditionalState& s, const Scope& scope, Diagnostics& diagnostics,
   return false;
 }
 
-bool HandleElse(ConditionalState& s, Diagnostics& diagnostics) {
-  if (s.ifDepth == 0) {
+bool HandleElse(ConditionalState& s, Reporter& diagnostics) {
+  if (s.ifDepth == s.fileFloor) {
     ReportError(diagnostics, ecElseWithoutIf, "");
     return true;
   }
@@ -41,8 +42,8 @@ bool HandleElse(ConditionalState& s, Diagnostics& diagnostics) {
   return false;
 }
 
-bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
-  if (s.ifDepth == 0) {
+bool HandleEndIf(ConditionalState& s, Reporter& diagnostics) {
+  if (s.ifDepth == s.fileFloor) {
     ReportError(diagnostics, ecEndifWithoutIf, "");
     return true;
   }
@@ -52,11 +53,40 @@ bool HandleEndIf(ConditionalState& s, Diagnostics& diagnostics) {
   return false;
 }
 
-void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics) {
-  if (state.ifDepth == 0) return;
-  DiagnosticLog::Place opened;
+namespace {
+
+void ReportUnclosed(const ConditionalState& state, Diagnostics& diagnostics) {
+  SourcePlace opened;
   opened.line = state.openedAtLine;
   opened.columns.operation = static_cast<std::uint8_t>(state.openedAtColumn);
-  diagnostics.log.MoveTo(opened);
-  ReportError(diagnostics, ecIfWithoutEndif, "");
+  opened.file = state.openedIn;
+  Reporter atOpening(diagnostics, opened);
+  ReportError(atOpening, ecIfWithoutEndif, "");
+}
+
+}  // namespace
+
+void CheckConditionalsClosed(const ConditionalState& state, Diagnostics& diagnostics) {
+  if (state.ifDepth != 0) ReportUnclosed(state, diagnostics);
+}
+
+ConditionalFileMark EnterConditionalFile(ConditionalState& s) {
+  const ConditionalFileMark mark{s.fileFloor, s.activeLevel, s.openedAtLine, s.openedAtColumn, s.openedIn};
+  s.fileFloor = s.ifDepth;
+  return mark;
+}
+
+void LeaveConditionalFile(ConditionalState& s, const ConditionalFileMark& mark, Diagnostics& diagnostics) {
+  if (s.ifDepth > s.fileFloor) {
+    ReportUnclosed(s, diagnostics);
+    // The flags up to the INCLUDE's level are as they were: a block of the
+    // file could change only its own.
+    s.ifDepth = s.fileFloor;
+    s.activeLevel = mark.activeLevel;
+    s.Update();
+  }
+  s.fileFloor = mark.floor;
+  s.openedAtLine = mark.openedAtLine;
+  s.openedAtColumn = mark.openedAtColumn;
+  s.openedIn = mark.openedIn;
 }

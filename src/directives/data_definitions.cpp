@@ -54,7 +54,7 @@ std::int32_t ReadByteElement(const DataRun& run, Str255& list) {
   TrimLeading(list);
   // Forward references are normal in pass 1; only pass 2 knows every name.
   if (run.passNumber == 2 && !ReportError(run.rendering.diagnostics, result.status, element) && result.status == 0)
-    run.rendering.diagnostics.log.WarnIfCut(result.value, 8, element);
+    run.rendering.diagnostics.WarnIfCut(result.value, 8, element);
   return result.value;
 }
 

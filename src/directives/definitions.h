@@ -16,7 +16,7 @@ struct DirectiveRun {
   std::int32_t& locationCounter;
   SymbolTable& symbols;
   MemoryBudget& memory;
-  Diagnostics& diagnostics;
+  Reporter& diagnostics;  // of the statement
 };
 
 // ORG: whether the origin was set (pass 2 marks it in the inline-code file).

@@ -29,7 +29,7 @@ SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
 
 // Nesting of definitions: a MACRO line opens one level, an ENDM closes one.
 int LevelChange(const SourceFields& fields) {
-  if (fields.operation == "MACRO") return 1;
+  if (fields.operation == kMacroWord) return 1;
   if (fields.operation == kEndOfMacroWord) return -1;
   return 0;
 }
@@ -48,7 +48,7 @@ bool MayChangeLevel(std::string_view line) {
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] != 'M' && line[i] != 'm') continue;
-    if (holdsAt(i, "MACRO") || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
+    if (holdsAt(i, kMacroWord) || (i >= 3 && holdsAt(i - 3, kEndOfMacroWord))) return true;
   }
   return false;
 }
@@ -72,28 +72,28 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   definition->name = name.str();
   definition->formals = formals;
   definition->nextLetter = 'A';
+  definition->file = run.file;
 
   int level = 1;
   while (level != 0 && !run.source.AtEnd()) {
     Str255 line;
     run.source.ReadLine(line);
-    SourceFields fields = SplitBodyLine(line, run.diagnostics.log.Collecting());
+    SourceFields fields = SplitBodyLine(line, run.diagnostics.Collecting());
     int change = LevelChange(fields);
     // What is said of a body line points at that line, not at the MACRO
     // statement being assembled.
-    const auto atBodyLine = [&](auto&& say) {
-      DiagnosticLog& log = run.diagnostics.log;
-      const DiagnosticLog::Place statement = log.Here();
-      log.MoveTo({run.source.lineNumber,
-                  line.view(),
-                  {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column},
-                  0});
-      say();
-      log.MoveTo(statement);
-    };
-    // The nested MACRO is a line of its own, read here and not as a statement.
-    if (change > 0) atBodyLine([&] { ReportError(run.diagnostics, ecDifferentMacros, fields.label); });
-    if (run.inspectLine) atBodyLine([&] { run.inspectLine(fields, line.view()); });
+    if (change > 0 || run.inspectLine || run.diagnostics.CollectingWarnings()) {
+      SourcePlace bodyLine;
+      bodyLine.line = run.source.lineNumber;
+      bodyLine.file = run.file;
+      bodyLine.lineText = line.view();
+      bodyLine.columns = {fields.labelColumn, fields.operationColumn, fields.operand1Column, fields.operand2Column};
+      Reporter reports(run.diagnostics.Run(), bodyLine);
+      // The nested MACRO is a line of its own, read here and not as a statement.
+      if (change > 0) ReportError(reports, ecDifferentMacros, fields.label);
+      if (run.inspectLine) run.inspectLine(reports, fields, line.view());
+      reports.Run().log.WarnOfReadLine(bodyLine, run.source.writtenLength, line.view());
+    }
     level += change;
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
@@ -130,7 +130,7 @@ void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255&
 void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, const Str255& actuals) {
   // A macro that invokes itself without end nests deeper with every round;
   // the depth bound ends it as the exhausted heap would.
-  std::uint32_t depth = run.lineDepth + 1;
+  std::uint32_t depth = run.invokedAt.depth + 1;
   if (depth > run.maxMacroDepth) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroDepth};
   if (definition.body.empty()) return;
   const std::size_t lines = definition.body.size();
@@ -151,7 +151,10 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
       --at;
     }
   }
-  run.log.EnterExpansion(depth, definition.name);
+  // Each level of nesting holds a frame as long as it is read: a recursion
+  // that ends only at a high depth bound would take memory without bound.
+  ReserveCharged(run.frames, depth, run.memory);
+  EnterExpansion(run.frames, run.invokedAt, definition.name, definition.file);
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);
@@ -167,21 +170,9 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
 }
 
 QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {
-  const std::size_t needed = lines_.size() + n;
-  if (needed > lines_.capacity()) {
-    std::size_t grown = 2 * lines_.capacity();
-    if (grown < needed) grown = needed;
-    // Near the bound a block that fits, though it does not double, lets
-    // the queue go on to the bound (once: the next growth cannot fit).
-    const std::size_t room = memory.used < memory.limit ? (memory.limit - memory.used) / sizeof(QueuedLine) : 0;
-    if (grown > room && needed <= room) grown = room;
-    const std::size_t grownBytes = grown * sizeof(QueuedLine);
-    ChargeMemory(memory, grownBytes);
-    lines_.reserve(grown);
-    ReleaseMemory(memory, charged_);
-    charged_ = grownBytes;
-  }
-  lines_.resize(needed);
+  ReserveCharged(lines_, lines_.size() + n, memory);
+  charged_ = lines_.capacity() * sizeof(QueuedLine);
+  lines_.resize(lines_.size() + n);
   return &lines_.back();
 }
 

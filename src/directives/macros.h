@@ -13,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "common/str255.h"
 #include "common/text_io.h"
+#include "isa/operation_words.h"
 #include "statement/split_line.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
@@ -48,10 +49,7 @@ class ExpansionQueue {
   // first of them; line k of the n is at index -k from it, as the lines are
   // kept in reverse order. The budget pays for the queue's whole block,
   // used or not, which is what the queue takes from the machine: taking a
-  // line gives nothing back. When the block grows (it doubles, or takes
-  // what is left near the bound), the lines move to a new one while the old
-  // one still exists, so both are charged before the move, and the old one
-  // given back after it.
+  // line gives nothing back (ReserveCharged).
   QueuedLine* PushFront(std::size_t n, MemoryBudget& memory);
 
   // Empties the queue and gives its block back to the budget.
@@ -67,23 +65,26 @@ class ExpansionQueue {
 
 // The operation word that ends a definition's body (it is no statement of
 // its own: only the definition reader looks for it).
-constexpr std::string_view kEndOfMacroWord = "ENDM";
+constexpr std::string_view kEndOfMacroWord = isa::KeywordOf(isa::Directive::EndMacro);
+constexpr std::string_view kMacroWord = isa::KeywordOf(isa::Directive::Macro);
 
 // The character put in place of a formal while its actual is inserted.
 constexpr char ParameterMark = '\x01';
 
 // What reading a definition needs of the run: the source its body comes
-// from, the symbols it is recorded in, the budget, where errors go, and the
-// run's store of definitions.
+// from, the symbols it is recorded in, the budget, the reports of the MACRO
+// statement (a body line's reports go to the same run, at that line), and
+// the run's store of definitions.
 struct MacroDefinitionRun {
   LineSource& source;
   SymbolTable& symbols;
   MemoryBudget& memory;
-  Diagnostics& diagnostics;
+  Reporter& diagnostics;
   std::vector<std::unique_ptr<MacroDefinition>>& definitions;
-  // Looks at each body line as written, with the diagnostics placed at it
-  // (the warnings about the text of a line); none: nothing looks.
-  std::function<void(const SourceFields& fields, std::string_view line)> inspectLine = {};
+  const SourceFile* file;  // the included file the body is read from; none: the source
+  // Looks at each body line as written, with reports placed at it (the
+  // warnings about the text of a line); none: nothing looks.
+  std::function<void(Reporter& reports, const SourceFields& fields, std::string_view line)> inspectLine = {};
 };
 
 // Pass 1: reads the body from the source up to the matching ENDM and records
@@ -92,15 +93,16 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
 // Pass 2: reads the body up to the matching ENDM and discards it.
 void SkipMacroDefinition(LineSource& source, SymbolTable& symbols, const Str255& name);
 
-// What an invocation needs of the run: the queue, the budget, the place of
-// the statements for diagnostics, and the bounds on nesting and on the lines
-// all expansions of the run may queue.
+// What an invocation needs of the run: the queue, the budget, the
+// expansions being read (for the places of their statements), where the
+// invocation stands, and the bounds on nesting and on the lines all
+// expansions of the run may queue.
 struct ExpansionRun {
   ExpansionQueue& queue;
   MemoryBudget& memory;
-  DiagnosticLog& log;                 // follows the expansions for the notes of a diagnostic
+  std::vector<ExpansionFrame>& frames;
   std::uint64_t& expandedLines;       // queued by the run so far
-  std::uint32_t lineDepth;            // of the invoking statement
+  const SourcePlace& invokedAt;       // its depth is that of the invoking statement
   std::uint32_t maxMacroDepth;
   std::uint64_t maxExpandedLines;
 };

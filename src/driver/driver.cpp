@@ -18,6 +18,11 @@
 #include <system_error>
 
 #include "assembly/context.h"
+#include "driver/console_stream.h"
+#include "driver/make_dependencies.h"
+#include "driver/console_text.h"
+#include "driver/disassemble_command.h"
+#include "driver/disk_includes.h"
 #include "driver/options.h"
 #include "driver/output_files.h"
 #include "driver/paths.h"
@@ -29,6 +34,7 @@ namespace {
 constexpr std::string_view kBannerRest = "  8086 inline assembler for Pascal and Modula-2";
 constexpr std::string_view kUsageHead =
     "Usage: zarvo [OPTION]... [SOURCE [COMMENTS [LANGUAGE]]]\n"
+    "   or: zarvo --disassemble [OPTION]... FILE\n"
     "\n"
     "  SOURCE    the source file (default extension .SRC); - reads standard input\n"
     "  COMMENTS  Y: copy the source into the inline-code file as comments\n"
@@ -39,8 +45,12 @@ constexpr std::string_view kUsageHead =
     "With SOURCE -, the inline code goes to standard output, the listing only\n"
     "with -l, and the console report to standard error.\n"
     "\n"
-    "Options come before SOURCE; -- ends them. The later of two settings counts,\n"
-    "and COMMENTS and LANGUAGE, when given, count over -c, -p and -m.\n";
+    "Options may stand before, between or after the parameters; -- ends them.\n"
+    "The later of two settings counts, and COMMENTS and LANGUAGE, when given,\n"
+    "count over -c, -p and -m. One run assembles one source.\n"
+    "\n"
+    "With --disassemble, FILE (- for standard input) is a Pascal or Modula-2\n"
+    "text whose INLINE( or CODE ( statements are written back as ZARVO source.\n";
 constexpr std::string_view kUsageHint = "Try 'zarvo --help' for more information.\n";
 
 // How the report names the streams and a missing output.
@@ -48,16 +58,23 @@ constexpr std::string_view kShownStandardInput = "<stdin>";
 constexpr std::string_view kShownStandardOutput = "<stdout>";
 constexpr std::string_view kShownNoOutput = "<none>";
 
-// The line --diagnostics adds to a run-time error report, in plain words.
+// How the report names the streams a failure can be on.
+constexpr std::string_view kNamedStandardInput = "standard input";
+constexpr std::string_view kNamedStandardOutput = "standard output";
+constexpr std::string_view kNamedStandardError = "standard error";
+constexpr std::string_view kNamedConsole = "the console";
+
+// The line --diagnostics adds to a run-time error report, in plain words,
+// after what failed on which file.
 struct RuntimeExplanation {
   int code;
   std::string_view text;
 };
 constexpr RuntimeExplanation kRuntimeExplanations[] = {
-    {rtPathNotFound, "an output file cannot be created: its directory does not exist"},
-    {rtAccessDenied, "an output file cannot be created or replaced: access denied"},
-    {rtReadError, "reading the source failed"},
-    {rtWriteError, "writing an output or the console failed (a full disk, a file size limit, a closed console)"},
+    {rtPathNotFound, "its directory does not exist"},
+    {rtAccessDenied, "access denied"},
+    {rtReadError, "a read error"},
+    {rtWriteError, "the data cannot be stored (a full disk, a file size limit)"},
     {rtOutOfMemory, "the system has no more memory for the run"},
 };
 
@@ -74,6 +91,7 @@ struct OutputPlan {
   OutputKind kind = OutputKind::File;
   std::string path;      // the full path of a file
   std::string openPath;  // the same file as it is opened (OpenPath)
+  std::string written;   // the file as the user named it, for messages and make rules
 };
 
 // Where a run on the command line reads and writes, settled before anything
@@ -82,6 +100,7 @@ struct RunPlan {
   bool fromStandardInput = false;
   OutputPlan inl;
   OutputPlan prn;
+  OutputPlan dependencies{OutputKind::None, {}, {}, {}};  // -MD: the make rule
   // A filter keeps standard output for its output: the report goes aside.
   bool ReportAside() const {
     return fromStandardInput || inl.kind == OutputKind::StandardOutput || prn.kind == OutputKind::StandardOutput;
@@ -129,6 +148,7 @@ struct RunFiles {
   std::istringstream sourceText;  // the source read from standard input
   PendingOutput inl;
   PendingOutput prn;
+  PendingOutput dependencies;
   HeldOutput inlHeld;
   HeldOutput prnHeld;
   std::ostream inlText{&inlHeld};
@@ -175,35 +195,9 @@ std::string Shown(const OutputPlan& output) {
   return output.path;
 }
 
-OutputPlan PlanOutput(const std::optional<std::string>& named, const std::string& besideSource,
-                      const std::string& openBesideSource, const DriverIo& io) {
-  if (!named) return {OutputKind::File, besideSource, openBesideSource};
-  if (*named == kStandardStream) return {OutputKind::StandardOutput, {}, {}};
-  std::string full = ExpandPath(*named, io.workingDir);
-  std::string open = OpenPath(*named, full, io.workingDir);
-  return {OutputKind::File, full, open};
-}
-
-// Where the outputs of a run on the command line go: beside the source, or
-// as the options say.
-RunPlan PlanRun(const CommandLine& line, const DriverIo& io) {
-  RunPlan plan;
-  if (line.positionals.empty()) return plan;
-  plan.fromStandardInput = line.positionals[0] == kStandardStream;
-  RunPaths beside;
-  if (!plan.fromStandardInput) beside = DerivePaths(line.positionals[0], io.workingDir);
-  plan.inl = PlanOutput(line.inlinePath, beside.inl, beside.openInl, io);
-  plan.prn = PlanOutput(line.listingPath, beside.prn, beside.openPrn, io);
-  if (plan.fromStandardInput) {
-    if (!line.inlinePath) plan.inl = {OutputKind::StandardOutput, {}, {}};
-    if (!line.listingPath) plan.prn = {OutputKind::None, {}, {}};
-  }
-  if (line.noListing) plan.prn = {OutputKind::None, {}, {}};
-  return plan;
-}
-
 // The source's name in diagnostics: as the user wrote it, with the file name
 // that was opened (the ".SRC" or ".src" added), so that an editor finds it.
+// The outputs beside the source are named the same way.
 std::string DiagnosticName(const std::string& written, const std::string& opened) {
   std::string name = written;
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -213,6 +207,69 @@ std::string DiagnosticName(const std::string& written, const std::string& opened
   if (last == "." || last == "..") return opened;
   name.erase(slash == std::string::npos ? 0 : slash + 1);
   return name + std::filesystem::path(opened).filename().string();
+}
+
+// A file named on the command line.
+OutputPlan PlanNamedFile(const std::string& named, const DriverIo& io) {
+  std::string full = ExpandPath(named, io.workingDir);
+  std::string open = OpenPath(named, full, io.workingDir);
+  return {OutputKind::File, full, open, named};
+}
+
+OutputPlan PlanOutput(const std::optional<std::string>& named, const std::string& sourceWritten,
+                      const std::string& besideSource, const std::string& openBesideSource, const DriverIo& io) {
+  if (!named) return {OutputKind::File, besideSource, openBesideSource, DiagnosticName(sourceWritten, besideSource)};
+  if (*named == kStandardStream) return {OutputKind::StandardOutput, {}, {}, std::string(kNamedStandardOutput)};
+  return PlanNamedFile(*named, io);
+}
+
+// The name with its extension (from the last dot of its last part) replaced.
+std::string WithExtension(const std::string& name, std::string_view extension) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? name.substr(0, dot) : name) + std::string(extension);
+}
+
+// The dependency file of -MD: the one -MF names, else NAME.d beside the
+// inline-code file, or beside the source when the inline code goes to
+// standard output. A filter's names all are streams: it needs -MF.
+bool PlanDependencies(const CommandLine& line, RunPlan& plan, const DriverIo& io) {
+  if (!line.dependencies) return true;
+  if (line.dependencyPath) {
+    plan.dependencies = PlanNamedFile(*line.dependencyPath, io);
+    return true;
+  }
+  std::string beside;
+  if (plan.inl.kind == OutputKind::File) {
+    beside = plan.inl.written;
+  } else if (!plan.fromStandardInput) {
+    beside = line.positionals[0];
+  } else {
+    return false;
+  }
+  plan.dependencies = PlanNamedFile(WithExtension(beside, ".d"), io);
+  return true;
+}
+
+// Where the outputs of a run on the command line go: beside the source, or
+// as the options say.
+RunPlan PlanRun(const CommandLine& line, const DriverIo& io) {
+  RunPlan plan;
+  if (line.positionals.empty()) return plan;
+  const std::string& source = line.positionals[0];
+  plan.fromStandardInput = source == kStandardStream;
+  RunPaths beside;
+  if (!plan.fromStandardInput) beside = DerivePaths(source, io.workingDir);
+  plan.inl = PlanOutput(line.inlinePath, source, beside.inl, beside.openInl, io);
+  plan.prn = PlanOutput(line.listingPath, source, beside.prn, beside.openPrn, io);
+  const OutputPlan standardOutput{OutputKind::StandardOutput, {}, {}, std::string(kNamedStandardOutput)};
+  if (plan.fromStandardInput) {
+    if (!line.inlinePath) plan.inl = standardOutput;
+    if (!line.listingPath) plan.prn = {OutputKind::None, {}, {}, {}};
+  }
+  if (line.noListing) plan.prn = {OutputKind::None, {}, {}, {}};
+  return plan;
 }
 
 // Why the source cannot be opened, in the words of --diagnostics.
@@ -247,29 +304,67 @@ std::string ReadAllInput(int fd, std::size_t bound, bool& pastBound) {
   }
 }
 
-// Writes a finished output to standard output; a failure is a write error.
-void WriteStandardOutput(const DriverIo& io, const HeldOutput& held) {
-  *io.console << held.text;
-  io.console->flush();
-  if (!*io.console) throw RuntimeFailure{rtWriteError};
+// Writes a finished output to standard output; a failure is a write error,
+// also when the reader has gone (the output is lost then).
+void WriteStandardOutput(const DriverIo& io, const HeldOutput& held, std::string_view& reason) {
+  std::ostream& out = io.standardOutput != nullptr ? *io.standardOutput : *io.console;
+  errno = 0;
+  out << held.text;
+  out.flush();
+  if (out) return;
+  if (errno == EPIPE) reason = "its reader has gone";
+  throw RuntimeFailure{rtWriteError};
 }
+
+// What a run-time failure was doing, and on which file as the user named
+// it; no operation when the failure concerns no file (memory).
+struct FailureSubject {
+  std::string_view operation;  // "create", "write", "rename to" or "read"
+  std::string name;
+  std::string_view reason = {};  // when it says more than the run-time error's explanation
+};
 
 // What the report of a run that ends early still needs.
 struct RunRecord {
   std::string sourceName;  // the source as diagnostics name it
   bool diagnosticsShown = false;
+  std::size_t warnings = 0;     // among the diagnostics shown
   bool inputPastBound = false;  // standard input was larger than the memory bound
+  FailureSubject subject;       // set before each step that may fail; empty during the passes
+  std::string outputsApart;     // what each output holds after a commit that failed halfway
 };
 
 // The diagnostics the run collected, on standard error; once, also when a
-// run-time failure ends the run halfway.
-void ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
-  if (record.diagnosticsShown) return;
+// run-time failure ends the run halfway. False when they could not all be
+// written.
+bool ShowDiagnostics(const AsmContext& ctx, const DriverIo& io, RunRecord& record) {
+  if (record.diagnosticsShown) return true;
   record.diagnosticsShown = true;
-  for (const Diagnostic& diagnostic : CollectedDiagnostics(ctx)) {
+  const std::vector<Diagnostic> diagnostics = CollectedDiagnostics(ctx);
+  if (diagnostics.empty()) return true;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.severity == Severity::Warning) ++record.warnings;
     *io.errors << FormatDiagnostic(record.sourceName, diagnostic);
   }
   io.errors->flush();
+  return io.errors->good();
+}
+
+// The make rule of the run: its file outputs (or the -MT targets) depend on
+// the source and every file it included.
+std::string DependencyFileText(const CommandLine& line, const RunPlan& plan, const RunRecord& record,
+                               const std::vector<std::string>& included) {
+  DependencyRule rule;
+  rule.targets = line.dependencyTargets;
+  if (rule.targets.empty()) {
+    for (const OutputPlan* output : {&plan.inl, &plan.prn}) {
+      if (output->kind == OutputKind::File) rule.targets.push_back(MakeQuoted(output->written));
+    }
+  }
+  if (!plan.fromStandardInput) rule.prerequisites.push_back(record.sourceName);
+  rule.prerequisites.insert(rule.prerequisites.end(), included.begin(), included.end());
+  rule.phonyIncluded = line.phonyTargets;
+  return DependencyText(rule);
 }
 
 // Reads the typed source name; an empty one aborts the run.
@@ -298,7 +393,7 @@ RunLimits LimitsOf(const CommandLine& line) {
   return limits;
 }
 
-int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const DriverIo& io, const RunLimits& limits,
+int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const DriverIo& io, const RunLimits& limits,
              RunFiles& files, RunRecord& record) {
   const FileOps& ops = io.files != nullptr ? *io.files : SystemFileOps();
   const bool report = !line.quiet;
@@ -319,8 +414,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
       return kExitAborted;
     }
     paths = DerivePaths(name, io.workingDir);
-    plan.inl = {OutputKind::File, paths.inl, paths.openInl};
-    plan.prn = {OutputKind::File, paths.prn, paths.openPrn};
+    sourceName = DiagnosticName(name, paths.source);
+    plan.inl = {OutputKind::File, paths.inl, paths.openInl, DiagnosticName(name, paths.inl)};
+    plan.prn = {OutputKind::File, paths.prn, paths.openPrn, DiagnosticName(name, paths.prn)};
     ShowPathReport(ctx, paths);
     ctx.console.Write("Sourcecode as comment: (Y/N)?");
     ctx.console.Flush();
@@ -354,6 +450,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   }
 
   if (plan.fromStandardInput) {
+    record.subject = {"read", std::string(kNamedStandardInput)};
     files.sourceText.str(ReadAllInput(io.keyboard, limits.memoryLimit, record.inputPastBound));
     ctx.source.in = &files.sourceText;
   } else {
@@ -373,7 +470,7 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
     }
     ctx.source.in = &files.source;
   }
-  const OutputPlan* outputs[] = {&plan.inl, &plan.prn};
+  const OutputPlan* outputs[] = {&plan.inl, &plan.prn, &plan.dependencies};
   for (const OutputPlan* output : outputs) {
     if (output->kind == OutputKind::File && !plan.fromStandardInput && SameFile(paths.openSource, output->openPath)) {
       if (report) ctx.console.WriteLine();
@@ -383,14 +480,25 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
       return kExitSourceIsOutput;
     }
   }
-  if (plan.inl.kind == OutputKind::File && plan.prn.kind == OutputKind::File &&
-      SameFile(plan.inl.openPath, plan.prn.openPath)) {
-    if (report) ctx.console.WriteLine();
-    ctx.console.Flush();
-    *io.errors << "zarvo: the inline-code file and the listing are both " << plan.inl.path
-               << "; nothing was written\n";
-    io.errors->flush();
-    return kExitSourceIsOutput;
+  struct NamedOutput {
+    const OutputPlan& plan;
+    std::string_view name;
+  };
+  const NamedOutput named[] = {
+      {plan.inl, "the inline-code file"}, {plan.prn, "the listing"}, {plan.dependencies, "the dependency file"}};
+  for (std::size_t i = 0; i < std::size(named); ++i) {
+    for (std::size_t j = i + 1; j < std::size(named); ++j) {
+      if (named[i].plan.kind != OutputKind::File || named[j].plan.kind != OutputKind::File ||
+          !SameFile(named[i].plan.openPath, named[j].plan.openPath)) {
+        continue;
+      }
+      if (report) ctx.console.WriteLine();
+      ctx.console.Flush();
+      *io.errors << "zarvo: " << named[i].name << " and " << named[j].name << " are both " << named[i].plan.path
+                 << "; nothing was written\n";
+      io.errors->flush();
+      return kExitSourceIsOutput;
+    }
   }
   struct Target {
     const OutputPlan& plan;
@@ -404,6 +512,8 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   for (const Target& target : targets) {
     switch (target.plan.kind) {
       case OutputKind::File:
+        record.subject = {"create", target.plan.written};
+        target.file.name = target.plan.path;
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         break;
@@ -416,30 +526,61 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
         break;
     }
   }
+  if (plan.dependencies.kind == OutputKind::File) {
+    record.subject = {"create", plan.dependencies.written};
+    files.dependencies.name = plan.dependencies.path;
+    CreatePendingOutput(files.dependencies, plan.dependencies.openPath, ops, limits.outputLimit);
+  }
+  record.subject = {};
   if (report) ctx.console.WriteLine();
 
+  // With --strict, warnings that fail the run are shown, so that it says
+  // why it failed.
+  const bool warningsFail = line.strict && line.fatalWarnings;
   AssemblyOptions options;
   options.language = ctx.language;
   options.sourceAsComment = ctx.sourceAsComment;
   options.collectDiagnostics = line.diagnostics;
-  options.warnings = line.warnings;
+  options.warnings = line.warnings || warningsFail;
   options.quiet = line.quiet;
+  // The diagnostics on standard error report each error once; the console
+  // repeating them would give an editor that reads both streams each twice.
+  options.errorLinesOnConsole = !line.diagnostics;
   options.predefines = line.defines;
+  const DiskIncludeFiles includeFiles(ops, line.includeDirs);
+  options.includeFiles = &includeFiles;
+  if (!plan.fromStandardInput) options.sourcePath = paths.openSource;
   ApplyOptions(ctx, options);
   AssembleSource(ctx);
-  ShowDiagnostics(ctx, io, record);
+  // Diagnostics asked for and lost (a full or closed standard error) fail
+  // the run as a failed console write does.
+  if (!ShowDiagnostics(ctx, io, record)) {
+    record.subject = {"write", std::string(kNamedStandardError)};
+    throw RuntimeFailure{rtWriteError};
+  }
   ctx.prn.Flush();
   ctx.inl.Flush();
   // Under --strict a faulty run keeps the previous inline code, so that a
-  // build tool sees it out of date and runs again.
-  const bool keepPreviousInline = line.strict && ctx.diagnostics.errorCount > 0;
-  if (keepPreviousInline) DiscardPendingOutput(files.inl);
+  // build tool sees it out of date and runs again; its make rule stays with
+  // it.
+  const bool keepPreviousInline =
+      line.strict && (ctx.diagnostics.errorCount > 0 || (warningsFail && record.warnings > 0));
+  if (keepPreviousInline) {
+    DiscardPendingOutput(files.inl);
+    DiscardPendingOutput(files.dependencies);
+  } else if (plan.dependencies.kind == OutputKind::File) {
+    files.dependencies.stream << DependencyFileText(line, plan, record, ctx.includedFiles);
+  }
   // Made before the outputs are put in place, so that a lack of memory
   // cannot end a run whose outputs are already new.
   const std::string total = std::to_string(ctx.diagnostics.errorCount) + " Errors.";
-  CommitPendingOutputs({&files.prn, &files.inl});
-  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld);
-  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) WriteStandardOutput(io, files.inlHeld);
+  CommitPendingOutputs({&files.prn, &files.inl, &files.dependencies});
+  record.subject = {"write", std::string(kNamedStandardOutput)};
+  if (plan.prn.kind == OutputKind::StandardOutput) WriteStandardOutput(io, files.prnHeld, record.subject.reason);
+  if (plan.inl.kind == OutputKind::StandardOutput && !keepPreviousInline) {
+    WriteStandardOutput(io, files.inlHeld, record.subject.reason);
+  }
+  record.subject = {};
 
   if (report) {
     ctx.console.WriteLine();
@@ -450,17 +591,47 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan plan, const Drive
   return keepPreviousInline ? kExitStrictErrors : 0;
 }
 
+// What failed where, when the failure happened during the passes or while
+// the outputs were put in place: the output whose write or rename failed,
+// else standard output or the console; the source for a read.
+FailureSubject SubjectOfFailure(int code, const RunPlan& plan, const RunFiles& files, const RunRecord& record) {
+  if (!record.subject.operation.empty()) return record.subject;
+  if (code == rtOutOfMemory) return {};
+  if (code == rtReadError) {
+    return {"read", plan.fromStandardInput ? std::string(kNamedStandardInput) : record.sourceName};
+  }
+  struct Written {
+    const PendingOutput& file;
+    const OutputPlan& plan;
+  };
+  const Written written[] = {{files.inl, plan.inl}, {files.prn, plan.prn}, {files.dependencies, plan.dependencies}};
+  for (const Written& output : written) {
+    if (output.file.failedStep == FileStep::Rename) return {"rename to", output.plan.written};
+    if (output.file.failedStep || output.file.buffer.writeError != 0 || output.file.buffer.limitReached) {
+      return {"write", output.plan.written};
+    }
+  }
+  if (files.inlHeld.refused || files.prnHeld.refused) return {"write", std::string(kNamedStandardOutput)};
+  return {"write", std::string(kNamedConsole)};
+}
+
 int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo& io, RunRecord& record,
-                       int code, std::string_view bound) {
+                       int code, std::string_view bound, const FailureSubject& subject) {
   FlushQuietly(ctx.console);
   ShowDiagnostics(ctx, io, record);
   *io.errors << "Runtime error " << code << ": " << RuntimeErrorReason(code) << "\n";
+  // Outputs that could not be kept together are named first: that is what
+  // the user must act on.
+  *io.errors << record.outputsApart;
+  std::string failed;
+  if (!subject.operation.empty()) failed = "cannot " + std::string(subject.operation) + " " + subject.name + ": ";
   // A bound that ended the run is named, which says more than the
   // explanation of the number.
   if (!bound.empty()) {
-    *io.errors << "zarvo: " << bound << "\n";
+    *io.errors << "zarvo: " << failed << bound << "\n";
   } else if (line.diagnostics) {
-    *io.errors << "zarvo: " << ExplainRuntimeError(code) << " (run-time error " << code << ")\n";
+    const std::string_view reason = subject.reason.empty() ? ExplainRuntimeError(code) : subject.reason;
+    *io.errors << "zarvo: " << failed << reason << " (run-time error " << code << ")\n";
   }
   io.errors->flush();
   return code;
@@ -473,8 +644,13 @@ void ShowUsage(const DriverIo& io) {
 
 }  // namespace
 
-int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
-  const CommandLine line = ParseCommandLine(params);
+namespace {
+
+int RunShown(const std::vector<std::string>& params, const DriverIo& io) {
+  CommandLine line = ParseCommandLine(params);
+  if (!line.disassemble) {
+    RefuseFilesAsSettings(line, [&](const std::string& name) { return NamesExistingFile(name, io.workingDir); });
+  }
   switch (line.action) {
     case CommandAction::Help:
       ShowUsage(io);
@@ -490,9 +666,22 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     case CommandAction::Run:
       break;
   }
-  const RunPlan plan = PlanRun(line, io);
+  if (line.disassemble) return RunDisassemble(line, io);
+  RunPlan plan = PlanRun(line, io);
   if (plan.inl.kind == OutputKind::StandardOutput && plan.prn.kind == OutputKind::StandardOutput) {
     *io.errors << "zarvo: the inline code and the listing cannot both go to standard output\n" << kUsageHint;
+    io.errors->flush();
+    return kExitUsage;
+  }
+  if (!PlanDependencies(line, plan, io)) {
+    *io.errors << "zarvo: the dependency file needs a name (-MF FILE) when the inline code goes to standard output\n"
+               << kUsageHint;
+    io.errors->flush();
+    return kExitUsage;
+  }
+  if (line.dependencies && line.dependencyTargets.empty() && plan.inl.kind != OutputKind::File &&
+      plan.prn.kind != OutputKind::File) {
+    *io.errors << "zarvo: the dependencies need a target (-MT TARGET) when no output is a file\n" << kUsageHint;
     io.errors->flush();
     return kExitUsage;
   }
@@ -503,17 +692,27 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
     *io.errors << "Runtime error " << rtOutOfMemory << ": " << RuntimeErrorReason(rtOutOfMemory) << "\n";
     return rtOutOfMemory;
   }
-  ctx->console.out = plan.ReportAside() ? io.errors : io.console;
   const RunLimits limits = LimitsOf(line);
+  std::ostream* const consoleStream = plan.ReportAside() ? io.errors : io.console;
+  ShownText consoleText(consoleStream, false, limits.outputLimit);
+  ConsoleBuffer consoleBuffer(consoleText.stream.rdbuf());
+  std::ostream console(&consoleBuffer);
+  ctx->console.out = &console;
   ApplyRunLimits(*ctx, limits);
   RunRecord record;
   int code = 0;
+  bool completed = false;
   RunBound bound = RunBound::None;
+  FailureSubject subject;
   {
     // The files close (and uncommitted outputs vanish) before the report.
     RunFiles files;
     try {
-      return Assemble(*ctx, line, plan, io, limits, files, record);
+      code = Assemble(*ctx, line, plan, io, limits, files, record);
+      completed = true;
+    } catch (const OutputsApart& apart) {
+      code = apart.code;
+      record.outputsApart = apart.report;
     } catch (const RuntimeFailure& failure) {
       code = failure.code;
       bound = failure.bound;
@@ -534,9 +733,36 @@ int RunDriver(const std::vector<std::string>& params, const DriverIo& io) {
       // Only the source is read through a file stream that can throw.
       code = rtReadError;
     }
+    // A bound that is not an output's concerns no file.
+    if (!completed && (bound == RunBound::None || bound == RunBound::OutputSize)) {
+      subject = SubjectOfFailure(code, plan, files, record);
+    }
+    if (record.inputPastBound) subject = {};
   }
-  const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
-                                                       std::to_string(limits.memoryLimit >> 20) + " MiB"
-                                                 : DescribeBound(bound, limits);
-  return ReportRuntimeError(*ctx, line, io, record, code, named);
+  if (!completed) {
+    const std::string named = record.inputPastBound ? "standard input is larger than the memory bound of " +
+                                                         std::to_string(limits.memoryLimit >> 20) + " MiB"
+                                                   : DescribeBound(bound, limits);
+    code = ReportRuntimeError(*ctx, line, io, record, code, named, subject);
+  }
+  if (consoleText.buffer.LeftOut() > 0) {
+    *consoleStream << "zarvo: " << consoleText.buffer.LeftOut() << " more bytes of console text past the bound of "
+                   << consoleText.buffer.Limit() << " bytes were left out (--max-output SIZE)\n";
+    consoleStream->flush();
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunDriver(const std::vector<std::string>& params, const DriverIo& given) {
+  // What the program shows goes through streams that keep a terminal safe;
+  // an output sent to standard output is written as it is.
+  ShownText console(given.console, given.consoleIsTerminal);
+  ShownText errors(given.errors, given.errorsIsTerminal);
+  DriverIo io = given;
+  io.console = &console.stream;
+  io.errors = &errors.stream;
+  io.standardOutput = given.console;
+  return RunShown(params, io);
 }

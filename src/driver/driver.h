@@ -25,6 +25,13 @@ struct DriverIo {
   bool keyboardEchoes = false;   // the typed name already shows on the console
   std::ostream* console = nullptr;
   std::ostream* errors = nullptr;
+  // The console and standard error are terminals: control characters in the
+  // text shown there are written as \xHH (an output sent to standard output
+  // never changes).
+  bool consoleIsTerminal = false;
+  bool errorsIsTerminal = false;
+  // Where an output sent to standard output goes; none: the console.
+  std::ostream* standardOutput = nullptr;
   // The full path of the working directory, for the report; empty when the
   // system cannot name it (deeper than a path may be long). Relative names
   // are opened relative to the process's working directory either way.

@@ -1,10 +1,11 @@
-// The command line of a run: GNU-style options before the positional
-// parameters, read through one table of option rows that also gives the
-// option part of the usage text.
+// The command line of a run: GNU-style options anywhere among the
+// positional parameters, read through one table of option rows that also
+// gives the option part of the usage text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,11 @@ struct CommandLine {
   CommandAction action = CommandAction::Run;
   std::string refusal;  // Refused: the one-line reason, without the program name
 
-  // True when anything came before the positional parameters (an option or
-  // "--"); then there are no prompts and SOURCE must be given.
+  // True when the line holds an option or "--"; then there are no prompts
+  // and SOURCE must be given.
   bool optionsGiven = false;
-  // SOURCE [COMMENTS [LANGUAGE]], as before the options existed.
+  // SOURCE [COMMENTS [LANGUAGE]], in the order given, wherever the options
+  // stand among them.
   std::vector<std::string> positionals;
 
   std::optional<std::string> inlinePath;   // -o FILE; "-" is standard output
@@ -36,21 +38,47 @@ struct CommandLine {
   std::optional<TargetLanguage> language;  // -p, -m: the last one counts
   bool comments = false;                   // -c
   std::vector<Predefine> defines;          // -D, in order, each checked by the core
+  std::vector<std::string> includeDirs;    // -I, in order
   bool quiet = false;
   bool strict = false;
   bool diagnostics = false;
   bool warnings = false;  // -w, or implied by --diagnostics
+  bool fatalWarnings = false;  // --fatal-warnings, -Werror: counts with --strict only
+  // Make dependencies: -MD, or -MF FILE (which names the file); -MT
+  // TARGET, given once or more, replaces the outputs as targets; -MP adds
+  // a phony target per included file.
+  bool dependencies = false;
+  std::optional<std::string> dependencyPath;
+  std::vector<std::string> dependencyTargets;
+  bool phonyTargets = false;
   std::optional<std::uint32_t> macroDepth;
   std::optional<std::uint64_t> macroLines;
   std::optional<std::uint64_t> maxOutput;
+
+  // --disassemble: SOURCE is a host text (or with --binary raw bytes) to be
+  // written back as source, to standard output or to -o FILE.
+  bool disassemble = false;
+  bool binary = false;
+  std::optional<std::uint16_t> origin;     // --origin N
+  bool exact = false;                      // --exact
+  std::optional<std::size_t> statement;    // --statement N
 };
 
-// Reads the options up to the first parameter that is not one ("-" alone is
-// a parameter: the source from standard input), or up to "--". Short
-// options may be grouped (-qp) and take their argument attached (-oFILE) or
-// as the next parameter; long options take it after "=" or as the next
-// parameter. Help and version end the reading where they stand.
+// Reads the options wherever they stand, up to "--"; every other parameter
+// is positional ("-" alone is one: the source from standard input), and a
+// fourth is refused. Short options may be grouped (-qp) and take their
+// argument attached (-oFILE) or as the next parameter; long options take it
+// after "=" or as the next parameter; the options of one dash and several
+// letters (-MD, -MF FILE, -Werror) stand alone and take theirs attached or
+// next. Help and version end the reading where they stand.
 CommandLine ParseCommandLine(const std::vector<std::string>& params);
+
+// Refuses a COMMENTS or LANGUAGE parameter that names an existing file (as
+// the shell makes of "zarvo *.src"), unless it is one of the documented
+// words: letters, digits and "-" only, beginning with Y, N, P or M in
+// either case ("Yes", "pascal", "Modula-2"), which keep their meaning even
+// when a file has that name.
+void RefuseFilesAsSettings(CommandLine& line, const std::function<bool(const std::string&)>& namesFile);
 
 // The option part of the usage text, one line or more per option row.
 std::string OptionHelp();

@@ -11,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "common/types.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kNameTries = 100;
+// The most outputs one commit puts in place.
+constexpr std::size_t kMaxOutputs = 4;
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 // The temporary file's name: hidden, and as long for every output, so that
 // any output name the file system takes works.
@@ -107,7 +110,7 @@ void ForgetOnStop(const std::string& path) {
 
 // How an output was put into place while the outputs are committed, and so
 // how it is put back.
-enum class Placed : std::uint8_t { No, Exchanged, RenamedNew, RenamedKept, RenamedOver };
+enum class Placed : std::uint8_t { No, Exchanged, RenamedNew, RenamedKept };
 
 // Closes the file and tells how its writing went: 0, or the run-time error.
 int FinishFile(PendingOutput& output, RunBound& bound) {
@@ -159,27 +162,77 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
 
 PendingOutput::~PendingOutput() { DiscardPendingOutput(*this); }
 
+namespace {
+
+// A chain of links longer than this is a loop, as the system takes it.
+constexpr int kMaxLinkHops = 40;
+
+// The file a chain of symbolic links at path leads to, by name (path itself
+// when it is no link); the file need not exist.
+std::string LinkTarget(std::string path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char text[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), text, sizeof text);
+    if (n < 0) throw RuntimeFailure{RuntimeErrorFor(FileStep::Open, errno)};
+    if (static_cast<std::size_t>(n) >= sizeof text) throw RuntimeFailure{rtPathNotFound};
+    std::string target(text, static_cast<std::size_t>(n));
+    if (target.empty()) throw RuntimeFailure{rtPathNotFound};
+    if (target.front() != '/') {
+      const std::size_t slash = path.rfind('/');
+      target.insert(0, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+    }
+    path = std::move(target);
+  }
+  throw RuntimeFailure{rtPathNotFound};
+}
+
+// A device, a FIFO or a socket: a file that is no place to put a new file.
+bool IsSpecialFile(const struct stat& status) {
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode);
+}
+
+}  // namespace
+
 void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, const FileOps& ops,
                          std::uint64_t sizeLimit) {
+  if (output.name.empty()) output.name = finalPath;
   output.finalPath = finalPath;
   output.buffer.ops = &ops;
   output.buffer.limit = sizeLimit;
-  // A replaced output keeps the permissions it had.
-  mode_t mode = 0666;
   struct stat previous {};
   bool exists = stat(finalPath.c_str(), &previous) == 0;
   // A name that cannot lead to a file (too long, a file as its directory)
   // fails now rather than when the outputs are put in place.
   if (!exists && errno != ENOENT) throw RuntimeFailure{RuntimeErrorFor(FileStep::Open, errno)};
+  if (exists && IsSpecialFile(previous)) {
+    const int fd = ops.open(finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) throw RuntimeFailure{RuntimeErrorFor(FileStep::Open, errno)};
+    output.inPlace = true;
+    output.hadPrevious = true;
+    output.buffer.fd = fd;
+    output.stream.clear();
+    return;
+  }
+  // A link stays a link: the file it leads to is replaced beside itself.
+  output.finalPath = LinkTarget(finalPath);
   // A directory in the output's place could never be replaced: fail now, as
   // creating the file would, before any pass has run.
   if (exists && S_ISDIR(previous.st_mode)) throw RuntimeFailure{rtAccessDenied};
-  bool keepMode = exists && S_ISREG(previous.st_mode);
+  output.hadPrevious = exists;
+  // A replaced output keeps its permissions, but not the bits that would
+  // let the new file run with another user's rights (set by whoever runs
+  // this, root among them) or change who may remove it.
+  const mode_t mode = 0666;
+  const bool keepMode = exists && S_ISREG(previous.st_mode);
+  const mode_t keptMode = previous.st_mode & 0777;
   // The name is made in full before the file exists, so that nothing can
   // fail between creating the file and knowing it must go again.
-  std::size_t slash = finalPath.rfind('/');
+  const std::string& place = output.finalPath;
+  std::size_t slash = place.rfind('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = finalPath.substr(0, nameStart);
+  std::string temp = place.substr(0, nameStart);
   temp += kTempPrefix;
   temp.append(kTempLetters, 'x');
   temp += kTempSuffix;
@@ -199,7 +252,7 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, co
     RemoveOnStop(output.tempPath);
     output.keptPath.assign(temp);
     output.keptPath.replace(output.keptPath.size() - kKeptSuffix.size(), kKeptSuffix.size(), kKeptSuffix);
-    if (keepMode) fchmod(fd, previous.st_mode & 07777);
+    if (keepMode) fchmod(fd, keptMode);
     output.buffer.fd = fd;
     output.stream.clear();
     return;
@@ -207,12 +260,95 @@ void CreatePendingOutput(PendingOutput& output, const std::string& finalPath, co
   throw RuntimeFailure{rtAccessDenied};
 }
 
+namespace {
+
+// Removes a file, once more when the first attempt fails; true when it is
+// gone.
+bool Remove(const FileOps& ops, const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (ops.unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  }
+  return false;
+}
+
+// What an output's name holds once a commit has ended, and a file that is
+// left under a temporary name.
+enum class AtName : std::uint8_t { Previous, New, Missing };
+struct Outcome {
+  AtName atName = AtName::Previous;
+  const std::string* leftOver = nullptr;  // the temporary or kept name of a file that stays
+  bool leftOverIsNew = false;
+};
+
+// A left-over file as the report names it: by its full path, as the outputs
+// are named.
+std::string Shown(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+// Says in plain words what each output holds after a commit that failed
+// halfway; empty when all are as before and nothing is left over.
+std::string DescribeOutcomes(const std::array<PendingOutput*, kMaxOutputs>& pending,
+                             const std::array<Outcome, kMaxOutputs>& outcomes, std::size_t count) {
+  bool anyNew = false;
+  bool anyOld = false;
+  bool anyMissing = false;
+  bool anyLeft = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    anyNew = anyNew || outcomes[i].atName == AtName::New;
+    anyOld = anyOld || outcomes[i].atName == AtName::Previous;
+    anyMissing = anyMissing || outcomes[i].atName == AtName::Missing;
+    anyLeft = anyLeft || outcomes[i].leftOver != nullptr;
+  }
+  std::string report;
+  if ((anyNew && anyOld) || anyMissing) {
+    report = "zarvo: the outputs could not be kept together:";
+    for (std::size_t i = 0; i < count; ++i) {
+      const PendingOutput& output = *pending[i];
+      report += i == 0 ? " " : "; ";
+      report += output.name;
+      switch (outcomes[i].atName) {
+        case AtName::New: report += " is the new one"; break;
+        case AtName::Previous: report += output.hadPrevious ? " is the previous one" : " was not written"; break;
+        case AtName::Missing: report += " is missing"; break;
+      }
+    }
+    report += '\n';
+  }
+  if (!anyLeft) return report;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Outcome& outcome = outcomes[i];
+    if (outcome.leftOver == nullptr) continue;
+    report += "zarvo: " + Shown(*outcome.leftOver) + " holds the " + (outcome.leftOverIsNew ? "new " : "previous ") +
+              pending[i]->name + ": it could not be " +
+              (outcome.atName == AtName::Missing ? "put back" : "removed") + "\n";
+  }
+  return report;
+}
+
+}  // namespace
+
 void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
-  constexpr std::size_t kMaxOutputs = 4;
   std::array<PendingOutput*, kMaxOutputs> pending{};
   std::size_t count = 0;
   for (PendingOutput* output : outputs) {
-    if (output != nullptr && !output->tempPath.empty() && count < kMaxOutputs) pending[count++] = output;
+    if (output == nullptr) continue;
+    if (output->inPlace && output->buffer.fd >= 0) {
+      // Written where it is: closing it is all there is to do, and a failed
+      // close fails the run like that of any output.
+      RunBound bound = RunBound::None;
+      const int code = FinishFile(*output, bound);
+      if (code != 0) {
+        for (PendingOutput* other : outputs) {
+          if (other != nullptr) DiscardPendingOutput(*other);
+        }
+        throw RuntimeFailure{code, bound};
+      }
+      continue;
+    }
+    if (!output->tempPath.empty() && count < kMaxOutputs) pending[count++] = output;
   }
   auto discardAll = [&] {
     for (std::size_t i = 0; i < count; ++i) DiscardPendingOutput(*pending[i]);
@@ -222,17 +358,37 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
     RunBound bound = RunBound::None;
     int code = FinishFile(*pending[i], bound);
     if (code != 0) {
+      pending[i]->failedStep = FileStep::Write;
       discardAll();
       throw RuntimeFailure{code, bound};
     }
   }
   StopSignalsHeld held;
   std::array<Placed, kMaxOutputs> placed{};
+  std::array<Outcome, kMaxOutputs> outcomes{};
+  // Where the previous outputs and the unused new ones go when they cannot
+  // be removed: they are named in the report, so the stop handler leaves
+  // them alone.
+  auto leaveOver = [&](std::size_t i, const std::string& path, bool isNew) {
+    if (outcomes[i].leftOver != nullptr) return;
+    outcomes[i].leftOver = &path;
+    outcomes[i].leftOverIsNew = isNew;
+  };
+  auto finish = [&](int failureCode) {
+    std::string report = DescribeOutcomes(pending, outcomes, count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ForgetOnStop(pending[i]->tempPath);
+      pending[i]->tempPath.clear();
+    }
+    if (!report.empty()) throw OutputsApart{{rtWriteError}, std::move(report)};
+    if (failureCode != 0) throw RuntimeFailure{failureCode};
+  };
   for (std::size_t i = 0; i < count; ++i) {
     PendingOutput& output = *pending[i];
     const FileOps& ops = *output.buffer.ops;
     const char* temp = output.tempPath.c_str();
     const char* final = output.finalPath.c_str();
+    const char* kept = output.keptPath.c_str();
     // An existing output is exchanged with the new one, atomically as a
     // rename over it would replace it, and the old one, now under the
     // temporary name, removed once all are in place. A rename over an
@@ -245,46 +401,77 @@ void CommitPendingOutputs(std::initializer_list<PendingOutput*> outputs) {
       continue;
     }
     const bool nothingThere = errno == ENOENT;
-    if (nothingThere || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-      // The previous output keeps a second name until all are in place, so
-      // that it can be put back (where the file system has links).
-      const bool kept = !nothingThere && ops.link(final, output.keptPath.c_str()) == 0;
+    int failure = errno;
+    if (nothingThere) {
       if (ops.rename(temp, final) == 0) {
-        placed[i] = nothingThere ? Placed::RenamedNew : kept ? Placed::RenamedKept : Placed::RenamedOver;
+        placed[i] = Placed::RenamedNew;
         continue;
       }
-      const int renameError = errno;
-      if (kept) ops.unlink(output.keptPath.c_str());
-      errno = renameError;
+      failure = errno;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      // The previous output keeps a second name until all are in place, so
+      // that it can be put back: a second link, or, on a file system
+      // without links, the file itself moved aside.
+      const bool linked = ops.link(final, kept) == 0;
+      const bool aside = !linked && ops.rename(final, kept) == 0;
+      failure = errno;
+      if (linked || aside) {
+        if (ops.rename(temp, final) == 0) {
+          placed[i] = Placed::RenamedKept;
+          continue;
+        }
+        failure = errno;
+        if (linked && !Remove(ops, output.keptPath)) leaveOver(i, output.keptPath, false);
+        if (aside && ops.rename(kept, final) != 0) {
+          outcomes[i].atName = AtName::Missing;
+          leaveOver(i, output.keptPath, false);
+        }
+      }
     }
-    const int code = RuntimeErrorFor(FileStep::Rename, errno);
-    // Put back what is already in place, the last first.
+    const int code = RuntimeErrorFor(FileStep::Rename, failure);
+    output.failedStep = FileStep::Rename;
+    // Put back what is already in place, the last first; what cannot be
+    // put back is said.
     for (std::size_t j = i; j-- > 0;) {
       PendingOutput& done = *pending[j];
       const FileOps& doneOps = *done.buffer.ops;
-      if (placed[j] == Placed::Exchanged) {
-        doneOps.exchange(done.tempPath.c_str(), done.finalPath.c_str());
-      } else if (placed[j] == Placed::RenamedNew) {
-        doneOps.rename(done.finalPath.c_str(), done.tempPath.c_str());
-      } else if (placed[j] == Placed::RenamedKept) {
-        doneOps.rename(done.keptPath.c_str(), done.finalPath.c_str());
-      } else {
-        // The previous file is gone; the new one stays, as it must.
-        ForgetOnStop(done.tempPath);
-        done.tempPath.clear();
+      switch (placed[j]) {
+        case Placed::Exchanged:
+          if (doneOps.exchange(done.tempPath.c_str(), done.finalPath.c_str()) == 0) {
+            if (!Remove(doneOps, done.tempPath)) leaveOver(j, done.tempPath, true);
+          } else {
+            outcomes[j].atName = AtName::New;
+            if (!Remove(doneOps, done.tempPath)) leaveOver(j, done.tempPath, false);
+          }
+          break;
+        case Placed::RenamedNew:
+          if (!Remove(doneOps, done.finalPath)) outcomes[j].atName = AtName::New;
+          break;
+        case Placed::RenamedKept:
+          if (doneOps.rename(done.keptPath.c_str(), done.finalPath.c_str()) != 0) {
+            outcomes[j].atName = AtName::New;
+            if (!Remove(doneOps, done.keptPath)) leaveOver(j, done.keptPath, false);
+          }
+          break;
+        case Placed::No:
+          break;
       }
     }
-    discardAll();
-    throw RuntimeFailure{code};
+    // The new files that were never put in place.
+    for (std::size_t j = i; j < count; ++j) {
+      if (!Remove(*pending[j]->buffer.ops, pending[j]->tempPath)) leaveOver(j, pending[j]->tempPath, true);
+    }
+    finish(code);
   }
   for (std::size_t i = 0; i < count; ++i) {
     PendingOutput& output = *pending[i];
+    outcomes[i].atName = AtName::New;
     // The temporary name now holds the previous output, which goes as well.
-    if (placed[i] == Placed::Exchanged) output.buffer.ops->unlink(output.tempPath.c_str());
-    if (placed[i] == Placed::RenamedKept) output.buffer.ops->unlink(output.keptPath.c_str());
-    ForgetOnStop(output.tempPath);
-    output.tempPath.clear();
+    const FileOps& ops = *output.buffer.ops;
+    if (placed[i] == Placed::Exchanged && !Remove(ops, output.tempPath)) leaveOver(i, output.tempPath, false);
+    if (placed[i] == Placed::RenamedKept && !Remove(ops, output.keptPath)) leaveOver(i, output.keptPath, false);
   }
+  finish(0);
 }
 
 void DiscardPendingOutput(PendingOutput& output) {
@@ -293,7 +480,7 @@ void DiscardPendingOutput(PendingOutput& output) {
     output.buffer.fd = -1;
   }
   if (!output.tempPath.empty()) {
-    output.buffer.ops->unlink(output.tempPath.c_str());
+    Remove(*output.buffer.ops, output.tempPath);
     ForgetOnStop(output.tempPath);
     output.tempPath.clear();
   }

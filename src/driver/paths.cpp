@@ -74,6 +74,12 @@ RunPaths DerivePaths(std::string_view name, const std::filesystem::path& working
   return paths;
 }
 
+bool NamesExistingFile(std::string_view name, const std::filesystem::path& workingDir) {
+  if (name.empty()) return false;
+  const std::string full = ExpandPath(name, workingDir);
+  return Exists(OpenPath(name, full, workingDir)) || Exists(DerivePaths(name, workingDir).openSource);
+}
+
 bool CommentOptionOn(std::string_view answer) {
   return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
 }

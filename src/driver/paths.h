@@ -39,6 +39,10 @@ std::string ExpandPath(std::string_view name, const std::filesystem::path& worki
 // system takes does not); for an absolute name, the full path.
 std::string OpenPath(std::string_view name, const std::string& full, const std::filesystem::path& workingDir);
 
+// True when the name leads to something on disk, as it stands or as a
+// source name (NAME.SRC or NAME.src for a name without extension).
+bool NamesExistingFile(std::string_view name, const std::filesystem::path& workingDir);
+
 // The comment option: on when the answer begins with "Y" or "y".
 bool CommentOptionOn(std::string_view answer);
 

@@ -1,7 +1,7 @@
-// The entry of the instruction encoder: the prefixes LOCK and REP, the order
-// in which an operation word is tried against the instruction families, the
-// instructions that come straight from tables (no-operand and string
-// instructions), and the segment override and LOCK bytes put in front.
+// The entry of the instruction encoder: the order in which an operation word
+// is tried against the stages of the table of instruction forms, the
+// prefixes LOCK and REP, the instructions without operands and the string
+// instructions, and the segment override and LOCK bytes put in front.
 #include "encoder/encoder.h"
 
 #include <cstdint>
@@ -11,46 +11,27 @@
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
 #include "common/text.h"
+#include "isa/instruction_forms.h"
 
 namespace {
 
-// Searched from the first row to the last.
-constexpr TableEntry NoOperandTable[] = {
-    {"XLAT", 0xD7}, {"LAHF", 0x9F}, {"SAHF", 0x9E}, {"PUSHF", 0x9C}, {"POPF", 0x9D},
-    {"AAA", 0x37},  {"DAA", 0x27},  {"AAS", 0x3F},  {"DAS", 0x2F},   {"CBW", 0x98},
-    {"CWD", 0x99},  {"RET", 0xC3},  {"RETF", 0xCB}, {"INTO", 0xCE},  {"IRET", 0xCF},
-    {"CLC", 0xF8},  {"CMC", 0xF5},  {"STC", 0xF9},  {"CLD", 0xFC},   {"STD", 0xFD},
-    {"CLI", 0xFA},  {"STI", 0xFB},  {"HLT", 0xF4},  {"WAIT", 0x9B},  {"NOP", 0x90},
-};
-
-// The opcode of the byte form; the word form is the next one.
-constexpr TableEntry StringInstructionTable[] = {
-    {"MOVS", 0xA4}, {"CMPS", 0xA6}, {"SCAS", 0xAE}, {"LODS", 0xAC}, {"STOS", 0xAA},
-};
-
-constexpr TableEntry RepeatPrefixTable[] = {
-    {"REP", 0xF3}, {"REPE", 0xF3}, {"REPZ", 0xF3}, {"REPNE", 0xF2}, {"REPNZ", 0xF2},
-};
-
-// AAM and AAD carry the base 10 as a second byte.
-constexpr TableEntry AsciiAdjustTable[] = {{"AAM", 0xD4}, {"AAD", 0xD5}};
-
-
-constexpr std::uint8_t kLockPrefix = 0xF0;
+using isa::Family;
+using isa::Stage;
 
 void EncodeNoOperand(EncoderState& st) {
-  if (const TableEntry* e = FindMnemonic(NoOperandTable, st.mnemonic)) {
-    SetByte(st, e->code);
-  } else if (const TableEntry* a = FindMnemonic(AsciiAdjustTable, st.mnemonic)) {
-    SetByte(st, a->code);
-    AppendByte(st, 0x0A);
-  } else {
-    // MOVSB, STOSW and the like arrive here with their size in the name.
-    EncodeStringInstruction(st);
-  }
+  const isa::InstructionForm& form = st.forms.front();
+  PutOpcode(st, form);
+  // AAM and AAD carry the base of the adjustment.
+  if (form.opcodeBytes == 2) AppendByte(st, form.secondByte);
 }
 
 void PutPrefix(EncoderState& st, int prefix) { st.result.PrependByte(prefix); }
+
+bool IsOneOf(std::string_view text, std::span<const std::string_view> words) {
+  for (std::string_view w : words)
+    if (text == w) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -66,21 +47,23 @@ void TakeMnemonicFromOperand(EncoderState& st) {
 
 void EncodeStringInstruction(EncoderState& st) {
   if (!st.operand2.empty()) st.failed = true;
-  if (st.mnemonic.size() > 4) {
-    st.operand1 = st.mnemonic.substr(4);
-    st.mnemonic.truncate(4);
+  if (st.mnemonic.size() > isa::kStringMnemonicLength) {
+    st.operand1 = st.mnemonic.substr(isa::kStringMnemonicLength);
+    st.mnemonic.truncate(isa::kStringMnemonicLength);
   }
-  if (st.operand1 == "B" || st.operand1 == "BYTE")
+  if (IsOneOf(st.operand1, isa::kByteSizeWords))
     st.size = MergeSize(st, st.size, osByte);
-  else if (st.operand1 == "W" || st.operand1 == "WORD")
+  else if (IsOneOf(st.operand1, isa::kWordSizeWords))
     st.size = MergeSize(st, st.size, osWord);
-  const TableEntry* e = FindMnemonic(StringInstructionTable, st.mnemonic);
-  if (e == nullptr) {
+  const std::span<const isa::InstructionForm> forms = isa::FormsOf(st.mnemonic, Stage::Strings);
+  if (forms.empty()) {
     st.failed = true;
     return;
   }
   // After a repeat prefix, which is already in the result.
-  AppendByte(st, e->code + WidthBit(st, st.size));
+  const isa::InstructionForm& form = forms.front();
+  AppendByte(st, isa::OpcodeOf(form, WidthBit(st, st.size)));
+  st.form = &form;
 }
 
 namespace {
@@ -89,48 +72,52 @@ namespace {
 void EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
                      const Str255& operand2, CodeItems& result) {
   EncoderState st{input, operation, operand1, operand2};
-  bool mayOverride = false;
+  const isa::InstructionForm* lock = nullptr;
 
-  if (st.mnemonic == "LOCK") {
-    st.lockPrefix = true;
+  if (const auto forms = isa::FormsOf(st.mnemonic, Stage::Prefix); !forms.empty()) {
+    lock = &forms.front();
     TakeMnemonicFromOperand(st);
   }
 
   if (st.operand1.empty() && st.operand2.empty()) {
-    EncodeNoOperand(st);
-  } else if (const TableEntry* rep = FindMnemonic(RepeatPrefixTable, st.mnemonic)) {
+    st.forms = isa::FormsOf(st.mnemonic, Stage::NoOperands);
+    // MOVSB, STOSW and the like arrive here with their size in the name.
+    if (st.forms.empty())
+      EncodeStringInstruction(st);
+    else
+      EncodeNoOperand(st);
+  } else if (const auto repeat = isa::FormsOf(st.mnemonic, Stage::Repeat); !repeat.empty()) {
     TakeMnemonicFromOperand(st);
-    SetByte(st, rep->code);
+    SetByte(st, repeat.front().opcode);
     EncodeStringInstruction(st);
-  } else if (st.mnemonic == "JMP") {
-    if (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")) {
+  } else if (st.forms = isa::FormsOf(st.mnemonic, Stage::Transfer); !st.forms.empty()) {
+    // SHORT is the jump's own keyword, read before any PTR.
+    if (st.forms.front().family == Family::Jump &&
+        (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")))
       EncodeShortJump(st);
-    } else {
-      EncodeJumpOrCall(st, jkJmp);
-      mayOverride = true;
-    }
-  } else if (st.mnemonic == "CALL") {
-    EncodeJumpOrCall(st, jkCall);
-    mayOverride = true;
+    else
+      EncodeJumpOrCall(st);
   } else {
     ApplyPtrKeyword(st, st.operand1);
     ApplyPtrKeyword(st, st.operand2);
     ApplySizeWord(st);
-    if (IsShiftShape(st.mnemonic)) {
+    if (st.forms = isa::FormsOf(st.mnemonic, Stage::Shift); !st.forms.empty()) {
       EncodeShiftGroup(st);
-      mayOverride = true;
     } else if (!st.operand2.empty()) {
-      mayOverride = EncodeTwoOperandGroup(st);
+      st.forms = isa::FormsOf(st.mnemonic, Stage::TwoOperands);
+      EncodeTwoOperandGroup(st);
     } else {
-      mayOverride = EncodeOneOperandGroup(st);
+      st.forms = isa::FormsOf(st.mnemonic, Stage::OneOperand);
+      EncodeOneOperandGroup(st);
     }
   }
 
   // LOCK stands before the segment override, which stands before the
   // instruction.
-  if (mayOverride && st.segmentOverride != kNoSegmentOverride && !st.result.empty())
-    PutPrefix(st, 0x26 + 8 * st.segmentOverride);
-  if (st.lockPrefix && !st.result.empty()) PutPrefix(st, kLockPrefix);
+  if (st.form != nullptr && st.form->segment == isa::SegmentRule::Written &&
+      st.segmentOverride != kNoSegmentOverride && !st.result.empty())
+    PutPrefix(st, isa::SegmentPrefixOf(st.segmentOverride));
+  if (lock != nullptr && !st.result.empty()) PutPrefix(st, lock->opcode);
   if (st.failed) st.result.clear();
   // The items keep what an item string of 255 characters holds of them, as
   // it is read.
@@ -181,12 +168,4 @@ bool IsRegisterName(std::string_view text) {
   OperandDescriptor desc{};
   ClassifyOperand(probe, operand, desc);
   return desc.kind == okRegister || desc.kind == okSegmentRegister;
-}
-
-bool IsPrefixWord(std::string_view word) {
-  if (word == "LOCK") return true;
-  for (const TableEntry& e : RepeatPrefixTable) {
-    if (word == e.mnemonic) return true;
-  }
-  return false;
 }

@@ -30,7 +30,3 @@ std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operatio
 // Whether an operand of this text is read as a register or a segment
 // register.
 bool IsRegisterName(std::string_view text);
-
-// Whether the word is a prefix of an instruction (a repeat prefix or LOCK),
-// an instruction of its own only in front of another one.
-bool IsPrefixWord(std::string_view word);

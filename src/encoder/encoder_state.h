@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/str255.h"
 #include "encoder/encoder.h"
 #include "expr/code_items.h"
+#include "isa/instruction_forms.h"
 
 enum OperandSize : std::uint8_t { osByte = 0, osWord = 1, osUnknown = 2 };
 
@@ -29,22 +31,6 @@ struct OperandDescriptor {
   std::uint8_t code = 0;         // register, segment register or r/m number
 };
 
-// A row of the encoder's tables: a mnemonic and the number it stands for.
-struct TableEntry {
-  std::string_view mnemonic;
-  std::uint8_t code;               // the opcode, or the ModR/M reg field of a group
-  bool takesSegmentOverride = true;  // false when a segment prefix would change nothing
-};
-
-// The first row of a table whose mnemonic is the word; tables are searched
-// from the first row to the last.
-template <typename Entry, std::size_t N>
-const Entry* FindMnemonic(const Entry (&table)[N], std::string_view mnemonic) {
-  for (const Entry& e : table)
-    if (mnemonic == e.mnemonic) return &e;
-  return nullptr;
-}
-
 // SegmentOverride values 0 to 3 are ES, CS, SS, DS; this one means none.
 constexpr std::uint8_t kNoSegmentOverride = 4;
 
@@ -61,8 +47,13 @@ struct EncoderState {
   OperandDescriptor desc1{};
   OperandDescriptor desc2{};
   std::int32_t constantValue = 0;
-  std::int32_t signExtendedImmediate = 0;  // the byte of the 83 form, kept from the opcode test
+  std::int32_t signExtendedImmediate = 0;  // the byte of the 83 form, kept from the form test
   CodeItems result{};
+  // The rows of the mnemonic in the stage of the dispatch that handles it.
+  std::span<const isa::InstructionForm> forms{};
+  // The form whose opcode the result holds: its rule decides whether a
+  // segment override is written in front.
+  const isa::InstructionForm* form = nullptr;
 };
 
 // Operand reading (operands.cpp).
@@ -75,6 +66,14 @@ std::uint8_t WidthBit(EncoderState& st, OperandSize size);
 bool IsConstant(EncoderState& st, std::string_view text);
 void AppendModRM(EncoderState& st, int regField, const Str255& text, const OperandDescriptor& desc);
 void DropFirstWord(Str255& text);
+
+// The row of the mnemonic's forms with these operand shapes; the table has
+// one for every form a family writes.
+const isa::InstructionForm& FormOf(const EncoderState& st, isa::Shape first, isa::Shape second = isa::Shape::None);
+// The result becomes the opcode of the form with its parts (the width bit, a
+// register, a segment register or an ESC number), and the form is the one the
+// statement takes.
+void PutOpcode(EncoderState& st, const isa::InstructionForm& form, unsigned widthBit = 0, unsigned part = 0);
 
 // Item writing shared by the families.
 void SetByte(EncoderState& st, int value);     // the result becomes that byte
@@ -91,18 +90,16 @@ void TakeMnemonicFromOperand(EncoderState& st);
 void EncodeStringInstruction(EncoderState& st);
 
 // Jumps, calls and loops (jumps.cpp).
-enum JumpKind : std::uint8_t { jkCall = 0, jkJmp = 1 };
 void EncodeShortJump(EncoderState& st);
-void EncodeJumpOrCall(EncoderState& st, JumpKind kind);
+void EncodeJumpOrCall(EncoderState& st);
 void EncodeRelativeBranch(EncoderState& st);
 
-// Two-operand group (two_operand.cpp). Returns whether the statement may
-// carry a segment override prefix (IN, OUT and LEA never do).
-bool EncodeTwoOperandGroup(EncoderState& st);
+// The two-operand group (two_operand.cpp): the families of the rows in
+// st.forms.
+void EncodeTwoOperandGroup(EncoderState& st);
 
-// One-operand group, shifts and rotates (one_operand.cpp).
-bool IsShiftShape(const Str255& mnemonic);
+// The shifts and rotates, and the one-operand group (one_operand.cpp).
 void EncodeShiftGroup(EncoderState& st);
-// Returns whether the statement may carry a segment override prefix (the
-// relative branches never do).
-bool EncodeOneOperandGroup(EncoderState& st);
+// The one-operand group; a mnemonic without rows there may still be a string
+// instruction with a memory operand.
+void EncodeOneOperandGroup(EncoderState& st);

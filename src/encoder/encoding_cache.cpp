@@ -154,10 +154,9 @@ void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_vi
   if (trail.records.size() + size > EncodingTrail::kMaxBytes) return;
   // The whole block at once: growing it step by step would copy it and
   // hold it twice.
-  if (trail.records.capacity() == 0) trail.records.reserve(EncodingTrail::kMaxBytes);
-  const std::size_t at = trail.records.size();
-  trail.records.resize(at + size);
-  char* out = trail.records.data() + at;
+  if (!trail.records.bytes) trail.records.bytes.reset(new char[EncodingTrail::kMaxBytes]);
+  char* out = trail.records.data() + trail.records.used;
+  trail.records.used += size;
   out[0] = static_cast<char>(key.length);
   out[1] = static_cast<char>(items.size());
   out[2] = static_cast<char>(byteCount);

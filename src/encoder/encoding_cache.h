@@ -55,7 +55,17 @@ struct alignas(64) EncodingSlot {
 // fixed size and then stops growing.
 struct EncodingTrail {
   static constexpr std::size_t kMaxBytes = std::size_t{6} << 20;
-  std::vector<char> records;
+  // The block is taken whole at the first record and never cleared: only
+  // what was written is read, and the pages never written are never touched
+  // (a vector would fill the whole block with zero bytes as it grows).
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::size_t size() const { return used; }
+  };
+  Block records;
   std::size_t next = 0;  // where pass 2 reads on
   int pass = 0;          // the pass of the last statement
 };

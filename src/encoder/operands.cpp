@@ -9,19 +9,9 @@
 #include "expr/evaluator.h"
 #include "common/hex_forms.h"
 #include "common/text.h"
+#include "isa/instruction_forms.h"
 
 namespace {
-
-// The r/m forms inside brackets, the pairs first so that BX+SI is not read
-// as BX with the displacement +SI.
-struct IndexForm {
-  std::string_view text;
-  std::uint8_t rm;
-};
-constexpr IndexForm IndexFormTable[] = {
-    {"BX+SI", 0}, {"BX+DI", 1}, {"BP+SI", 2}, {"BP+DI", 3},
-    {"SI", 4},    {"DI", 5},    {"BP", 6},    {"BX", 7},
-};
 
 constexpr std::size_t kIndexTextLimit = 20;
 
@@ -76,11 +66,28 @@ OperandDescriptor ClassifyTwoLetters(char first, char second) {
 // Deletes n characters at the 1-based position pos.
 void DeleteAt(Str255& text, std::size_t pos, std::size_t n) { text.erase(pos - 1, n); }
 
+// LEA: the two-operand rows of the mnemonic load an offset, not memory.
+bool ComputesAddressOnly(const Str255& mnemonic) {
+  const auto forms = isa::FormsOf(mnemonic, isa::Stage::TwoOperands);
+  return !forms.empty() && forms.front().family == isa::Family::LoadAddress;
+}
+
 void SupplyDefaultSegment(Str255& text) {
   if (FindOutsideQuotes("[", text) == 0 && FindOutsideQuotes(":", text) == 0) text.insert(0, "DS:");
 }
 
 }  // namespace
+
+const isa::InstructionForm& FormOf(const EncoderState& st, isa::Shape first, isa::Shape second) {
+  // Every family asks only for shapes its rows have.
+  const isa::InstructionForm* form = isa::FindForm(st.forms, first, second);
+  return form != nullptr ? *form : st.forms.front();
+}
+
+void PutOpcode(EncoderState& st, const isa::InstructionForm& form, unsigned widthBit, unsigned part) {
+  SetByte(st, isa::OpcodeOf(form, widthBit, part));
+  st.form = &form;
+}
 
 void SetByte(EncoderState& st, int value) {
   st.result.clear();
@@ -135,7 +142,7 @@ void ApplyPtrKeyword(EncoderState& st, Str255& text) {
       SupplyDefaultSegment(text);
       // LEA computes an address, so BYTE PTR on its operand says nothing
       // about the width of the register it loads.
-      if (!(st.mnemonic == "LEA")) st.size = MergeSize(st, st.size, osByte);
+      if (!ComputesAddressOnly(st.mnemonic)) st.size = MergeSize(st, st.size, osByte);
     } else if (FindOutsideQuotes("WORD ", text) != 0) {
       DeleteAt(text, ptr, 4);
       if (std::size_t dword = FindOutsideQuotes("DWORD ", text); dword != 0)
@@ -149,12 +156,24 @@ void ApplyPtrKeyword(EncoderState& st, Str255& text) {
   TrimLeading(text);
 }
 
+namespace {
+
+// A size word counts only with a blank after it: MOVS BYTE alone is the
+// string instruction's operand, read there.
+bool BeginsWithSizeWord(std::string_view text, std::span<const std::string_view> words) {
+  for (std::string_view w : words)
+    if (text.size() > w.size() && text.starts_with(w) && text[w.size()] == ' ') return true;
+  return false;
+}
+
+}  // namespace
+
 void ApplySizeWord(EncoderState& st) {
   Str255& text = st.operand1;
-  if (text.starts_with("B ") || text.starts_with("BYTE ")) {
+  if (BeginsWithSizeWord(text, isa::kByteSizeWords)) {
     DropFirstWord(text);
     st.size = MergeSize(st, st.size, osByte);
-  } else if (text.starts_with("W ") || text.starts_with("WORD ")) {
+  } else if (BeginsWithSizeWord(text, isa::kWordSizeWords)) {
     DropFirstWord(text);
     st.size = MergeSize(st, st.size, osWord);
   }
@@ -200,8 +219,8 @@ void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
     brackets = true;
     Str255 t = NormaliseIndexText(text.view().substr(open, text.size() - 1 - open));
     text.truncate(open - 1);
-    const IndexForm* form = nullptr;
-    for (const IndexForm& f : IndexFormTable) {
+    const isa::IndexForm* form = nullptr;
+    for (const isa::IndexForm& f : isa::kIndexForms) {
       if (BeginsWithRegisterWord(t, f.text)) {
         form = &f;
         break;
@@ -221,8 +240,7 @@ void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
 
   if (override) {
     // A prefix that the processor would imply is never written.
-    std::uint8_t defaultSegment = (desc.code == 2 || desc.code == 3 || desc.code == 6) ? 2 : 3;
-    if (st.segmentOverride == defaultSegment) st.segmentOverride = kNoSegmentOverride;
+    if (st.segmentOverride == isa::IndexFormOf(desc.code).defaultSegment) st.segmentOverride = kNoSegmentOverride;
   }
   desc.kind = brackets ? okIndexedMemory : override ? okDirectMemory : okImmediate;
   desc.size = osUnknown;
@@ -236,30 +254,31 @@ bool IsConstant(EncoderState& st, std::string_view text) {
 }
 
 void AppendModRM(EncoderState& st, int regField, const Str255& text, const OperandDescriptor& desc) {
-  int reg = regField * 8;
-  int rm = desc.code;
+  using isa::Mod;
+  const unsigned reg = static_cast<unsigned>(regField);
+  const unsigned rm = desc.code;
   switch (desc.kind) {
     case okRegister:
-      AppendByte(st, 0xC0 + reg + rm);
+      AppendByte(st, isa::ModRMByte(Mod::Register, reg, rm));
       break;
     case okIndexedMemory:
-      if (text.empty() && rm == 6) {
+      if (text.empty() && rm == isa::kDirectAddressRm) {
         // [BP] has no form without displacement: mod 00 with r/m 6 is the
         // direct address.
-        AppendByte(st, 0x46 + reg);
+        AppendByte(st, isa::ModRMByte(Mod::Displacement8, reg, rm));
         AppendByte(st, 0);
       } else if (text.empty()) {
-        AppendByte(st, reg + rm);
+        AppendByte(st, isa::ModRMByte(Mod::NoDisplacement, reg, rm));
       } else if (IsConstant(st, text) && st.constantValue >= -128 && st.constantValue <= 127) {
-        AppendByte(st, 0x40 + reg + rm);
+        AppendByte(st, isa::ModRMByte(Mod::Displacement8, reg, rm));
         AppendByte(st, st.constantValue);
       } else {
-        AppendByte(st, 0x80 + reg + rm);
+        AppendByte(st, isa::ModRMByte(Mod::Displacement16, reg, rm));
         AppendOperandItem(st, text);
       }
       break;
     case okDirectMemory:
-      AppendByte(st, 0x06 + reg);
+      AppendByte(st, isa::ModRMByte(Mod::NoDisplacement, reg, isa::kDirectAddressRm));
       AppendOperandItem(st, text);
       break;
     case okSegmentRegister:

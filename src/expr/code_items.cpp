@@ -352,7 +352,7 @@ std::uint8_t ListedBytesOfText(TargetLanguage language, std::string_view text) {
 void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t endAddress, const CodeItems& items,
                  bool firstOfFile, RenderedCode& out) {
   const TargetLanguage language = run.language;
-  Diagnostics& diagnostics = run.diagnostics;
+  Reporter& diagnostics = run.diagnostics;
   // "$" in any item means the statement's first byte.
   const Scope scope{run.symbols, address};
   auto itemAddress = static_cast<std::uint32_t>(address);
@@ -414,7 +414,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
           put.Put('<');
           put.Put(e);
         } else {
-          if (r.status == 0) diagnostics.log.WarnIfCut(r.value, 8, e);
+          if (r.status == 0) diagnostics.WarnIfCut(r.value, 8, e);
           put.PutByte(r.value);
         }
         break;
@@ -433,7 +433,7 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
           put.Put('*');
           put.PutWord(Distance(r.value, itemAddress));
         } else if (r.status == 0) {
-          diagnostics.log.WarnIfCut(r.value, 16, e);
+          diagnostics.WarnIfCut(r.value, 16, e);
           put.PutBytePair(r.value);
         } else if (r.status == EvalExternal) {
           put.Put(e);

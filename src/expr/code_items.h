@@ -143,7 +143,7 @@ std::uint8_t ListedBytesOfText(TargetLanguage language, std::string_view text);
 struct ItemRendering {
   TargetLanguage language;
   const SymbolTable* symbols;
-  Diagnostics& diagnostics;
+  Reporter& diagnostics;  // of the statement
 };
 
 // Pass 2: the final text of the items of a statement whose code starts at

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "common/diagnostics.h"
 #include "common/str255.h"
 #include "expr/code_items.h"
 #include "statement/split_line.h"
@@ -25,9 +27,12 @@ enum StatementKind {
   skEndIf = 11,
   skEnd = 12,
   skMacro = 13,
+  skInclude = 14,
 };
 
 struct Statement {
+  explicit Statement(const Reporter& madeWith) : reports(madeWith) {}
+
   SourceFields fields;
   StatementKind kind = skInstruction;
   std::int32_t startAddress = 0;  // the location counter before the statement
@@ -35,4 +40,10 @@ struct Statement {
   std::int32_t reserveCount = 0;  // DS
   Str255 valueText;               // what EQU, SET, DL and DS show in the code column
   bool listThisLine = true;
+  // Where its reports go and the place they name, made by the pass driver
+  // from the line it read.
+  Reporter reports;
+  // The line as read, before the splitter folded its case, kept only when
+  // it may be an INCLUDE (whose file name is taken as written).
+  std::string_view written;
 };

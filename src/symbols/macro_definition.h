@@ -13,6 +13,8 @@
 
 #include "common/str255.h"
 
+struct SourceFile;
+
 // The stored lines of a macro body, in source order, one after the other in
 // one block of characters, each after its length: a body is kept for the
 // whole run and most of its lines are short.
@@ -86,4 +88,5 @@ struct MacroDefinition {
   char nextLetter = 'A';   // the MacroLetter of the next invocation
   MacroBody body;          // stored body lines, in source order
   std::string name{};      // as the diagnostics of its expansions name it
+  const SourceFile* file = nullptr;  // the included file of its body; none: the source
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "common/types.h"
 
@@ -20,4 +21,22 @@ inline void ChargeMemory(MemoryBudget& budget, std::size_t bytes) {
 }
 inline void ReleaseMemory(MemoryBudget& budget, std::size_t bytes) {
   budget.used = bytes > budget.used ? 0 : budget.used - bytes;
+}
+
+// Makes room for `needed` elements in a vector whose whole block the budget
+// pays for, used or not. The block doubles, or near the bound takes what is
+// left when that fits (once: the next growth cannot fit). While the elements
+// move, the old block still exists, so the new one is charged before the
+// move and the old one given back after it.
+template <typename T>
+void ReserveCharged(std::vector<T>& items, std::size_t needed, MemoryBudget& budget) {
+  if (needed <= items.capacity()) return;
+  std::size_t grown = 2 * items.capacity();
+  if (grown < needed) grown = needed;
+  const std::size_t room = budget.used < budget.limit ? (budget.limit - budget.used) / sizeof(T) : 0;
+  if (grown > room && needed <= room) grown = room;
+  const std::size_t held = items.capacity() * sizeof(T);
+  ChargeMemory(budget, grown * sizeof(T));
+  items.reserve(grown);
+  ReleaseMemory(budget, held);
 }

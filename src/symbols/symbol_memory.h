@@ -25,3 +25,7 @@ constexpr std::size_t kMacroDefinitionBytes = sizeof(MacroDefinition);
 // made before the node, so an exhausted budget leaves the table unchanged.
 bool InsertSymbolCharged(SymbolTable& symbols, MemoryBudget& memory, std::string_view name, SymbolKind kind, std::int32_t value,
                          MacroDefinition* macro = nullptr);
+// AddSymbolAt, charged to the budget first.
+std::uint32_t AddSymbolCharged(SymbolTable& symbols, MemoryBudget& memory, const SymbolSearch& search,
+                               std::string_view name, SymbolKind kind, std::int32_t value,
+                               MacroDefinition* macro = nullptr);

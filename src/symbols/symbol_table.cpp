@@ -3,6 +3,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,24 @@ std::uint64_t HashName(std::string_view name) {
 }
 
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+// Keeps the first length characters of the two words (little-endian:
+// character i is byte i), the rest zero.
+void MaskToLength(std::uint64_t (&words)[2], std::size_t length) {
+  static_assert(std::endian::native == std::endian::little);
+  if (length < 8) {
+    words[0] &= (std::uint64_t{1} << (8 * length)) - 1;
+    words[1] = 0;
+  } else if (length < 16) {
+    words[1] &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
+  }
+}
+
+// The place of a short name among the absent names, from its words.
+std::size_t AbsentPlace(const std::uint64_t (&words)[2], std::size_t length) {
+  std::uint64_t h = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ length) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::size_t>(h >> 56) % SymbolTable::kAbsentNames;
+}
 
 // The slot that holds the name, or the empty slot where it would go.
 std::size_t ProbeSlot(const SymbolTable& table, std::string_view name, std::uint64_t hash) {
@@ -63,40 +82,71 @@ std::uint64_t NamePrefix(const std::string& name) {
 
 }  // namespace
 
+SymbolSearch SearchSymbol(const SymbolTable& table, std::string_view name) {
+  SymbolSearch search;
+  search.hash = HashName(name);
+  if (table.index.empty()) return search;
+  search.slot = ProbeSlot(table, name, search.hash);
+  search.entry = table.index[search.slot].entry;
+  return search;
+}
+
 const SymbolNode* FindSymbol(const SymbolTable& table, std::string_view name) {
-  if (table.index.empty()) return nullptr;
-  const SymbolTable::Slot& slot = table.index[ProbeSlot(table, name, HashName(name))];
-  return slot.entry == 0 ? nullptr : &table.nodes[slot.entry - 1].node;
+  const std::uint32_t entry = SearchSymbol(table, name).entry;
+  return entry == 0 ? nullptr : &table.nodes[entry - 1].node;
 }
 
 std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name) {
-  if (table.index.empty()) return 0;
-  return table.index[ProbeSlot(table, name, HashName(name))].entry;
+  return SearchSymbol(table, name).entry;
 }
 
 SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
   return const_cast<SymbolNode*>(FindSymbol(static_cast<const SymbolTable&>(table), name));
 }
 
+SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
+  if (name.size() > SymbolTable::kAbsentNameRoom || name.empty()) return FindSymbol(table, name);
+  // The text holds room past its characters: both words are read whole and
+  // what lies past the name is masked off.
+  std::uint64_t words[2];
+  std::memcpy(words, name.data(), sizeof words);
+  MaskToLength(words, name.size());
+  if (table.absent.empty()) table.absent.resize(SymbolTable::kAbsentNames);
+  SymbolTable::AbsentName& known = table.absent[AbsentPlace(words, name.size())];
+  if (known.length == name.size() && known.words[0] == words[0] && known.words[1] == words[1]) return nullptr;
+  if (SymbolNode* node = FindSymbol(table, name)) return node;
+  known = SymbolTable::AbsentName{{words[0], words[1]}, name.size()};
+  return nullptr;
+}
+
+std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::string_view name, SymbolKind kind,
+                          std::int32_t value, MacroDefinition* macro) {
+  std::size_t slot = search.slot;
+  if (table.index.empty()) {
+    table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
+    slot = ProbeSlot(table, name, search.hash);
+  }
+  if (!table.absent.empty() && !name.empty() && name.size() <= SymbolTable::kAbsentNameRoom) {
+    std::uint64_t words[2] = {0, 0};
+    std::memcpy(words, name.data(), name.size());
+    table.absent[AbsentPlace(words, name.size())] = SymbolTable::AbsentName{};
+  }
+  table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});
+  const auto number = static_cast<std::uint32_t>(table.nodes.size());
+  table.index[slot] = {TagOf(search.hash), number};
+  if (2 * table.nodes.size() > table.index.size()) GrowIndex(table);
+  return number;
+}
+
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro) {
-  if (table.index.empty()) table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
-  const std::uint64_t hash = HashName(name);
-  const std::size_t i = ProbeSlot(table, name, hash);
-  const bool created = table.index[i].entry == 0;
-  SymbolNode* node;
-  if (created) {
-    table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{}});
-    table.index[i] = {TagOf(hash), static_cast<std::uint32_t>(table.nodes.size())};
-    node = &table.nodes.back().node;
-    if (2 * table.nodes.size() > table.index.size()) GrowIndex(table);
-  } else {
-    node = &table.nodes[table.index[i].entry - 1].node;
+  const SymbolSearch search = SearchSymbol(table, name);
+  if (search.entry == 0) {
+    AddSymbolAt(table, search, name, kind, value, macro);
+    return true;
   }
-  node->kind = kind;
-  node->value = value;
-  node->macro = macro;
-  return created;
+  table.nodes[search.entry - 1].node = SymbolNode{kind, value, macro};
+  return false;
 }
 
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/str255.h"
 #include "common/types.h"
 
 struct MacroDefinition;
@@ -41,6 +42,27 @@ struct SymbolTable {
     std::uint32_t entry = 0;
   };
   std::vector<Slot> index;
+
+  // Names asked for again and again that are no symbol (the operation word
+  // of every instruction, looked up as a possible macro), each at a place
+  // of its own hash: the answer is found without reaching into the index,
+  // which is large and far from the processor. Adding a name clears the
+  // place of its hash, so a name found there is still no symbol.
+  struct AbsentName {
+    std::uint64_t words[2] = {0, 0};  // the name, filled with zero bytes
+    std::uint64_t length = 0;         // 0: an empty place
+  };
+  static constexpr std::size_t kAbsentNames = 256;
+  static constexpr std::size_t kAbsentNameRoom = sizeof(AbsentName::words);
+  std::vector<AbsentName> absent;
+};
+
+// Where a name stands in the index, or the empty slot where it would go:
+// one search, which an insertion right after it uses.
+struct SymbolSearch {
+  std::uint64_t hash = 0;
+  std::size_t slot = 0;
+  std::uint32_t entry = 0;  // the entry's number plus one; 0 when the name is no symbol
 };
 
 // Whether pass 2 finds a value other than the node's. A macro's value is the
@@ -55,6 +77,18 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 // The number of the name's entry in table.nodes plus one, or 0 when the name
 // is no symbol.
 std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name);
+
+// FindSymbol for a name that is mostly no symbol and asked for often (see
+// SymbolTable::absent); a name of more than 16 characters is looked up as
+// by FindSymbol.
+SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name);
+
+SymbolSearch SearchSymbol(const SymbolTable& table, std::string_view name);
+// Adds a name that the search found to be no symbol, where it found room
+// (nothing may change the table in between); returns its entry's number
+// plus one.
+std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::string_view name, SymbolKind kind,
+                          std::int32_t value, MacroDefinition* macro = nullptr);
 
 // Adds the name, or overwrites kind, value and macro of an existing one.
 // Returns true when a new node was created.

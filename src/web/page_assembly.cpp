@@ -26,12 +26,29 @@ void PutText(std::string& out, std::string_view text) {
 
 }  // namespace
 
+std::string_view PageRuntimeExplanation(int code) {
+  switch (code) {
+    case rtOutOfMemory:
+      return "the browser gave the run no more memory";
+    case rtWriteError:
+      return "an output could not be written";
+    default:
+      return "the run failed";
+  }
+}
+
+std::string PageRuntimeExplanation(int code, RunBound bound) {
+  const std::string named = DescribeBound(bound, DefaultRunLimits());
+  return named.empty() ? std::string(PageRuntimeExplanation(code)) : named;
+}
+
 std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   AssemblyOptions run;
   run.language = (options & kPageOptionPascal) != 0 ? TargetLanguage::Pascal : TargetLanguage::Modula2;
   run.sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
   run.collectDiagnostics = true;
   run.warnings = (options & kPageOptionWarnings) != 0;
+  run.recordWrittenSpans = true;
   AssemblyOutput output;
   try {
     output = AssembleText(source, run, DefaultRunLimits());
@@ -41,17 +58,21 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
     output = AssemblyOutput{};
     output.runtimeError = rtOutOfMemory;
   }
+  const bool failed = output.runtimeError != 0;
   // A run that ended early leaves no outputs, as the command line leaves no
   // new files.
-  if (output.runtimeError != 0) {
+  if (failed) {
     output.inl.clear();
     output.prn.clear();
+    output.writtenSpans.clear();
   }
   std::string packed;
-  packed.reserve(output.inl.size() + output.prn.size() + output.console.size() + 64);
+  packed.reserve(output.inl.size() + output.prn.size() + output.console.size() +
+                 output.writtenSpans.size() * sizeof(WrittenSpan) + 64);
   PutNumber(packed, static_cast<std::uint32_t>(output.errorCount));
   PutNumber(packed, static_cast<std::uint32_t>(output.runtimeError));
-  PutText(packed, output.runtimeError != 0 ? RuntimeErrorReason(output.runtimeError) : std::string_view{});
+  PutText(packed, failed ? RuntimeErrorReason(output.runtimeError) : std::string_view{});
+  PutText(packed, failed ? PageRuntimeExplanation(output.runtimeError, output.bound) : std::string{});
   PutText(packed, output.inl);
   PutText(packed, output.prn);
   PutText(packed, output.console);
@@ -67,6 +88,12 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
       PutNumber(packed, note.line);
       PutNumber(packed, note.column);
       PutText(packed, note.text);
+    }
+  }
+  PutNumber(packed, static_cast<std::uint32_t>(output.writtenSpans.size()));
+  for (const WrittenSpan& span : output.writtenSpans) {
+    for (const std::uint32_t number : {span.line, span.inlBegin, span.inlEnd, span.prnBegin, span.prnEnd}) {
+      PutNumber(packed, number);
     }
   }
   return packed;

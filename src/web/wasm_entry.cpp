@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assembly/assemble.h"
+#include "common/diagnostics.h"
 #include "web/page_assembly.h"
 
 extern "C" {
@@ -27,6 +28,12 @@ EMSCRIPTEN_KEEPALIVE std::string* zarvo_assemble(const char* source, std::size_t
 // The program name and version, as the listing's title shows them (text
 // ended by a zero byte).
 EMSCRIPTEN_KEEPALIVE const char* zarvo_version() { return kProgramVersion.data(); }
+
+// What the page says of a run-time error that left no packed result (the
+// module's memory ran out): the reason the command line names and the
+// page's explanation, both ended by a zero byte.
+EMSCRIPTEN_KEEPALIVE const char* zarvo_runtime_reason(int code) { return RuntimeErrorReason(code).data(); }
+EMSCRIPTEN_KEEPALIVE const char* zarvo_runtime_explanation(int code) { return PageRuntimeExplanation(code).data(); }
 
 EMSCRIPTEN_KEEPALIVE const char* zarvo_result_data(const std::string* result) { return result->data(); }
 

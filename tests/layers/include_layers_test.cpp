@@ -32,12 +32,14 @@ struct Layer {
 };
 constexpr Layer kLayers[] = {
     {"driver", 0},     {"web", 0},                                  // front ends
-    {"assembly", 1},                                                // run state and the two passes
-    {"directives", 2}, {"encoder", 2},   {"output", 2},             // the parts a pass drives
-    {"statement", 3},                                               // line splitting, statement types
-    {"expr", 4},                                                    // evaluator, code items
-    {"symbols", 5},                                                 // symbol table, macro definitions
-    {"common", 6},                                                  // text, numbers, diagnostics
+    {"disasm", 1},                                                  // inline code back to source
+    {"assembly", 2},                                                // run state and the two passes
+    {"directives", 3}, {"encoder", 3},   {"output", 3},             // the parts a pass drives
+    {"statement", 4},                                               // line splitting, statement types
+    {"expr", 5},                                                    // evaluator, code items
+    {"symbols", 6},                                                 // symbol table, macro definitions
+    {"isa", 7},                                                     // the instruction forms, the operation words
+    {"common", 8},                                                  // text, numbers, diagnostics
 };
 
 // Includes that still run up or sideways today. Each line goes when its

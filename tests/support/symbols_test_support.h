@@ -20,6 +20,8 @@ struct TestRun {
   std::ostringstream console;
   std::ostringstream prn;
   AsmContext ctx;
+  // The reports of what a test hands to a part directly, at no place.
+  Reporter reports{ctx.diagnostics, {}};
 
   explicit TestRun(const std::string& text = {}, int pass = 1,
                    TargetLanguage language = TargetLanguage::Pascal)

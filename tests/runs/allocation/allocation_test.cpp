@@ -19,6 +19,7 @@ namespace {
 
 struct FailingRun {
   int exitCode = -1;  // -1 when it ended by a signal
+  std::string out;
   std::string err;
 };
 
@@ -56,6 +57,10 @@ FailingRun RunFailing(const TempDir& dir, unsigned long failAt, const std::vecto
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  {
+    std::ifstream written(outputFile, std::ios::binary);
+    run.out.assign(std::istreambuf_iterator<char>(written), {});
+  }
   unlink(inputFile.c_str());
   unlink(outputFile.c_str());
   return run;
@@ -82,6 +87,13 @@ const std::string kSource =
     " ENDIF\n"
     " FOO\n"
     " END\n";
+// The text with the directory's path written as DIR.
+std::string InDirectory(std::string text, const TempDir& dir) {
+  const std::string path = dir.path.string();
+  for (std::size_t at; (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), "DIR");
+  return text;
+}
+
 const std::string kOldInline = "old inline\r\n";
 const std::string kOldListing = "old listing\r\n";
 
@@ -103,12 +115,14 @@ TEST(AllocationFailures, EveryAllocationEndsWith0Or203) {
   };
   for (const Case& c : cases) {
     unsigned long total = 0;
+    std::string cleanOutput;
     {
       TempDir dir;
       dir.Write("PROG.SRC", kSource);
       FailingRun clean = RunFailing(dir, 0, c.params, c.input);
       ASSERT_EQ(clean.exitCode, 0) << c.title << clean.err;
       total = Allocations(clean.err);
+      cleanOutput = InDirectory(clean.out, dir);
       ASSERT_GT(total, 10u) << c.title;
     }
     int failures = 0;
@@ -128,8 +142,13 @@ TEST(AllocationFailures, EveryAllocationEndsWith0Or203) {
         EXPECT_NE(run.err.find("Runtime error 203: heap overflow error\n"), std::string::npos) << where;
         EXPECT_EQ(dir.Read("PROG.INL"), kOldInline) << where;
         EXPECT_EQ(dir.Read("PROG.PRN"), kOldListing) << where;
-      } else if (c.inlineToFile) {
-        EXPECT_TRUE(dir.Read("PROG.INL").starts_with("INLINE(")) << where;
+      } else {
+        // A failure the run could do without changes nothing it shows: the
+        // report names the files by their full paths as ever.
+        EXPECT_EQ(InDirectory(run.out, dir), cleanOutput) << where;
+        if (c.inlineToFile) {
+          EXPECT_TRUE(dir.Read("PROG.INL").starts_with("INLINE(")) << where;
+        }
       }
     }
     // Most allocations are needed: the run cannot do without them.

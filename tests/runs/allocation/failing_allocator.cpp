@@ -1,6 +1,10 @@
 // An allocator for the program under test that makes the n-th allocation
 // fail (n from ZARVO_FAIL_ALLOCATION; 0 or none: no failure), as an
 // exhausted heap would, and tells at the end how many allocations were made.
+// The system's naming of the working directory allocates its own block,
+// which counts as one of them.
+#include <dlfcn.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,3 +55,15 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+// Called through the library that names the working directory; with no
+// buffer given, the system allocates one.
+extern "C" char* getcwd(char* buffer, std::size_t size) {
+  using SystemGetcwd = char* (*)(char*, std::size_t);
+  static const auto system = reinterpret_cast<SystemGetcwd>(dlsym(RTLD_NEXT, "getcwd"));
+  if (buffer == nullptr && ++made == failAt) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return system(buffer, size);
+}

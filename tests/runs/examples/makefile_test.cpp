@@ -68,6 +68,11 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
   MakeRun first = Make(dir);
   ASSERT_EQ(first.status, 0) << first.out;
   for (const auto& [file, text] : expected) EXPECT_EQ(dir.Read(file), text) << file;
+  // Each output's make rule, which make reads back.
+  for (const auto& [file, text] : expected) {
+    const std::string name = file.substr(0, file.size() - 4);
+    EXPECT_EQ(dir.Read(name + ".d"), name + ".INL " + name + ".PRN: " + name + ".src\n") << file;
+  }
   MakeRun again = Make(dir, "--question");
   EXPECT_EQ(again.status, 0) << "not up to date after a build:\n" << again.out;
 
@@ -85,6 +90,25 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
     EXPECT_EQ(fs::last_write_time(dir / file) != past, file == "fill.INL") << file << "\n" << one.out;
   }
 
+  // A changed included file makes its includer out of date, by the rule
+  // that -MD wrote; a removed one stops nothing, by the rule of -MP.
+  dir.Write("zinc.inc", "X EQU 1\n");
+  dir.Write("zinc.src", " INCLUDE zinc.inc\n MOV AX,X\n");
+  MakeRun included = Make(dir);
+  ASSERT_EQ(included.status, 0) << included.out;
+  EXPECT_EQ(dir.Read("zinc.d"), "zinc.INL zinc.PRN: zinc.src \\\n zinc.inc\n\nzinc.inc:\n");
+  fs::last_write_time(dir / "zinc.INL", past);
+  fs::last_write_time(dir / "zinc.src", past - std::chrono::hours(1));
+  EXPECT_NE(Make(dir, "--question").status, 0) << "a changed included file looks up to date";
+  MakeRun rebuilt = Make(dir);
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.out;
+  EXPECT_NE(fs::last_write_time(dir / "zinc.INL"), past);
+  dir.Write("zinc.src", " MOV AX,1\n");
+  fs::remove(dir / "zinc.inc");
+  MakeRun removed = Make(dir);
+  EXPECT_EQ(removed.status, 0) << removed.out;
+  EXPECT_EQ(dir.Read("zinc.d"), "zinc.INL zinc.PRN: zinc.src\n");
+
   // A faulty source that sorts first stops the build before the others,
   // names the error for an editor and is tried again by the next make.
   dir.Write("aaa.src", " NOP\n FOO AX\n");
@@ -94,6 +118,7 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
   EXPECT_NE(faulty.out.find("aaa.src:"), std::string::npos) << faulty.out;
   EXPECT_NE(faulty.out.find(": error: Opcode-Error: FOO AX"), std::string::npos) << faulty.out;
   EXPECT_FALSE(fs::exists(dir / "aaa.INL"));
+  EXPECT_FALSE(fs::exists(dir / "aaa.d"));
   EXPECT_TRUE(fs::exists(dir / "aaa.PRN"));
   for (const auto& [file, text] : expected) EXPECT_FALSE(fs::exists(dir / file)) << file;
   EXPECT_NE(Make(dir, "--question").status, 0) << "a faulty source looks up to date";

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "disasm/decoder.h"
+#include "disasm/disassemble.h"
 #include "read_file.h"
 
 namespace {
@@ -121,9 +123,28 @@ std::vector<MarkedBlock> MarkedBlocks() {
 TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
   const fs::path examples = fs::path(ZARVO_SOURCE_DIR) / "examples";
   std::map<std::string, std::string> sources;
+  std::map<std::string, std::string> hostTexts;  // the inputs of the way back
   int outputs = 0;
   for (const MarkedBlock& block : MarkedBlocks()) {
     const std::vector<std::string>& w = block.words;
+    // "disassemble NAME input" gives the host text NAME.pas, "disassemble
+    // NAME output" what zarvo -d NAME.pas writes for it.
+    if (w.size() == 3 && w[0] == "disassemble") {
+      if (w[2] == "input") {
+        hostTexts[w[1]] = block.text;
+        continue;
+      }
+      ASSERT_EQ(hostTexts.count(w[1]), 1u) << "no input for " << w[1];
+      const std::uint8_t nop[] = {0x90};
+      if (DecodeInstruction(nop, 0, 0).status != DecodeStatus::Decoded) continue;  // no decoder yet
+      DisassembleOptions options;
+      options.inputName = w[1] + ".pas";
+      DisassembleResult result = DisassembleText(hostTexts[w[1]], options);
+      EXPECT_TRUE(result.ok()) << w[1];
+      EXPECT_EQ(result.source, block.text) << "the way back of " << w[1];
+      ++outputs;
+      continue;
+    }
     if (w.size() == 2 && w[0] == "source") {
       sources[w[1]] = block.text;
       fs::path file = examples / (w[1] + ".src");

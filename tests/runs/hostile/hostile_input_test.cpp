@@ -244,6 +244,11 @@ TEST(HostileInput, TheBoundThatEndsARunIsNamed) {
   output.outputLimit = 4096;
   RunLimits memory = DefaultRunLimits();
   memory.memoryLimit = std::size_t{1} << 20;
+  // Bounds of nesting and lines that let a recursion go far past the
+  // memory: each level keeps a frame of its own, which the memory pays for.
+  RunLimits unbounded = memory;
+  unbounded.maxMacroDepth = UINT32_MAX;
+  unbounded.maxExpandedLines = UINT64_MAX;
   const Case cases[] = {
       {"expanded lines", doubleSelfCall, lines, 203, RunBound::MacroLines,
        "the macro expansions passed the bound of 5000 lines (--macro-lines N)"},
@@ -252,10 +257,12 @@ TEST(HostileInput, TheBoundThatEndsARunIsNamed) {
       {"an output", " DS 10000\n", output, 101, RunBound::OutputSize,
        "an output would grow past the bound of 4096 bytes (--max-output SIZE)"},
       {"memory", "R MACRO\n R\n" + Repeat(" NOP\n", 50) + " ENDM\n R\n", memory, 203, RunBound::Memory,
-       "the symbols, macros and queued lines of the run passed the memory bound of 1 MiB"},
+       "the symbols, macros and nested expansions of the run passed the memory bound of 1 MiB"},
       {"memory, by a long body", "B MACRO\n" + Repeat(" DB '" + std::string(200, 'x') + "'\n", 6000) + " ENDM\n",
        memory, 203, RunBound::Memory,
-       "the symbols, macros and queued lines of the run passed the memory bound of 1 MiB"},
+       "the symbols, macros and nested expansions of the run passed the memory bound of 1 MiB"},
+      {"memory, by nested expansions", "M MACRO\n M\n ENDM\n M\n", unbounded, 203, RunBound::Memory,
+       "the symbols, macros and nested expansions of the run passed the memory bound of 1 MiB"},
       {"none", " NOP\n", lines, 0, RunBound::None, ""},
   };
   for (const Case& c : cases) {

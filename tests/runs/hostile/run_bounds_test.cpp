@@ -95,8 +95,12 @@ TEST(RunBounds, RunawaySourcesStopAtABound) {
        "zarvo: the macro expansions passed the bound of 1000 lines (--macro-lines N)\n"},
       {"depth bound lowered", {"--macro-depth", "10"}, kDeepTailRecursion, 203,
        "zarvo: macro invocations nested deeper than the bound of 10 (--macro-depth N)\n"},
+      // Nesting and lines past what memory holds: the memory bound ends it.
+      {"self-call, nesting and lines bounds at their largest",
+       {"--macro-depth", "4294967295", "--macro-lines", "18446744073709551615"}, "M MACRO\n M\n ENDM\n M\n", 203,
+       "zarvo: the symbols, macros and nested expansions of the run passed the memory bound of 512 MiB\n"},
       {"output bound lowered", {"--max-output", "1M"}, " DS 7FFFFFFFH\n", 101,
-       "zarvo: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
+       "zarvo: cannot write PROG.INL: an output would grow past the bound of 1048576 bytes (--max-output SIZE)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

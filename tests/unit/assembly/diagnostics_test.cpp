@@ -208,6 +208,47 @@ TEST(Diagnostics, Warnings) {
       true);
 }
 
+// What the reading of the source drops is said with -w: each line cut at
+// 255 characters, at the first column dropped, and once a run a line end of
+// CR alone (which makes the source one long line); nothing without -w.
+TEST(Diagnostics, WarningsOfWhatReadingDrops) {
+  auto cut = [](const std::string& line, std::size_t length) {
+    return "t.src:" + line + ":256: warning: line of " + std::to_string(length) + " characters is cut at 255: the " +
+           std::to_string(length - 255) + " characters from this column on are dropped\n";
+  };
+  const std::string crAlone =
+      ": warning: a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
+      "characters; convert the line ends to LF or CR LF\n";
+  std::string items;
+  for (int i = 0; i < 500; ++i) items += "1,";
+  const std::string crLines = "; old editor\r nop\r nop\r";
+  const struct {
+    const char* title;
+    std::string source;
+    std::string expected;
+  } cases[] = {
+      {"a long comment", "; " + std::string(298, 'x') + "\n nop\n", cut("1", 300)},
+      {"a DB of many items", " nop\n db " + items + "1\n", cut("2", 4 + items.size() + 1)},
+      {"a line over a block of reading", std::string(10000, ';') + "\n", cut("1", 10000)},
+      {"the last line, without a line end", " nop\n;" + std::string(299, 'x'), cut("2", 300)},
+      {"a macro body line", "m macro\n;" + std::string(259, 'x') + "\n endm\n m\n", cut("2", 260)},
+      {"a skipped line", " if 0\n;" + std::string(299, 'x') + "\n endif\n", cut("2", 300)},
+      {"two long lines", ";" + std::string(299, 'x') + "\n;" + std::string(399, 'x') + "\n",
+       cut("1", 300) + cut("2", 400)},
+      {"CR alone", crLines, "t.src:1:13" + crAlone},
+      {"CR alone, long", crLines + std::string(300, ' ') + "\r\n nop\r\n",
+       "t.src:1:13" + crAlone + cut("1", crLines.size() + 300)},
+      {"CR alone in two lines, said once", "; a\r nop\n; b\r nop\n", "t.src:1:4" + crAlone},
+      // Nothing is dropped.
+      {"255 characters and CR LF", ";" + std::string(254, 'x') + "\r\n nop\r\n", ""},
+      {"255 characters at the end", ";" + std::string(254, 'x'), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Diagnose(c.source, Collecting(true)), c.expected) << c.title;
+    EXPECT_EQ(Diagnose(c.source, Collecting(false)), "") << c.title;
+  }
+}
+
 TEST(Diagnostics, WarningsInExpansionsAndOnlyWhenAsked) {
   // The letters of the invocations make register names of the stem &X.
   std::string lettered = "m macro\n&x: nop\n endm\n";

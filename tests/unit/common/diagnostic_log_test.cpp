@@ -1,10 +1,12 @@
 // The diagnostics log on its own: how the two passes merge, the order of
-// the list, and the bound on what it keeps.
+// the list, the bound on what it keeps, and the place a report names.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/diagnostic_log.h"
+#include "common/diagnostics.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(DiagnosticLog, PassesMergeAsMultisets) {
 TEST(DiagnosticLog, NothingUnlessAskedAndBoundedWhenAsked) {
   DiagnosticLog quiet;
   ErrorAt(quiet, 1, 1, "x");
-  quiet.AddWarning(1, "w");
+  quiet.AddWarning({}, 1, "w");
   EXPECT_EQ(Listed(quiet), "");
 
   DiagnosticLog log;
@@ -70,4 +72,43 @@ TEST(DiagnosticLog, ControlCharactersAreShownEscaped) {
   EXPECT_EQ(FormatDiagnostic("a\nb", d),
             "a\\x0Ab:2:1: error: label L\\x0A\\x1B\t: L\\x0D\\x00\\x7F\n"
             "a\\x0Ab:3: note: in expansion of macro \\x01\n");
+}
+
+// A report names the place it is made with: a statement of an expansion
+// keeps its own frames when a deeper expansion begins while it is
+// assembled (the frames may move in memory), and two reporters of one run
+// do not share where they look for a text among the operands.
+TEST(DiagnosticLog, ReportsNameThePlaceTheyAreMadeWith) {
+  Diagnostics run;
+  run.log.collectErrors = true;
+  std::vector<ExpansionFrame> frames;
+  SourcePlace invocation;
+  invocation.line = 9;
+  invocation.columns.operation = 3;
+  EnterExpansion(frames, invocation, "OUTER");
+  SourcePlace bodyLine;
+  bodyLine.line = 2;
+  bodyLine.depth = 1;
+  bodyLine.frames = &frames;
+  bodyLine.lineText = " DB X,X";
+  bodyLine.columns = {0, 2, 5, 0};
+  Reporter inExpansion(run, bodyLine);
+  for (int k = 0; k < 64; ++k) EnterExpansion(frames, {5, {}, {}, static_cast<std::uint32_t>(k + 1), nullptr, &frames}, "DEEP");
+  ReportError(inExpansion, ecLabelNotDefined, "X");
+
+  SourcePlace written = bodyLine;
+  written.line = 12;
+  written.depth = 0;
+  Reporter first(run, written);
+  Reporter second(run, written);
+  ReportError(first, ecLabelNotDefined, "X");
+  ReportError(first, ecLabelNotDefined, "X");
+  ReportError(second, ecLabelNotDefined, "X");
+  EXPECT_EQ(Listed(run.log),
+            "f:9:3: error: Label not defined: X\n"
+            "f:2: note: in expansion of macro OUTER\n"
+            "f:12:5: error: Label not defined: X\n"
+            "f:12:5: error: Label not defined: X\n"
+            "f:12:7: error: Label not defined: X\n");
+  EXPECT_EQ(run.errorCount, 4);
 }

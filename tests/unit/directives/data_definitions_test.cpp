@@ -33,10 +33,10 @@ std::string HexBytes(const CodeItems& items, TargetLanguage language) {
 
 // DW items as the pass leaves them: in the marked notation in pass 1, and
 // rendered at address 0 as the first items of the file in pass 2.
-std::string ShownWords(AsmContext& ctx, const CodeItems& items, std::uint8_t count) {
+std::string ShownWords(AsmContext& ctx, Reporter& reports, const CodeItems& items, std::uint8_t count) {
   if (ctx.passNumber == 1 || items.empty()) return item_notation::Write(items, ctx.language, true);
   RenderedCode rendered;
-  RenderItems(ItemRenderingOf(ctx), 0, count, items, true, rendered);
+  RenderItems(ItemRenderingOf(ctx, reports), 0, count, items, true, rendered);
   return std::string(rendered.view());
 }
 
@@ -51,11 +51,11 @@ TEST(DataDefinitions, CaseTable) {
     int count = 0;
     std::string shown;
     if (c.fields[0] == "DB") {
-      count = DefineBytes(DataRunOf(run.ctx), Str255(c.fields[3]), result);
+      count = DefineBytes(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
       shown = HexBytes(result, language);
     } else {
-      count = DefineWords(DataRunOf(run.ctx), Str255(c.fields[3]), result);
-      shown = ShownWords(run.ctx, result, static_cast<std::uint8_t>(count));
+      count = DefineWords(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
+      shown = ShownWords(run.ctx, run.reports, result, static_cast<std::uint8_t>(count));
     }
     const std::string where = c.where + ": " + c.fields[0] + " " +
                               c.fields[3] + " (pass " + c.fields[1] + ")";
@@ -84,9 +84,9 @@ TEST(DataDefinitions, WordsRenderAtTheStatementAddress) {
   InsertSymbol(run.ctx.symbols, "L", symLabel, 0x120);
   run.ctx.locationCounter = 0x100;
   CodeItems items;
-  EXPECT_EQ(DefineWords(DataRunOf(run.ctx), "$,L", items), 4);
+  EXPECT_EQ(DefineWords(DataRunOf(run.ctx, run.reports), "$,L", items), 4);
   RenderedCode rendered;
-  RenderItems(ItemRenderingOf(run.ctx), 0x100, 0x104, items, false, rendered);
+  RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, 0x104, items, false, rendered);
   EXPECT_EQ(rendered.view(), "/*$0000/*$001E");
   EXPECT_EQ(run.ctx.locationCounter, 0x100);
   EXPECT_EQ(run.Errors(), "");

@@ -37,7 +37,7 @@ void DefineAll(TestRun& run) {
     Str255 line;
     if (!run.ctx.source.ReadLine(line)) break;
     SourceFields f = SplitLine(line, 'A');
-    if (f.operation == "MACRO") DefineMacro(MacroDefinitionRunOf(run.ctx), f.label, f.operand1);
+    if (f.operation == "MACRO") DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), f.label, f.operand1);
   }
 }
 
@@ -45,10 +45,11 @@ void RunQueue(AsmContext& ctx, const char* firstCall) {
   QueueInFront(ctx, QueuedLine{Str255(firstCall), 0});
   while (!ctx.expansionQueue.empty()) {
     QueuedLine queued = TakeQueuedLine(ctx.expansionQueue);
-    ctx.lineDepth = queued.depth;
+    SourcePlace invokedAt;
+    invokedAt.depth = queued.depth;
     SourceFields f = SplitLine(queued.text, ctx.macroLetter);
     const SymbolNode* node = FindSymbol(ctx.symbols, f.operation);
-    if (node != nullptr && node->kind == symMacro) ExpandMacro(ExpansionRunOf(ctx), *node->macro, f.operand1);
+    if (node != nullptr && node->kind == symMacro) ExpandMacro(ExpansionRunOf(ctx, invokedAt), *node->macro, f.operand1);
   }
 }
 
@@ -56,7 +57,7 @@ void RunQueue(AsmContext& ctx, const char* firstCall) {
 
 TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   TestRun run("        MOV CX,COUNT\nL&:     LOOP L&\n        ENDM\n        DELAY 10\n");
-  DefineMacro(MacroDefinitionRunOf(run.ctx), "DELAY", "COUNT");
+  DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "DELAY", "COUNT");
   EXPECT_EQ(run.Errors(), "");
   EXPECT_EQ(BodyOf(run.ctx, "DELAY"), (std::vector<std::string>{" MOV CX,COUNT", "L& LOOP L&"}));
   const SymbolNode* node = FindSymbol(run.ctx.symbols, "DELAY");
@@ -65,8 +66,9 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   EXPECT_EQ(run.NextSourceLine(), "        DELAY 10");
 
   QueueInFront(run.ctx, QueuedLine{"PENDING", 0});
-  run.ctx.lineDepth = 4;
-  ExpandMacro(ExpansionRunOf(run.ctx), *node->macro, "10");
+  SourcePlace fourDeep;
+  fourDeep.depth = 4;
+  ExpandMacro(ExpansionRunOf(run.ctx, fourDeep), *node->macro, "10");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" MOV CX,10", "L& LOOP L&", "PENDING"}));
   EXPECT_EQ(run.ctx.expansionQueue[0].depth, 5u);
   EXPECT_EQ(run.ctx.expansionQueue[1].depth, 5u);
@@ -76,9 +78,9 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   // empty body changes nothing.
   EXPECT_EQ(TakeQueuedLine(run.ctx.expansionQueue).text, " MOV CX,10");
   MacroDefinition inner{"", 'A', {" NOP "}};
-  ExpandMacro(ExpansionRunOf(run.ctx), inner, "");
+  ExpandMacro(ExpansionRunOf(run.ctx, fourDeep), inner, "");
   MacroDefinition empty;
-  ExpandMacro(ExpansionRunOf(run.ctx), empty, "1");
+  ExpandMacro(ExpansionRunOf(run.ctx, fourDeep), empty, "1");
   EXPECT_EQ(QueueTexts(run.ctx), (std::vector<std::string>{" NOP ", "L& LOOP L&", "PENDING"}));
 }
 
@@ -86,7 +88,7 @@ TEST(Macros, SubstitutionTable) {
   for (const CaseRow& c : ReadDataTable("macro_substitution.txt", 4)) {
     TestRun run;
     MacroDefinition definition{Str255(c.fields[0]), 'A', {Str255(c.fields[2])}};
-    ExpandMacro(ExpansionRunOf(run.ctx), definition, Str255(c.fields[1]));
+    ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), definition, Str255(c.fields[1]));
     ASSERT_EQ(run.ctx.expansionQueue.size(), 1u);
     EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
         << c.where << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
@@ -97,7 +99,7 @@ TEST(Macros, SubstitutionTable) {
 TEST(Macros, EachPairRunsOverAllLinesAndLinesStayWithin255) {
   TestRun run;
   MacroDefinition definition{"A,B", 'A', {" MOV A,B", " DW B", Str255("X" + std::string(250, 'A'))}};
-  ExpandMacro(ExpansionRunOf(run.ctx), definition, "BB,22");
+  ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), definition, "BB,22");
   std::vector<std::string> texts = QueueTexts(run.ctx);
   EXPECT_EQ(texts[0], " MOV 2222,22");
   EXPECT_EQ(texts[1], " DW 22");
@@ -127,7 +129,7 @@ TEST(Macros, StoredFormOfBodyLines) {
       "        INC AX\n"
       "        ENDM  AFTER\n"
       "NEXT\n");
-  DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "");
+  DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "M", "");
   EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" MOV AX,'a'", "  ", "  ", "LBL NOP ", "1X DEC AX",
                                                             " ENDM ", " INC AX"}));
   EXPECT_EQ(run.Errors(), "Different Macros:INNER");
@@ -138,13 +140,13 @@ TEST(Macros, StoredFormOfBodyLines) {
 TEST(Macros, DefinitionErrors) {
   {  // The source ends inside the body: the macro keeps the lines read.
     TestRun run(" NOP\n");
-    DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "A");
+    DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "M", "A");
     EXPECT_EQ(run.Errors(), "MACRO without ENDM:");
     EXPECT_EQ(BodyOf(run.ctx, "M"), (std::vector<std::string>{" NOP "}));
   }
   {  // No name: nothing stored, no line read.
     TestRun run(" NOP\n ENDM\n");
-    DefineMacro(MacroDefinitionRunOf(run.ctx), "", "A");
+    DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "", "A");
     EXPECT_EQ(run.Errors(), "Macro-Error:");
     EXPECT_TRUE(run.ctx.symbols.nodes.empty());
     EXPECT_EQ(run.NextSourceLine(), " NOP");
@@ -152,7 +154,7 @@ TEST(Macros, DefinitionErrors) {
   {  // A later definition replaces a label of the same name.
     TestRun run(" ENDM\n");
     InsertSymbol(run.ctx.symbols, "M", symLabel, 5);
-    DefineMacro(MacroDefinitionRunOf(run.ctx), "M", "");
+    DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "M", "");
     EXPECT_EQ(FindSymbol(run.ctx.symbols, "M")->kind, symMacro);
     EXPECT_TRUE(BodyOf(run.ctx, "M").empty());
   }
@@ -197,19 +199,22 @@ TEST(Macros, TheQueuedLinesBlockIsChargedAndReleased) {
   const MacroBody& body = FindSymbol(run.ctx.symbols, "W")->macro->body;
   EXPECT_GE(body.ReservedBytes(), 3 * 6u);
   EXPECT_EQ(afterDefinition, kMacroDefinitionBytes + body.ReservedBytes() + SymbolNodeBytes(1));
-  ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, "");
-  const std::size_t block = run.ctx.memory.used - afterDefinition;
+  ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), *FindSymbol(run.ctx.symbols, "W")->macro, "");
+  // The expansion's frame is paid for as well, and stays for the next one.
+  const std::size_t frames = run.ctx.expansionFrames.capacity() * sizeof(ExpansionFrame);
+  EXPECT_GE(frames, sizeof(ExpansionFrame));
+  const std::size_t block = run.ctx.memory.used - afterDefinition - frames;
   EXPECT_GE(block, 3 * sizeof(QueuedLine));
   EXPECT_EQ(block, run.ctx.expansionQueue.ChargedBytes());
   TakeQueuedLine(run.ctx.expansionQueue);
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition + block);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + frames + block);
   DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   EXPECT_TRUE(run.ctx.expansionQueue.empty());
-  EXPECT_EQ(run.ctx.memory.used, afterDefinition);
+  EXPECT_EQ(run.ctx.memory.used, afterDefinition + frames);
 
   // A wide expansion that would pass the budget ends the run before it is queued.
   run.ctx.memory.limit = run.ctx.memory.used + 2 * sizeof(QueuedLine);
-  EXPECT_THROW(ExpandMacro(ExpansionRunOf(run.ctx), *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
+  EXPECT_THROW(ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), *FindSymbol(run.ctx.symbols, "W")->macro, ""), RuntimeFailure);
 }
 
 TEST(Macros, RunawayRecursionEndsTheWholeRunWithError203) {

@@ -28,6 +28,11 @@ std::string Describe(const CommandLine& line) {
   if (line.strict) add("strict");
   if (line.diagnostics) add("diagnostics");
   if (line.warnings) add("warnings");
+  if (line.fatalWarnings) add("fatal-warnings");
+  if (line.dependencies) add("MD");
+  if (line.dependencyPath) add("MF=" + *line.dependencyPath);
+  for (const std::string& t : line.dependencyTargets) add("MT=" + t);
+  if (line.phonyTargets) add("MP");
   if (line.macroDepth) add("depth=" + std::to_string(*line.macroDepth));
   if (line.macroLines) add("lines=" + std::to_string(*line.macroLines));
   if (line.maxOutput) add("output=" + std::to_string(*line.maxOutput));
@@ -45,13 +50,17 @@ TEST(CommandLine, SettingsAndPositionals) {
   const Case cases[] = {
       {{}, " |", false},
       {{"PROG", "Y", "P"}, " | PROG Y P", false},
-      // Reading ends at the first parameter that is no option.
-      {{"PROG", "-q", "--strict"}, " | PROG -q --strict", false},
-      {{"-q", "PROG", "-p"}, "quiet | PROG -p", true},
+      // Options stand anywhere up to "--"; the positionals keep their order.
+      {{"PROG", "-q", "--strict"}, "quiet strict | PROG", true},
+      {{"-q", "PROG", "-p"}, "pascal quiet | PROG", true},
+      {{"PROG", "-o", "out/x.INL"}, "o=out/x.INL | PROG", true},
+      {{"PROG", "Y", "-c", "P", "-q"}, "comments quiet | PROG Y P", true},
       {{"-", "Y"}, " | - Y", false},
       {{"-q", "-"}, "quiet | -", true},
+      {{"PROG", "-", "-"}, " | PROG - -", false},
       {{"--", "-q"}, " | -q", true},
       {{"-q", "--", "--", "x"}, "quiet | -- x", true},
+      {{"PROG", "--", "-p", "-q"}, " | PROG -p -q", true},
       // Short and long forms, grouped short options, attached arguments.
       {{"-o", "a.inl", "-l", "a.prn", "P"}, "o=a.inl l=a.prn | P", true},
       {{"--inline", "a.inl", "--listing=a.prn", "P"}, "o=a.inl l=a.prn | P", true},
@@ -66,6 +75,12 @@ TEST(CommandLine, SettingsAndPositionals) {
        "D:A D:B=100H D:C=2*8+1 D:D=1=1 D:a | P", true},
       {{"-w", "--strict", "P"}, "strict warnings | P", true},
       {{"--diagnostics", "P"}, "diagnostics warnings | P", true},
+      {{"--fatal-warnings", "P", "-Werror"}, "fatal-warnings | P", true},
+      // The options of one dash and several letters, with their arguments
+      // attached or next; -MF implies -MD.
+      {{"-MD", "P"}, "MD | P", true},
+      {{"P", "-MF", "d/p.d", "-MTa.INL", "-MT", "b c", "-MP"}, "MD MF=d/p.d MT=a.INL MT=b c MP | P", true},
+      {{"-MD", "-MFx.d", "-MT", "-MP", "P"}, "MD MF=x.d MT=-MP | P", true},
       {{"--macro-depth", "100000", "--macro-lines=5000000000", "--max-output", "64M", "P"},
        "depth=100000 lines=5000000000 output=67108864 | P", true},
       {{"--max-output=1", "--max-output=2k", "--max-output", "3G", "P"}, "output=3221225472 | P", true},
@@ -101,7 +116,25 @@ TEST(CommandLine, HelpVersionAndRefusals) {
       {{"-qx", "P"}, CommandAction::Refused, "unrecognized option '-x'"},
       {{"--quiet=yes", "P"}, CommandAction::Refused, "option '--quiet' doesn't allow an argument"},
       {{"-o"}, CommandAction::Refused, "option '-o' requires an argument"},
-      {{"P", "--listing"}, CommandAction::Run, ""},
+      {{"P", "--listing"}, CommandAction::Refused, "option '--listing' requires an argument"},
+      // A second source is no setting.
+      {{"A", "Y", "P", "B"}, CommandAction::Refused,
+       "unexpected parameter 'B' after LANGUAGE: one run assembles one source; run zarvo once per source, or use a "
+       "make rule"},
+      {{"A", "B", "-q", "C", "--", "D"}, CommandAction::Refused,
+       "unexpected parameter 'D' after LANGUAGE: one run assembles one source; run zarvo once per source, or use a "
+       "make rule"},
+      {{"A", "Y", "P", "B", "--help"}, CommandAction::Refused,
+       "unexpected parameter 'B' after LANGUAGE: one run assembles one source; run zarvo once per source, or use a "
+       "make rule"},
+      {{"P", "-MT", "t"}, CommandAction::Refused, "option '-MT' needs -MD or -MF"},
+      {{"P", "-MP"}, CommandAction::Refused, "option '-MP' needs -MD or -MF"},
+      {{"P", "-MD", "-MF"}, CommandAction::Refused, "option '-MF' requires an argument"},
+      {{"P", "-MF", "-"}, CommandAction::Refused, "invalid argument '-' for '-MF': the dependencies go to a file"},
+      {{"P", "-MD", "-MT", ""}, CommandAction::Refused, "invalid argument '' for '-MT': the target is empty"},
+      {{"P", "-MDX"}, CommandAction::Refused, "unrecognized option '-M'"},
+      {{"P", "-Werrors"}, CommandAction::Refused, "unrecognized option '-W'"},
+      {{"P", "--MD"}, CommandAction::Refused, "unrecognized option '--MD'"},
       {{"--listing"}, CommandAction::Refused, "option '--listing' requires an argument"},
       {{"-q", "-D"}, CommandAction::Refused, "option '-D' requires an argument"},
       {{"--inline=", "P"}, CommandAction::Refused, "invalid argument '' for '--inline': the file name is empty"},
@@ -155,7 +188,9 @@ TEST(CommandLine, HelpNamesEveryOption) {
   for (const char* spelled : {"-o, --inline FILE", "-l, --listing FILE", "    --no-listing", "-p, --pascal",
                               "-m, --modula2", "-c, --comments", "-D, --define NAME[=EXPR]", "-q, --quiet",
                               "    --strict", "    --diagnostics", "-w, --warnings", "    --macro-depth N",
-                              "    --macro-lines N", "    --max-output SIZE", "-h, --help", "-V, --version"}) {
+                              "    --macro-lines N", "    --max-output SIZE", "-d, --disassemble", "    --binary",
+                              "    --origin N", "    --exact", "    --statement N", "-h, --help", "-V, --version",
+                              "-Werror, --fatal-warnings", "-MD ", "-MF FILE", "-MT TARGET", "-MP "}) {
     EXPECT_NE(help.find(std::string("\n  ") + spelled), std::string::npos) << spelled;
   }
   std::size_t start = 0;
@@ -177,11 +212,19 @@ TEST(CommandLine, EveryOptionIsDocumented) {
   const std::string readme = read("README.md");
   const std::string manual = read("doc/manual.md");
   const std::string help = OptionHelp();
-  const std::regex option(R"((?:^|\n)  (?:-(\w), |    )--([a-z0-9-]+))");
+  const std::regex option(R"((?:^|\n)  (?:-(\w+)(?:, --([a-z0-9-]+))?|    --([a-z0-9-]+)))");
   int options = 0;
   for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
     ++options;
-    std::string name = (*it)[2].str();
+    std::string name = (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
+    if (name.empty()) {
+      // -MD and its kin have no long form.
+      const std::string spelled = (*it)[1].str();
+      EXPECT_NE(manPage.find("\\-" + spelled), std::string::npos) << "-" << spelled << " in doc/zarvo.1";
+      EXPECT_NE(readme.find("`-" + spelled), std::string::npos) << "-" << spelled << " in README.md";
+      EXPECT_NE(manual.find("`-" + spelled), std::string::npos) << "-" << spelled << " in doc/manual.md";
+      continue;
+    }
     std::string roff = "\\-\\-";
     for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(manPage.find(roff), std::string::npos) << "--" << name << " in doc/zarvo.1";
@@ -194,7 +237,7 @@ TEST(CommandLine, EveryOptionIsDocumented) {
       EXPECT_NE(manual.find("`-" + shortName), std::string::npos) << "-" << shortName << " in doc/manual.md";
     }
   }
-  EXPECT_EQ(options, 16);
+  EXPECT_EQ(options, 27);
 }
 
 }  // namespace

@@ -159,8 +159,9 @@ TEST(PendingOutput, ReplacesTheOldFileOnlyWhenCommitted) {
 
 // Whatever stood at the output's name is replaced by the new file, and no
 // temporary file stays behind: no file at all, a file with another name
-// linked to it (which keeps the old text), a symbolic link (replaced, its
-// target untouched), a file whose permissions the new one takes over.
+// linked to it (which keeps the old text), a symbolic link (which stays: its
+// target is replaced), a file whose permissions the new one takes over (but
+// not the set-user, set-group and sticky bits).
 TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
   TempDir dir;
   dir.Write("TARGET", "target");
@@ -168,7 +169,7 @@ TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
   ASSERT_EQ(link((dir / "LINKED.PRN").c_str(), (dir / "OTHER").c_str()), 0);
   ASSERT_EQ(symlink("TARGET", (dir / "SYM.INL").c_str()), 0);
   dir.Write("MODE.INL", "old");
-  ASSERT_EQ(chmod((dir / "MODE.INL").c_str(), 0640), 0);
+  ASSERT_EQ(chmod((dir / "MODE.INL").c_str(), 07640), 0);
   for (const char* name : {"FRESH.INL", "LINKED.PRN", "SYM.INL", "MODE.INL"}) {
     PendingOutput out;
     CreatePendingOutput(out, (dir / name).string());
@@ -177,11 +178,11 @@ TEST(PendingOutput, CommitReplacesWhateverStoodThere) {
     EXPECT_EQ(dir.Read(name), std::string("new ") + name);
   }
   EXPECT_EQ(dir.Read("OTHER"), "old");
-  EXPECT_EQ(dir.Read("TARGET"), "target");
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / "SYM.INL"));
+  EXPECT_EQ(dir.Read("TARGET"), "new SYM.INL");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "SYM.INL"));
   struct stat st {};
   ASSERT_EQ(stat((dir / "MODE.INL").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"FRESH.INL", "LINKED.PRN", "MODE.INL", "OTHER", "SYM.INL", "TARGET"}));
 }
 

@@ -134,8 +134,10 @@ TEST(NasmDifferential, EveryAcceptedFormMatchesNasm) {
       std::uint8_t count = items.ByteCount(ctx.language);
       ctx.locationCounter = static_cast<std::int32_t>(start + count);
       std::int32_t errorsBefore = ctx.diagnostics.errorCount;
+      Reporter reports(ctx.diagnostics, {});
       RenderedCode rendered;
-      RenderItems(ItemRenderingOf(ctx), static_cast<std::int32_t>(start), ctx.locationCounter, items, true, rendered);
+      RenderItems(ItemRenderingOf(ctx, reports), static_cast<std::int32_t>(start), ctx.locationCounter, items, true,
+                  rendered);
       if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered.view(), actual))
         problem = "rendered as " + std::string(rendered.view()) + " from " + encoder_test::Shown(items, ctx.language);
     }

@@ -24,6 +24,7 @@ struct RenderRun {
   AsmContext ctx;
   std::ostringstream console;
   std::ostringstream prn;
+  Reporter reports{ctx.diagnostics, {}};
 
   explicit RenderRun(TargetLanguage language) {
     ctx.language = language;
@@ -78,7 +79,7 @@ TEST(RenderItems, CasesFromDataFile) {
     EXPECT_EQ(std::to_string(count), f[4]);
     run.ctx.locationCounter = WrappingAdd(address, count);
     RenderedCode rendered;
-    RenderItems(ItemRenderingOf(run.ctx), address, run.ctx.locationCounter, items, first, rendered);
+    RenderItems(ItemRenderingOf(run.ctx, run.reports), address, run.ctx.locationCounter, items, first, rendered);
     EXPECT_EQ(rendered.view(), f[5]);
     EXPECT_EQ(run.ErrorLines(), f[6]);
     EXPECT_EQ(run.ctx.locationCounter, WrappingAdd(address, count));
@@ -122,7 +123,7 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   RenderedCode rendered;
   CodeItems nop;
   nop.AddByte(0x90);
-  RenderItems(ItemRenderingOf(run.ctx), 0x100, run.ctx.locationCounter, nop, false, rendered);
+  RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, run.ctx.locationCounter, nop, false, rendered);
   EXPECT_EQ(rendered.view(), "/$90");
   EXPECT_EQ(run.ErrorLines(), "Conversionerror:");
   EXPECT_EQ(run.ctx.locationCounter, 0x102);
@@ -136,7 +137,7 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   std::uint8_t count = words.ByteCount(full.ctx.language);
   EXPECT_EQ(count, 0);
   full.ctx.locationCounter = 0x100 + count;
-  RenderItems(ItemRenderingOf(full.ctx), 0x100, full.ctx.locationCounter, words, false, rendered);
+  RenderItems(ItemRenderingOf(full.ctx, full.reports), 0x100, full.ctx.locationCounter, words, false, rendered);
   EXPECT_EQ(rendered.size, 255u);
   EXPECT_TRUE(rendered.view().starts_with("/$01/$00/$01/$00"));
   EXPECT_EQ(full.ErrorLines(), "Conversionerror:");

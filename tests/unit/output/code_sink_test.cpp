@@ -21,7 +21,7 @@ struct SinkRun : TestRun {
   // Writes a statement of the given kind and code at the location counter
   // and moves it on by count.
   void Write(StatementKind kind, const CodeItems& code, std::int32_t count, std::int32_t reserve = 0) {
-    Statement st;
+    Statement st(reports);
     st.kind = kind;
     st.code = code;
     st.reserveCount = reserve;
@@ -29,7 +29,7 @@ struct SinkRun : TestRun {
     ctx.locationCounter += count;
     StatementHead head;
     PutStatementHead(st.fields, head);
-    WriteStatement(CodeSinkRunOf(ctx), st, ctx.locationCounter, head);
+    WriteStatement(CodeSinkRunOf(ctx, st.reports), st, ctx.locationCounter, head);
   }
   std::string Inline() {
     ctx.inl.Flush();

@@ -87,3 +87,31 @@ TEST(SymbolTable, NameOrderIsTheOrderOfTheNames) {
   for (const OrderedSymbol& symbol : SymbolsInNameOrder(table)) listed.push_back(symbol.entry->name);
   EXPECT_EQ(listed, names);
 }
+
+// A name remembered as absent is found once it is added, whichever names
+// share its place among those remembered; names too long to remember are
+// looked up each time.
+TEST(SymbolTable, AbsentNamesAreForgottenWhenAdded) {
+  SymbolTable table;
+  std::vector<std::string> names = {"MOV", "JMP", "ADD", std::string(16, 'L'), std::string(17, 'L'), ""};
+  for (int i = 0; i < 300; ++i) names.push_back("W" + std::to_string(i));
+  for (const std::string& name : names) EXPECT_EQ(FindUsuallyAbsentSymbol(table, Str255(name)), nullptr) << name;
+  for (std::size_t i = 0; i < names.size(); i += 2) InsertSymbol(table, names[i], symLabel, static_cast<std::int32_t>(i));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const SymbolNode* node = FindUsuallyAbsentSymbol(table, Str255(names[i]));
+      if (i % 2 == 0) {
+        ASSERT_NE(node, nullptr) << names[i];
+        EXPECT_EQ(node->value, static_cast<std::int32_t>(i));
+      } else {
+        EXPECT_EQ(node, nullptr) << names[i];
+      }
+    }
+  }
+  // One search serves the insertion that follows it.
+  const SymbolSearch search = SearchSymbol(table, "JMP");
+  EXPECT_EQ(search.entry, 0u);
+  const std::uint32_t number = AddSymbolAt(table, search, "JMP", symConstant, 9);
+  EXPECT_EQ(FindSymbolNumber(table, "JMP"), number);
+  EXPECT_EQ(FindUsuallyAbsentSymbol(table, "JMP")->value, 9);
+}

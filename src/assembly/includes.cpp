@@ -1,0 +1,113 @@
+// Reading included files: finding the file through the run's provider,
+// the bounds on nesting and on what a run may read, and the end of a file.
+#include "assembly/includes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assembly/context.h"
+#include "common/diagnostics.h"
+#include "statement/split_line.h"
+#include "statement/statement.h"
+#include "symbols/memory_budget.h"
+
+namespace {
+
+constexpr std::string_view kWord = "INCLUDE";
+
+void ReportInclude(Statement& st, std::string_view name, std::string_view reason) {
+  std::string text(name);
+  if (!text.empty()) text += ": ";
+  text += reason;
+  ReportMessage(st.reports, kIncludeError, text, ErrorField::Operand);
+}
+
+// Whether the path is a file being read now: the source or an open include.
+bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
+  if (!ctx.sourcePath.empty() && path == ctx.sourcePath) return true;
+  return std::any_of(ctx.includeStack.begin(), ctx.includeStack.end(),
+                     [path](const std::unique_ptr<OpenInclude>& open) { return open->file->name == path; });
+}
+
+}  // namespace
+
+bool MayHoldInclude(std::string_view line) {
+  for (std::size_t i = 0; i + kWord.size() <= line.size(); ++i) {
+    if ((line[i] | 0x20) != 'i') continue;
+    std::size_t k = 1;
+    while (k < kWord.size() && (line[i + k] | 0x20) == (kWord[k] | 0x20)) ++k;
+    if (k == kWord.size()) return true;
+  }
+  return false;
+}
+
+std::string IncludeName(std::string_view written, char macroLetter) {
+  // The splitter keeps every character in its place, so the columns of the
+  // split line are those of the line as written.
+  Str255 line(written);
+  SourceFields fields;
+  SplitLineWithColumns(line, macroLetter, fields);
+  if (fields.operand1Column == 0) return {};
+  const std::size_t begin = fields.operand1Column - 1u;
+  const std::size_t end =
+      fields.operand2.empty() ? begin + fields.operand1.size() : fields.operand2Column - 1u + fields.operand2.size();
+  const std::string_view name = written.substr(begin, end - begin);
+  if (name.size() < 2 || name.front() != '\'' || name.back() != '\'') return std::string(name);
+  std::string unquoted;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    unquoted += name[i];
+    if (name[i] == '\'' && name[i + 1] == '\'' && i + 2 < name.size()) ++i;
+  }
+  return unquoted;
+}
+
+void IncludeFile(AsmContext& ctx, Statement& st) {
+  const std::string name = IncludeName(st.written, ctx.macroLetter);
+  // The lines of an expansion stand in front of the rest of the source;
+  // a file read in their place would come after them.
+  if (st.reports.Place().depth != 0) return ReportInclude(st, name, "cannot be used in a macro expansion");
+  if (name.empty()) return ReportInclude(st, name, "INCLUDE names no file");
+  if (ctx.includeStack.size() >= kMaxIncludeDepth) {
+    return ReportInclude(st, name, "files are included deeper than " + std::to_string(kMaxIncludeDepth) + " levels");
+  }
+  if (ctx.includeFiles == nullptr) return ReportInclude(st, name, IncludeProblemText(IncludeProblem::NoFiles));
+  const SourceFile* including = CurrentFile(ctx);
+  const std::string_view includingPath = including != nullptr ? std::string_view(including->name) : ctx.sourcePath;
+  const std::size_t room = ctx.memory.used < ctx.memory.limit ? ctx.memory.limit - ctx.memory.used : 0;
+  IncludedText found = ctx.includeFiles->Read(name, includingPath, room);
+  if (found.problem == IncludeProblem::TooLarge) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
+  if (found.problem != IncludeProblem::None) return ReportInclude(st, name, IncludeProblemText(found.problem));
+  if (IsBeingRead(ctx, found.path)) return ReportInclude(st, name, "includes itself");
+
+  // What a run reads is bounded as its memory is, also when each file is
+  // given back at its end; while it is read, its text is held.
+  ctx.includedBytes += found.text.size();
+  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
+  const std::size_t charged = sizeof(OpenInclude) + sizeof(SourceFile) + found.text.size() + found.path.size();
+  ChargeMemory(ctx.memory, charged);
+  if (std::find(ctx.includedFiles.begin(), ctx.includedFiles.end(), found.path) == ctx.includedFiles.end()) {
+    ctx.includedFiles.push_back(found.path);
+  }
+  ctx.sourceFiles.push_back({std::move(found.path), including, st.reports.Place().line});
+  auto open = std::make_unique<OpenInclude>();
+  open->file = &ctx.sourceFiles.back();
+  open->text.str(std::move(found.text));
+  open->reader.in = &open->text;
+  open->conditional = EnterConditionalFile(ctx.conditional);
+  open->chargedBytes = charged - sizeof(SourceFile) - open->file->name.size();
+  ctx.includeStack.push_back(std::move(open));
+}
+
+bool EndInnermostInclude(AsmContext& ctx) {
+  if (ctx.includeStack.empty()) return false;
+  const OpenInclude& ended = *ctx.includeStack.back();
+  LeaveConditionalFile(ctx.conditional, ended.conditional, ctx.diagnostics);
+  ReleaseMemory(ctx.memory, ended.chargedBytes);
+  ctx.includeStack.pop_back();
+  return true;
+}
+
+void DropIncludes(AsmContext& ctx) {
+  for (const std::unique_ptr<OpenInclude>& open : ctx.includeStack) ReleaseMemory(ctx.memory, open->chargedBytes);
+  ctx.includeStack.clear();
+}

@@ -1,0 +1,668 @@
+// The host text is read the way its compiler reads it: comments and strings
+// hide what looks like a statement, and inside a statement a comment is a
+// note of the programmer that stays with the element beside it.
+#include "disasm/host_reader.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+enum class Dialect : std::uint8_t { Pascal, Modula2 };
+
+// A source of many errors would otherwise be reported without end.
+constexpr std::size_t kMaxErrors = 100;
+// Brackets inside one element; deeper ones are refused rather than recursed.
+constexpr int kMaxGroupDepth = 64;
+constexpr std::int64_t kWordLimit = 0xFFFF;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+struct Place {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  friend bool operator<(const Place& a, const Place& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  }
+};
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : text_(text) {}
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek(std::size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  void Advance() {
+    if (AtEnd()) return;
+    if (text_[pos_] == '\n') {
+      ++place_.line;
+      place_.column = 1;
+    } else {
+      ++place_.column;
+    }
+    ++pos_;
+  }
+  void Advance(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Advance();
+  }
+  Place Where() const { return place_; }
+  std::size_t Pos() const { return pos_; }
+  std::string_view Slice(std::size_t from) const { return text_.substr(from, pos_ - from); }
+  bool StartsWith(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  Place place_;
+};
+
+// Comment delimiters of the dialect. Pascal's // runs to the end of the line;
+// inside a statement only when a blank follows it, so that two separators in
+// a row stay what they are there: an element left out.
+bool AtLineComment(const Cursor& c, Dialect dialect, bool inStatement) {
+  if (dialect != Dialect::Pascal || c.Peek() != '/' || c.Peek(1) != '/') return false;
+  if (!inStatement) return true;
+  char after = c.Peek(2);
+  return after == '\0' || IsBlank(after);
+}
+
+bool AtComment(const Cursor& c, Dialect dialect, bool inStatement) {
+  return c.Peek() == '{' || (c.Peek() == '(' && c.Peek(1) == '*') || AtLineComment(c, dialect, inStatement);
+}
+
+// Skips the comment at the cursor and returns its body. Modula-2 comments
+// nest; Pascal's end at the first closing bracket of their kind.
+std::string SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
+  std::size_t from = c.Pos();
+  std::size_t skipEnd = 0;
+  if (AtLineComment(c, dialect, inStatement)) {
+    c.Advance(2);
+    from = c.Pos();
+    while (!c.AtEnd() && c.Peek() != '\n') c.Advance();
+    return std::string(c.Slice(from));
+  }
+  if (c.Peek() == '{') {
+    c.Advance();
+    from = c.Pos();
+    while (!c.AtEnd() && c.Peek() != '}') c.Advance();
+    std::string body(c.Slice(from));
+    c.Advance();
+    return body;
+  }
+  c.Advance(2);
+  from = c.Pos();
+  int depth = 1;
+  while (!c.AtEnd()) {
+    if (c.Peek() == '*' && c.Peek(1) == ')') {
+      if (--depth == 0) {
+        skipEnd = c.Pos();
+        c.Advance(2);
+        return std::string(c.Slice(from).substr(0, skipEnd - from));
+      }
+      c.Advance(2);
+    } else if (dialect == Dialect::Modula2 && c.Peek() == '(' && c.Peek(1) == '*') {
+      ++depth;
+      c.Advance(2);
+    } else {
+      c.Advance();
+    }
+  }
+  return std::string(c.Slice(from));
+}
+
+bool AtStringQuote(const Cursor& c, Dialect dialect) {
+  return c.Peek() == '\'' || (dialect == Dialect::Modula2 && c.Peek() == '"');
+}
+
+// A string ends at its closing quote or, unclosed, at the end of its line.
+void SkipString(Cursor& c) {
+  char quote = c.Peek();
+  c.Advance();
+  while (!c.AtEnd() && c.Peek() != quote && c.Peek() != '\n') c.Advance();
+  if (c.Peek() == quote) c.Advance();
+}
+
+// One comment as a line of text: line ends and control characters become
+// blanks, the blanks at both ends go.
+std::string CommentLine(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (char c : body) {
+    auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7F) ? ' ' : c;
+  }
+  std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  std::size_t last = out.find_last_not_of(' ');
+  return out.substr(first, last - first + 1);
+}
+
+// The body of an origin mark "*=n" (n in signed decimal), if it is one.
+std::optional<std::int32_t> OriginMarkValue(std::string_view body) {
+  if (!body.starts_with("*=")) return std::nullopt;
+  body.remove_prefix(2);
+  bool negative = !body.empty() && body[0] == '-';
+  if (negative) body.remove_prefix(1);
+  if (body.empty() || body.size() > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (char ch : body) {
+    if (!IsDigit(ch)) return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  value = negative ? -value : value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+enum class TokenKind : std::uint8_t {
+  End,        // the end of the text
+  Separator,  // / or ,
+  Close,      // )
+  Open,       // (
+  ByteMark,   // <
+  WordMark,   // >
+  Plus,
+  Minus,
+  Location,  // *
+  Number,    // also a character
+  Name,
+  Bad,  // a character that starts nothing, or a malformed constant
+};
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  Place place;
+  std::string_view text;
+  std::int64_t value = 0;
+  std::string problem;  // Bad: why
+};
+
+struct PendingComment {
+  Place place;
+  std::string text;
+};
+
+// The tokens of one statement, with its comments and origin marks put
+// aside as they pass.
+class StatementLexer {
+ public:
+  StatementLexer(Cursor& cursor, Dialect dialect) : c_(cursor), dialect_(dialect) {}
+
+  std::vector<PendingComment> comments;
+  std::vector<std::pair<Place, std::int32_t>> origins;
+
+  // A comment behind the statement's closing bracket (and its semicolon), on
+  // the same line, speaks of the elements of that line. The cursor stands
+  // behind the bracket.
+  void TakeTrailingComment() {
+    Cursor probe = c_;
+    while (probe.Peek() == ' ' || probe.Peek() == '\t' || probe.Peek() == ';') probe.Advance();
+    if (!AtComment(probe, dialect_, false)) return;
+    PendingComment comment{probe.Where(), CommentLine(SkipComment(probe, dialect_, false))};
+    if (!comment.text.empty()) comments.push_back(std::move(comment));
+    c_ = probe;
+  }
+
+  Token Next() {
+    SkipBlanksAndComments();
+    Token t;
+    t.place = c_.Where();
+    std::size_t from = c_.Pos();
+    if (c_.AtEnd()) return t;
+    char ch = c_.Peek();
+    const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
+    auto single = [&](TokenKind kind) {
+      c_.Advance();
+      t.kind = kind;
+      t.text = c_.Slice(from);
+      return t;
+    };
+    if (ch == separator) return single(TokenKind::Separator);
+    switch (ch) {
+      case ')': return single(TokenKind::Close);
+      case '(': return single(TokenKind::Open);
+      case '<': return single(TokenKind::ByteMark);
+      case '>': return single(TokenKind::WordMark);
+      case '+': return single(TokenKind::Plus);
+      case '-': return single(TokenKind::Minus);
+      case '*': return single(TokenKind::Location);
+      default: break;
+    }
+    if (ch == '$') {
+      c_.Advance();
+      ReadDigits(t, 16);
+    } else if (ch == '#' && dialect_ == Dialect::Pascal) {
+      c_.Advance();
+      if (c_.Peek() == '$') {
+        c_.Advance();
+        ReadDigits(t, 16);
+      } else {
+        ReadDigits(t, 10);
+      }
+    } else if (IsDigit(ch)) {
+      ReadSuffixedNumber(t);
+    } else if (AtStringQuote(c_, dialect_)) {
+      ReadCharacter(t);
+    } else if (IsLetter(ch)) {
+      while (IsNameChar(c_.Peek())) c_.Advance();
+      t.kind = TokenKind::Name;
+    } else {
+      c_.Advance();
+      t.kind = TokenKind::Bad;
+      auto u = static_cast<unsigned char>(ch);
+      if (ch == ';') {
+        t.problem = "unbalanced parentheses: the statement ends before its )";
+      } else if (u < 0x20 || u >= 0x7F) {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        t.problem = std::string("unexpected character \\x") + kHex[u >> 4] + kHex[u & 15];
+      } else {
+        t.problem = std::string("unexpected character '") + ch + "'";
+      }
+    }
+    t.text = c_.Slice(from);
+    return t;
+  }
+
+ private:
+  void SkipBlanksAndComments() {
+    for (;;) {
+      while (IsBlank(c_.Peek())) c_.Advance();
+      if (!AtComment(c_, dialect_, true)) return;
+      PendingComment comment{c_.Where(), {}};
+      bool brace = c_.Peek() == '{';
+      std::string body = SkipComment(c_, dialect_, true);
+      if (brace) {
+        if (auto origin = OriginMarkValue(body)) {
+          origins.emplace_back(comment.place, *origin);
+          continue;
+        }
+      }
+      comment.text = CommentLine(body);
+      if (!comment.text.empty()) comments.push_back(std::move(comment));
+    }
+  }
+
+  void ReadDigits(Token& t, int base) {
+    std::size_t count = 0;
+    std::int64_t value = 0;
+    while (true) {
+      int d = HexValue(c_.Peek());
+      if (d < 0 || d >= base) break;
+      value = std::min<std::int64_t>(value * base + d, kWordLimit + 1);
+      c_.Advance();
+      ++count;
+    }
+    if (IsNameChar(c_.Peek())) {
+      while (IsNameChar(c_.Peek())) c_.Advance();
+      t.kind = TokenKind::Bad;
+      t.problem = "malformed number";
+      return;
+    }
+    if (count == 0) {
+      t.kind = TokenKind::Bad;
+      t.problem = base == 16 ? "$ without hexadecimal digits" : "# without a character code";
+      return;
+    }
+    t.kind = TokenKind::Number;
+    t.value = value;
+  }
+
+  // Decimal, or with a suffix: H hexadecimal, and in Modula-2 B octal and C
+  // an octal character code.
+  void ReadSuffixedNumber(Token& t) {
+    std::size_t from = c_.Pos();
+    while (IsNameChar(c_.Peek())) c_.Advance();
+    std::string_view word = c_.Slice(from);
+    int base = 10;
+    std::string_view digits = word;
+    char last = Upper(word.back());
+    if (last == 'H') {
+      base = 16;
+      digits.remove_suffix(1);
+    } else if (dialect_ == Dialect::Modula2 && (last == 'B' || last == 'C')) {
+      base = 8;
+      digits.remove_suffix(1);
+    }
+    std::int64_t value = 0;
+    for (char ch : digits) {
+      int d = HexValue(ch);
+      if (d < 0 || d >= base) {
+        t.kind = TokenKind::Bad;
+        t.problem = "malformed number";
+        return;
+      }
+      value = std::min<std::int64_t>(value * base + d, kWordLimit + 1);
+    }
+    t.kind = TokenKind::Number;
+    t.value = value;
+  }
+
+  void ReadCharacter(Token& t) {
+    char quote = c_.Peek();
+    c_.Advance();
+    std::string chars;
+    bool closed = false;
+    while (!c_.AtEnd() && c_.Peek() != '\n') {
+      if (c_.Peek() == quote) {
+        // Pascal doubles a quote inside a string.
+        if (quote == '\'' && c_.Peek(1) == '\'') {
+          chars += quote;
+          c_.Advance(2);
+          continue;
+        }
+        c_.Advance();
+        closed = true;
+        break;
+      }
+      chars += c_.Peek();
+      c_.Advance();
+    }
+    if (!closed) {
+      t.kind = TokenKind::Bad;
+      t.problem = "unclosed string";
+    } else if (chars.size() != 1) {
+      t.kind = TokenKind::Bad;
+      t.problem = "a string of " + std::to_string(chars.size()) + " characters is no element";
+    } else {
+      t.kind = TokenKind::Number;
+      t.value = static_cast<unsigned char>(chars[0]);
+    }
+  }
+
+  Cursor& c_;
+  Dialect dialect_;
+};
+
+struct ElementError {
+  Place place;
+  std::string message;
+};
+
+// Reads the elements of one statement, the cursor behind its opening
+// bracket; leaves it behind the closing one.
+class StatementParser {
+ public:
+  StatementParser(Cursor& cursor, Dialect dialect, HostStatement& statement)
+      : lexer_(cursor, dialect), statement_(statement) {
+    Advance();
+  }
+
+  std::optional<ElementError> Read(Place opening) {
+    // ZARVO writes an empty statement for a source without code.
+    if (token_.kind == TokenKind::Close) {
+      lexer_.TakeTrailingComment();
+      Finish();
+      return std::nullopt;
+    }
+    for (;;) {
+      HostElement element;
+      element.line = token_.place.line;
+      element.column = token_.place.column;
+      if (token_.kind == TokenKind::Separator || token_.kind == TokenKind::Close) {
+        return Error(token_.place, "empty element");
+      }
+      if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
+      elementFrom_ = token_.text.data();
+      elementTo_ = elementFrom_;
+      Place start = token_.place;
+      int markWidth = 0;
+      if (token_.kind == TokenKind::ByteMark || token_.kind == TokenKind::WordMark) {
+        markWidth = token_.kind == TokenKind::ByteMark ? 1 : 2;
+        Take();
+      }
+      std::int64_t constant = 0;
+      if (auto error = Expression(element, constant, 1, 0, start)) return error;
+      if (constant > kWordLimit || constant < -kWordLimit) return Error(start, "value beyond a word");
+      element.constant = static_cast<std::int32_t>(constant);
+      element.marked = markWidth != 0;
+      bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
+      element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
+      element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
+      statement_.elements.push_back(std::move(element));
+      if (token_.kind == TokenKind::Close) {
+        lexer_.TakeTrailingComment();
+        Finish();
+        return std::nullopt;
+      }
+      if (token_.kind != TokenKind::Separator) {
+        if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
+        if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+        return Error(token_.place, "two terms without an operator or separator between them");
+      }
+      Advance();
+    }
+  }
+
+  // Skips to the end of a statement that cannot be read.
+  void SkipRest() {
+    int depth = 0;
+    for (;;) {
+      if (token_.kind == TokenKind::End) return;
+      if (token_.kind == TokenKind::Bad && token_.text == ";") return;
+      if (token_.kind == TokenKind::Open) ++depth;
+      if (token_.kind == TokenKind::Close && depth-- == 0) return;
+      Advance();
+    }
+  }
+
+ private:
+  static std::optional<ElementError> Error(Place place, std::string message) {
+    return ElementError{place, std::move(message)};
+  }
+
+  void Advance() { token_ = lexer_.Next(); }
+  void Take() {
+    elementTo_ = token_.text.data() + token_.text.size();
+    Advance();
+  }
+
+  // expression := [+|-] term {(+|-) term}
+  std::optional<ElementError> Expression(HostElement& element, std::int64_t& constant, int sign, int depth,
+                                         Place start) {
+    int termSign = sign;
+    if (token_.kind == TokenKind::Plus || token_.kind == TokenKind::Minus) {
+      if (token_.kind == TokenKind::Minus) termSign = -sign;
+      Take();
+    }
+    for (;;) {
+      if (auto error = Term(element, constant, termSign, depth, start)) return error;
+      if (token_.kind != TokenKind::Plus && token_.kind != TokenKind::Minus) return std::nullopt;
+      termSign = token_.kind == TokenKind::Minus ? -sign : sign;
+      Take();
+    }
+  }
+
+  std::optional<ElementError> Term(HostElement& element, std::int64_t& constant, int sign, int depth,
+                                   Place start) {
+    switch (token_.kind) {
+      case TokenKind::Number:
+        if (token_.value > kWordLimit) return Error(token_.place, "value beyond a word");
+        constant += sign * token_.value;
+        if (constant > 4 * kWordLimit || constant < -4 * kWordLimit) return Error(start, "value beyond a word");
+        Take();
+        return std::nullopt;
+      case TokenKind::Name:
+        element.names.push_back(HostName{std::string(token_.text), sign});
+        Take();
+        return std::nullopt;
+      case TokenKind::Location:
+        element.locationCount += sign;
+        Take();
+        // ZARVO writes the distance of an address of the code from the item
+        // as * directly followed by a word literal: *$001F.
+        if (token_.kind == TokenKind::Number) return Term(element, constant, sign, depth, start);
+        return std::nullopt;
+      case TokenKind::Open: {
+        if (depth >= kMaxGroupDepth) return Error(token_.place, "brackets nested too deep");
+        Place open = token_.place;
+        Take();
+        if (auto error = Expression(element, constant, sign, depth + 1, start)) return error;
+        if (token_.kind != TokenKind::Close) {
+          if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+          return Error(open, "unbalanced parentheses: ( without )");
+        }
+        Take();
+        return std::nullopt;
+      }
+      case TokenKind::Bad:
+        return Error(token_.place, token_.problem);
+      case TokenKind::End:
+        return Error(start, "unbalanced parentheses: no ) closes the statement");
+      default:
+        return Error(start, "operator without a term");
+    }
+  }
+
+  // Ties the comments to their elements and the origin marks to the element
+  // that follows them.
+  void Finish() {
+    auto& elements = statement_.elements;
+    auto firstAfter = [&](Place p) {
+      return static_cast<std::size_t>(
+          std::lower_bound(elements.begin(), elements.end(), p,
+                           [](const HostElement& e, const Place& q) { return Place{e.line, e.column} < q; }) -
+          elements.begin());
+    };
+    for (auto& [place, address] : lexer_.origins) statement_.origins.push_back(OriginMark{firstAfter(place), address});
+    for (PendingComment& pending : lexer_.comments) {
+      std::size_t after = firstAfter(pending.place);
+      HostComment comment;
+      comment.text = std::move(pending.text);
+      // The first element of the comment's line, if one stands before it.
+      std::size_t lineStart = firstAfter(Place{pending.place.line, 0});
+      if (lineStart < after) {
+        comment.element = lineStart;
+      } else if (after < elements.size() && elements[after].line == pending.place.line) {
+        comment.element = after;
+      } else {
+        comment.element = after;
+        comment.ownLine = true;
+      }
+      statement_.comments.push_back(std::move(comment));
+    }
+  }
+
+  StatementLexer lexer_;
+  HostStatement& statement_;
+  Token token_;
+  // The element's text runs from its first token to the end of its last.
+  const char* elementFrom_ = nullptr;
+  const char* elementTo_ = nullptr;
+};
+
+// At an identifier: reads it; true when it is the keyword of a statement and
+// an opening bracket follows (after blanks and line ends only), with the
+// cursor then behind that bracket.
+bool AtStatement(Cursor& c, std::string_view keyword) {
+  std::size_t from = c.Pos();
+  while (IsNameChar(c.Peek())) c.Advance();
+  if (UpperText(c.Slice(from)) != keyword) return false;
+  Cursor probe = c;
+  while (IsBlank(probe.Peek())) probe.Advance();
+  if (probe.Peek() != '(' || probe.Peek(1) == '*') return false;
+  probe.Advance();
+  c = probe;
+  return true;
+}
+
+struct Found {
+  bool inlineStatement = false;
+  bool codeStatement = false;
+};
+
+// Walks the text outside comments and strings; reads the statements of the
+// keyword when reading is asked for, else only notes which keywords occur.
+Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
+  Found found;
+  Cursor c(text);
+  const std::string_view keyword = dialect == Dialect::Pascal ? "INLINE" : "CODE";
+  char previous = '\0';
+  while (!c.AtEnd()) {
+    if (AtComment(c, dialect, false)) {
+      SkipComment(c, dialect, false);
+      previous = ' ';
+      continue;
+    }
+    if (AtStringQuote(c, dialect)) {
+      SkipString(c);
+      previous = '\'';
+      continue;
+    }
+    char ch = c.Peek();
+    if (!IsLetter(ch)) {
+      previous = ch;
+      c.Advance();
+      continue;
+    }
+    // A field or a qualified name (Unit.Inline) is no statement.
+    bool qualified = previous == '.';
+    Place place = c.Where();
+    std::size_t from = c.Pos();
+    Cursor probe = c;
+    bool isInline = AtStatement(probe, "INLINE");
+    Cursor probe2 = c;
+    bool isCode = AtStatement(probe2, "CODE");
+    if (!qualified) {
+      found.inlineStatement |= isInline;
+      found.codeStatement |= isCode;
+      // One INLINE statement makes the text Pascal's; nothing more to learn.
+      if (reading == nullptr && found.inlineStatement) return found;
+    }
+    bool wanted = !qualified && (keyword == "INLINE" ? isInline : isCode);
+    if (reading == nullptr || !wanted) {
+      while (IsNameChar(c.Peek())) c.Advance();
+      previous = 'a';
+      continue;
+    }
+    Cursor& at = keyword == "INLINE" ? probe : probe2;
+    HostStatement statement;
+    statement.language = dialect == Dialect::Pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+    statement.line = place.line;
+    statement.column = place.column;
+    statement.keyword = std::string(text.substr(from, keyword.size()));
+    c = at;
+    StatementParser parser(c, dialect, statement);
+    if (auto error = parser.Read(place)) {
+      if (reading->errors.size() < kMaxErrors) {
+        Diagnostic d;
+        d.line = error->place.line;
+        d.column = error->place.column;
+        d.message = std::move(error->message);
+        reading->errors.push_back(std::move(d));
+      }
+      parser.SkipRest();
+    } else {
+      reading->statements.push_back(std::move(statement));
+    }
+    previous = ')';
+  }
+  return found;
+}
+
+}  // namespace
+
+HostReading ReadHostStatements(std::string_view text) {
+  HostReading reading;
+  Found found = Scan(text, Dialect::Pascal, nullptr);
+  if (found.inlineStatement) {
+    Scan(text, Dialect::Pascal, &reading);
+  } else if (found.codeStatement) {
+    Scan(text, Dialect::Modula2, &reading);
+  }
+  return reading;
+}

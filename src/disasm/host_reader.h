@@ -1,0 +1,73 @@
+// Reading the inline statements of a host program: every INLINE( of Pascal
+// and CODE ( of Modula-2 in a program, unit or fragment, and the elements
+// inside each one, with the place and the hand comment of each element.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostic_log.h"
+#include "common/types.h"
+
+// A name of the host program inside an element, with the sign it is added
+// with (+1 or -1).
+struct HostName {
+  std::string spelling;  // as written
+  int sign = 1;
+};
+
+// One element: what the host compiler makes one byte or one word of.
+struct HostElement {
+  std::uint32_t line = 0;    // of its first character, 1-based
+  std::uint32_t column = 0;
+  std::uint8_t width = 1;    // bytes: 1 or 2
+  bool marked = false;       // written with < or >
+  std::int32_t constant = 0;  // the sum of its constants
+  // How often the host's location counter * is added (negative: taken away).
+  std::int32_t locationCount = 0;
+  std::vector<HostName> names;
+  std::string_view text;  // as written: a view into the text read
+};
+
+// A comment of the host text inside the statement, tied to the element it
+// stands beside. A comment on a line of its own belongs before the element
+// that follows it (element == the count of elements: after the last one).
+struct HostComment {
+  std::size_t element = 0;
+  bool ownLine = false;
+  std::string text;  // without its brackets, blanks at the ends dropped, one line
+};
+
+// The origin mark {*=n} that an ORG leaves in the statement: from the
+// element on, the assembler counted addresses from n.
+struct OriginMark {
+  std::size_t element = 0;
+  std::int32_t address = 0;
+};
+
+struct HostStatement {
+  TargetLanguage language = TargetLanguage::Pascal;  // INLINE: Pascal, CODE: Modula-2
+  std::uint32_t line = 0;  // of its keyword
+  std::uint32_t column = 0;
+  std::string keyword;  // as written: "Inline", "CODE"
+  std::vector<HostElement> elements;
+  std::vector<HostComment> comments;  // in the order of the text
+  std::vector<OriginMark> origins;
+};
+
+struct HostReading {
+  std::vector<HostStatement> statements;
+  // Errors with the place of the element that cannot be read; the
+  // statements read are of no use when there is one.
+  std::vector<Diagnostic> errors;
+};
+
+// Finds and reads every statement of the text (the elements' texts are
+// views into it). A Pascal text (one with an
+// INLINE statement) is read with Pascal's comments and strings, a text with
+// CODE statements only with those of Modula-2 (comments nest, strings also in
+// double quotes).
+HostReading ReadHostStatements(std::string_view text);

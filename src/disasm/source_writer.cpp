@@ -1,0 +1,806 @@
+// The writer plans the code as units (an instruction, or bytes written as
+// data) whose borders fall on every place a jump or a pointer of the code
+// names, so that each such place can carry a label; then it writes each unit
+// as the line that ZARVO assembles back to its bytes.
+#include "disasm/source_writer.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <unordered_map>
+
+#include "disasm/decoder.h"
+#include "encoder/encoder.h"
+#include "isa/operation_words.h"
+
+namespace {
+
+// Whether the language reads "[BP+<NAME]" (a one-byte displacement of a host
+// name) and writes "<NAME" for DB of a host name. Until it does, such bytes
+// come back as DB with the instruction in the comment.
+constexpr bool kHostBytesWritable = false;
+
+// Rounds of planning: each can find targets inside what the round before
+// took as one instruction. Targets still inside one after the last are
+// written relative to a label or to $.
+constexpr int kMaxPlanRounds = 8;
+// ZARVO cuts a source line at 255 characters.
+constexpr std::size_t kMaxCommentOnLine = 120;
+constexpr std::size_t kCommentColumn = 32;
+constexpr std::size_t kBytesPerDataLine = 16;
+// Reencodings remembered; past that many a long statement of ever new
+// instructions costs no more memory.
+constexpr std::size_t kMaxRemembered = 1 << 16;
+// Printable bytes in a row from which a string is written instead.
+constexpr std::size_t kShortestString = 4;
+
+bool Printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\''; }
+
+enum class ItemKind : std::uint8_t {
+  HostWord,       // a word of host names and constants: BUFFER+2
+  HostByte,       // one byte of host names and constants: <COUNT
+  LocalPointer,   // a word * + c: an address of the code
+  HostDistance,   // NAME-*-2 and the like: the distance of a near call to a host routine
+  FixedDistance,  // c-*: the distance of a near call to a fixed address
+  Unwritable,
+};
+
+ItemKind KindOf(const SymbolicItem& item) {
+  const HostElement& e = *item.element;
+  bool names = !e.names.empty();
+  if (item.width == 1) return names && e.locationCount == 0 ? ItemKind::HostByte : ItemKind::Unwritable;
+  if (e.locationCount == 0) return ItemKind::HostWord;
+  if (e.locationCount == 1 && !names) return ItemKind::LocalPointer;
+  if (e.locationCount == -1 && !names) return ItemKind::FixedDistance;
+  if (e.locationCount == -1 && e.names.size() == 1 && e.names[0].sign == 1) return ItemKind::HostDistance;
+  return ItemKind::Unwritable;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The host names and the constant of an element as a ZARVO expression; the
+// constant in decimal, which the host reads alike in both languages.
+std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
+  std::string text;
+  for (const HostName& name : e.names) {
+    if (name.sign < 0) {
+      text += '-';
+    } else if (!text.empty()) {
+      text += '+';
+    }
+    text += Upper(name.spelling);
+  }
+  std::int64_t constant = e.constant + extra;
+  if (constant > 0) text += "+" + std::to_string(constant);
+  if (constant < 0) text += std::to_string(constant);
+  return text;
+}
+
+// A number as ZARVO reads it: decimal below 10, else hexadecimal with H and
+// a leading 0 where the first digit is a letter.
+std::string NumberText(std::uint32_t value, int minDigits = 1) {
+  if (value < 10 && minDigits == 1) return std::to_string(value);
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
+  if (digits[0] > '9') digits.insert(digits.begin(), '0');
+  return digits + "H";
+}
+
+std::string ByteText(std::uint8_t value) { return NumberText(value, 2); }
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+// Bytes as DB operands: runs of printable characters as a string, the rest
+// as numbers.
+std::string DataOperands(std::span<const std::uint8_t> bytes) {
+  std::string operands;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (!operands.empty()) operands += ',';
+    std::size_t run = i;
+    while (run < bytes.size() && Printable(bytes[run])) ++run;
+    if (run - i >= kShortestString) {
+      operands += '\'';
+      operands.append(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(run));
+      operands += '\'';
+      i = run;
+    } else {
+      operands += ByteText(bytes[i++]);
+    }
+  }
+  return operands;
+}
+
+std::string LocationText(std::int64_t distance) {
+  if (distance == 0) return "$";
+  return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
+}
+
+const DecodedInstruction kNotDecoded{};
+
+struct Unit {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  bool instruction = false;
+  bool data = false;  // taken as data without being decoded
+  const DecodedInstruction* decoded = &kNotDecoded;  // lives in the writer's store
+};
+
+class Writer {
+ public:
+  Writer(const CodeImage& image, const WriterSettings& settings) : image_(image), settings_(settings) {
+    owner_.assign(image.bytes.size(), 0);
+    for (std::size_t i = 0; i < image.symbols.size(); ++i) {
+      const SymbolicItem& item = image.symbols[i];
+      for (std::size_t b = 0; b < item.width && item.offset + b < owner_.size(); ++b) {
+        owner_[item.offset + b] = static_cast<std::uint32_t>(i + 1);
+      }
+    }
+    forced_.assign(image.bytes.size() + 1, 0);
+    target_.assign(image.bytes.size() + 1, 0);
+    jumpTarget_.assign(image.bytes.size() + 1, 0);
+    decodedAt_.assign(image.bytes.size(), 0);
+    for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
+  }
+
+  WrittenSource Write() {
+    Plan();
+    NameLabels();
+    WrittenSource out;
+    WriteHeader(out.text);
+    for (const Unit& unit : units_) WriteUnit(unit, out);
+    // A label or a comment at the very end: after the last unit.
+    WriteLeadIn(image_.bytes.size(), out.text);
+    WriteFooterNotes(out.text);
+    out.changed = std::move(changed_);
+    out.errors = std::move(errors_);
+    out.instructionWords = std::move(instructionWords_);
+    if (!changeNotes_.empty()) {
+      std::string notes = "; ZARVO writes these instructions with other bytes of the same length and effect\n"
+                          "; (--exact keeps every byte):\n";
+      for (const std::string& note : changeNotes_) notes += ";   " + note + "\n";
+      out.text.insert(headerEnd_, notes);
+    }
+    return out;
+  }
+
+ private:
+  std::size_t Size() const { return image_.bytes.size(); }
+
+  const SymbolicItem* ItemAt(std::size_t offset) const {
+    if (offset >= owner_.size() || owner_[offset] == 0) return nullptr;
+    return &image_.symbols[owner_[offset] - 1];
+  }
+
+  std::int32_t AddressOf(std::size_t offset) const {
+    auto it = std::upper_bound(image_.segments.begin(), image_.segments.end(), offset,
+                               [](std::size_t o, const CodeSegment& s) { return o < s.offset; });
+    if (it == image_.segments.begin()) return static_cast<std::int32_t>(offset);
+    --it;
+    return WrappingAdd(it->address, static_cast<std::int32_t>(offset - it->offset));
+  }
+
+  // The byte that holds an address of the code, if one does (the end of the
+  // code counts: a label there names the address after the last byte).
+  std::optional<std::size_t> OffsetOf(std::int64_t address) const {
+    const auto& segments = image_.segments;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      std::size_t end = i + 1 < segments.size() ? segments[i + 1].offset : Size();
+      std::int64_t from = segments[i].address;
+      if (address >= from && address <= from + static_cast<std::int64_t>(end - segments[i].offset)) {
+        return segments[i].offset + static_cast<std::size_t>(address - from);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The address a word * + c names. The host adds c to its location counter
+  // in 16 bits, so c is a distance either way: the nearer reading that lands
+  // in the code, if one does.
+  std::int64_t PointerTarget(const SymbolicItem& item) const {
+    std::int64_t at = AddressOf(item.offset);
+    auto distance = static_cast<std::int64_t>(static_cast<std::int16_t>(item.element->constant & 0xFFFF));
+    std::int64_t other = distance < 0 ? distance + 0x10000 : distance - 0x10000;
+    if (!OffsetOf(at + distance) && OffsetOf(at + other)) return at + other;
+    return at + distance;
+  }
+
+  bool SegmentStartsAt(std::size_t offset) const {
+    return std::any_of(image_.segments.begin(), image_.segments.end(),
+                       [offset](const CodeSegment& s) { return s.offset == offset; });
+  }
+
+  std::size_t NextForced(std::size_t after) const { return nextForced_[after]; }
+
+  // For each byte the next border behind it, for a round of planning.
+  void FindNextBorders() {
+    nextForced_.assign(Size() + 1, Size());
+    std::size_t next = Size();
+    for (std::size_t i = Size(); i-- > 0;) {
+      nextForced_[i] = next;
+      if (forced_[i]) next = i;
+    }
+  }
+
+  // The instruction at a byte, decoded once over all the rounds.
+  const DecodedInstruction& DecodedAt(std::size_t pos) {
+    if (decodedAt_[pos] == 0) {
+      decodedStore_.push_back(DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos))));
+      decodedAt_[pos] = static_cast<std::uint32_t>(decodedStore_.size());
+    }
+    return decodedStore_[decodedAt_[pos] - 1];
+  }
+
+  // Whether a host element can stand in this field of the instruction.
+  static bool FieldTakes(const DecodedOperand& operand, const DecodedField& field, bool isSegment, ItemKind kind) {
+    if (kind == ItemKind::Unwritable) return false;
+    switch (operand.kind) {
+      case DecodedOperandKind::Memory:
+        if (field.width == 2) return kind == ItemKind::HostWord || kind == ItemKind::LocalPointer;
+        return field.width == 1 && !operand.direct && kind == ItemKind::HostByte && kHostBytesWritable;
+      case DecodedOperandKind::Immediate:
+        if (field.width == 2) return kind == ItemKind::HostWord || kind == ItemKind::LocalPointer;
+        return field.width == 1 && !operand.signExtended && kind == ItemKind::HostByte;
+      case DecodedOperandKind::Relative:
+        return field.width == 2 && (kind == ItemKind::HostDistance || kind == ItemKind::FixedDistance);
+      case DecodedOperandKind::FarPointer:
+        (void)isSegment;
+        return kind == ItemKind::HostWord;
+      default:
+        return false;
+    }
+  }
+
+  // Every host element inside the instruction fills one field of it whole.
+  bool ItemsFit(const DecodedInstruction& d, std::size_t pos) const {
+    for (std::size_t b = pos; b < pos + d.length; ++b) {
+      const SymbolicItem* item = ItemAt(b);
+      if (item == nullptr) continue;
+      if (item->offset < pos || item->offset + item->width > pos + d.length) return false;
+      bool fits = false;
+      for (std::uint8_t k = 0; k < d.operandCount && !fits; ++k) {
+        const DecodedOperand& op = d.operands[k];
+        auto matches = [&](const DecodedField& f, bool isSegment) {
+          return f.width == item->width && pos + f.offset == item->offset &&
+                 FieldTakes(op, f, isSegment, KindOf(*item));
+        };
+        fits = matches(op.field, false) || (op.kind == DecodedOperandKind::FarPointer && matches(op.segment, true));
+      }
+      if (!fits) return false;
+      b = item->offset + item->width - 1;
+    }
+    return true;
+  }
+
+  // Whether a host element between the offsets can only be written as part
+  // of an instruction (a near distance, a host byte), so that the bytes
+  // there must be code.
+  bool NeedsCode(std::size_t from, std::size_t to) const {
+    for (std::size_t b = from; b < to; ++b) {
+      const SymbolicItem* item = ItemAt(b);
+      if (item == nullptr) continue;
+      ItemKind kind = KindOf(*item);
+      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer &&
+          !(kind == ItemKind::HostByte && kHostBytesWritable)) {
+        return true;
+      }
+      b = item->offset + item->width - 1;
+    }
+    return false;
+  }
+
+  static bool EndsTheWay(const DecodedInstruction& d) {
+    return d.mnemonic == "JMP" || d.mnemonic == "RET" || d.mnemonic == "RETF" || d.mnemonic == "IRET";
+  }
+
+  // Bytes behind a jump or return that no jump of the code lands on are
+  // taken as data (a table, a message), up to the next place named.
+  void PlanRound(bool dataBehindJumps) {
+    units_.clear();
+    FindNextBorders();
+    std::size_t pos = 0;
+    bool unreached = false;
+    while (pos < Size()) {
+      std::size_t limit = NextForced(pos);
+      if (jumpTarget_[pos] || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
+      Unit unit;
+      unit.offset = pos;
+      if (const SymbolicItem* item = ItemAt(pos)) {
+        unit.length = item->offset + item->width - pos;
+      } else if (unreached) {
+        std::size_t end = pos + 1;
+        while (end < limit && ItemAt(end) == nullptr) ++end;
+        unit.length = end - pos;
+        unit.data = true;
+      } else {
+        unit.decoded = &DecodedAt(pos);
+        std::size_t length = std::max<std::size_t>(unit.decoded->length, 1);
+        unit.instruction = unit.decoded->status == DecodeStatus::Decoded && pos + length <= limit &&
+                           ItemsFit(*unit.decoded, pos);
+        if (!unit.instruction) {
+          // Data up to the next border, never into a host element.
+          length = std::min(length, limit - pos);
+          for (std::size_t b = pos + 1; b < pos + length; ++b) {
+            if (ItemAt(b) != nullptr) {
+              length = b - pos;
+              break;
+            }
+          }
+          length = std::max<std::size_t>(length, 1);
+        }
+        unit.length = length;
+        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) unreached = true;
+      }
+      pos += unit.length;
+      units_.push_back(std::move(unit));
+    }
+  }
+
+  // The places of the code that jumps and pointers name.
+  void CollectTargets() {
+    for (const Unit& unit : units_) {
+      if (!unit.instruction) continue;
+      for (std::uint8_t k = 0; k < unit.decoded->operandCount; ++k) {
+        const DecodedOperand& op = unit.decoded->operands[k];
+        if (op.kind != DecodedOperandKind::Relative || ItemAt(unit.offset + op.field.offset) != nullptr) continue;
+        std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + op.field.value;
+        if (auto offset = OffsetOf(target)) {
+          target_[*offset] = 1;
+          jumpTarget_[*offset] = 1;
+        }
+      }
+    }
+    for (const SymbolicItem& item : image_.symbols) {
+      if (KindOf(item) != ItemKind::LocalPointer) continue;
+      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
+    }
+  }
+
+  void Plan() {
+    for (int round = 0; round < kMaxPlanRounds; ++round) {
+      // The first round reads everything as code, to learn the targets.
+      PlanRound(round > 0);
+      CollectTargets();
+      bool added = false;
+      for (std::size_t target = 0; target < Size(); ++target) {
+        if (target_[target] && !forced_[target]) {
+          forced_[target] = 1;
+          added = true;
+        }
+      }
+      if (!added && round > 0) return;
+    }
+  }
+
+  void NameLabels() {
+    std::set<std::string> taken;
+    for (const SymbolicItem& item : image_.symbols) {
+      for (const HostName& name : item.element->names) taken.insert(Upper(name.spelling));
+    }
+    std::vector<char> starts(Size() + 1, 0);
+    for (const Unit& unit : units_) starts[unit.offset] = 1;
+    starts[Size()] = 1;
+    for (std::size_t target = 0; target <= Size(); ++target) {
+      if (!target_[target] || !starts[target]) continue;
+      std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
+      name.pop_back();  // the H
+      if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
+      std::string unique = name;
+      for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
+      taken.insert(unique);
+      labels_[target] = unique;
+    }
+  }
+
+  // A place of the code as the operand of an instruction (or DW) at from: its
+  // label, a label and a distance, or $ and a distance.
+  std::string TargetText(std::int64_t target, std::size_t from) const {
+    if (auto offset = OffsetOf(target)) {
+      auto it = labels_.find(*offset);
+      if (it != labels_.end()) return it->second;
+      auto below = labels_.upper_bound(*offset);
+      if (below != labels_.begin()) {
+        --below;
+        std::int64_t distance = target - AddressOf(below->first);
+        if (distance > 0 && distance < 16) return below->second + "+" + std::to_string(distance);
+      }
+    }
+    return LocationText(target - AddressOf(from));
+  }
+
+  std::string ItemText(const SymbolicItem& item, std::size_t from, FieldRole role) const {
+    const HostElement& e = *item.element;
+    switch (KindOf(item)) {
+      case ItemKind::HostWord:
+        return NameExpression(e);
+      case ItemKind::HostByte:
+        return role == FieldRole::Displacement ? "<" + NameExpression(e) : NameExpression(e);
+      case ItemKind::LocalPointer:
+        return TargetText(PointerTarget(item), from);
+      case ItemKind::HostDistance:
+        return NameExpression(e, 2);
+      case ItemKind::FixedDistance:
+        return NumberText(static_cast<std::uint32_t>((e.constant + 2) & 0xFFFF));
+      case ItemKind::Unwritable:
+        break;
+    }
+    return "0";
+  }
+
+  FieldRenderer RendererFor(const Unit& unit) const {
+    return [this, &unit](const DecodedInstruction& d, const DecodedOperand& op, FieldRole role) {
+      const DecodedField& field = role == FieldRole::FarSegment ? op.segment : op.field;
+      if (const SymbolicItem* item = ItemAt(unit.offset + field.offset); item != nullptr && field.width != 0) {
+        return ItemText(*item, unit.offset, role);
+      }
+      if (role == FieldRole::Target) {
+        std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + field.value;
+        return TargetText(target, unit.offset);
+      }
+      return DefaultFieldText(d, op, role);
+    };
+  }
+
+  void WriteHeader(std::string& text) {
+    for (const std::string& line : settings_.header) text += line.empty() ? ";\n" : "; " + line + "\n";
+    headerEnd_ = text.size();
+    // The host names, in the order of their first use.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::string>> spellings;
+    for (const SymbolicItem& item : image_.symbols) {
+      for (const HostName& name : item.element->names) {
+        std::string upper = Upper(name.spelling);
+        auto& list = spellings[upper];
+        if (list.empty()) order.push_back(upper);
+        if (std::find(list.begin(), list.end(), name.spelling) == list.end()) list.push_back(name.spelling);
+      }
+    }
+    bool mixedCase = false;
+    for (const std::string& name : order) {
+      std::string spelled;
+      for (const std::string& s : spellings[name]) {
+        spelled += (spelled.empty() ? "" : ", ") + s;
+        mixedCase |= s != name;
+      }
+      std::string line = name;
+      line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
+      line += "EXT";
+      Pad(line);
+      text += line + "; " + spelled + "\n";
+    }
+    if (mixedCase && settings_.language == TargetLanguage::Modula2 && settings_.hostLanguage) {
+      text += "; ZARVO writes host names in capitals: declare them so in the Modula-2 program\n";
+    }
+    if (!order.empty()) text += "\n";
+  }
+
+  static void Pad(std::string& line) { line.resize(std::max(line.size() + 1, kCommentColumn), ' '); }
+
+  // Comments on lines of their own, the origin and the label of the place.
+  void WriteLeadIn(std::size_t offset, std::string& text) {
+    for (; nextNote_ < image_.notes.size() && image_.notes[nextNote_].offset <= offset; ++nextNote_) {
+      const CodeNote& note = image_.notes[nextNote_];
+      if (note.ownLine) {
+        WriteCommentLines(note.text, text);
+      } else {
+        pendingNotes_.push_back(note.text);
+      }
+    }
+    for (; nextSegment_ < image_.segments.size() && image_.segments[nextSegment_].offset <= offset; ++nextSegment_) {
+      const CodeSegment& segment = image_.segments[nextSegment_];
+      if (segment.offset == 0 && segment.address == 0) continue;
+      text += "        ORG     " + std::to_string(segment.address) + "\n";
+    }
+    auto label = labels_.find(offset);
+    if (label != labels_.end() && writtenLabels_.insert(offset).second) pendingLabel_ = label->second + ":";
+  }
+
+  // The label of the place goes in front of the first line written there.
+  void PutLabel(std::string& code, std::string& text) {
+    if (pendingLabel_.empty()) return;
+    if (pendingLabel_.size() < 8 && code.starts_with("        ")) {
+      code.replace(0, pendingLabel_.size(), pendingLabel_);
+    } else {
+      text += pendingLabel_ + "\n";
+    }
+    pendingLabel_.clear();
+  }
+
+  void WriteFooterNotes(std::string& text) {
+    if (!pendingLabel_.empty()) text += pendingLabel_ + "\n";
+    pendingLabel_.clear();
+    for (const std::string& note : pendingNotes_) WriteCommentLines(note, text);
+    pendingNotes_.clear();
+  }
+
+  static void WriteCommentLines(std::string_view comment, std::string& text) {
+    do {
+      std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
+      text += "; ";
+      text += comment.substr(0, take);
+      text += '\n';
+      comment.remove_prefix(take);
+    } while (!comment.empty());
+  }
+
+  // One statement line with the comments of the unit: the first part beside
+  // it, what does not fit on lines after it.
+  void WriteLine(std::string code, std::vector<std::string> comments, std::string& text) {
+    PutLabel(code, text);
+    text += code;
+    if (comments.empty()) {
+      text += '\n';
+      return;
+    }
+    std::string comment;
+    for (const std::string& c : comments) {
+      if (c.empty()) continue;
+      if (!comment.empty()) comment += "; ";
+      comment += c;
+    }
+    if (comment.empty()) {
+      text += '\n';
+      return;
+    }
+    text.append(code.size() < kCommentColumn ? kCommentColumn - code.size() : 1, ' ');
+    std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
+    text += "; ";
+    text.append(comment, 0, take);
+    text += '\n';
+    if (take < comment.size()) WriteCommentLines(std::string_view(comment).substr(take), text);
+  }
+
+  static std::string Statement(std::string_view operation, std::string_view operands) {
+    std::string line = "        ";
+    line += operation;
+    if (!operands.empty()) {
+      line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
+      line += operands;
+    }
+    return line;
+  }
+
+  static std::string InstructionLine(const std::string& formatted) {
+    std::size_t blank = formatted.find(' ');
+    if (blank == std::string::npos) return Statement(formatted, {});
+    return Statement(std::string_view(formatted).substr(0, blank), std::string_view(formatted).substr(blank + 1));
+  }
+
+  // How ZARVO writes the text back, remembered by the text and the bytes:
+  // the same instruction recurs all over a routine.
+  Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
+    std::string& key = reencodingKey_;
+    key.assign(formatted);
+    key += '\n';
+    key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
+    auto known = reencodings_.find(key);
+    if (known != reencodings_.end()) return known->second;
+    Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
+    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
+    return how;
+  }
+
+  void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
+    // Most instructions have no prefix: their one word is the mnemonic.
+    if (d.prefixes.count == 0) {
+      if (d.mnemonic != lastMnemonic_) instructionWords_.insert(std::string(d.mnemonic));
+      lastMnemonic_ = d.mnemonic;
+      return;
+    }
+    while (!formatted.empty()) {
+      std::size_t blank = formatted.find(' ');
+      std::string_view word = formatted.substr(0, blank);
+      if (!isa::IsOperationWord(word)) return;
+      instructionWords_.insert(std::string(word));
+      if (blank == std::string_view::npos || !isa::IsPrefixWord(word)) return;
+      formatted.remove_prefix(blank + 1);
+    }
+  }
+
+  void Unwritable(const SymbolicItem& item) {
+    Diagnostic d;
+    d.line = item.element->line;
+    d.column = item.element->column;
+    d.message = "no ZARVO source writes this element here";
+    d.text = item.element->text;
+    errors_.push_back(std::move(d));
+  }
+
+  // Bytes as DB and DW lines; the comments go beside the first line.
+  void WriteData(const Unit& unit, std::vector<std::string> comments, std::string& text) {
+    std::size_t pos = unit.offset;
+    std::size_t end = unit.offset + unit.length;
+    while (pos < end) {
+      std::string line;
+      if (const SymbolicItem* item = ItemAt(pos)) {
+        ItemKind kind = KindOf(*item);
+        if (kind == ItemKind::HostWord || kind == ItemKind::LocalPointer) {
+          line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
+        } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
+          line = Statement("DB", ItemText(*item, pos, FieldRole::Immediate));
+        } else {
+          Unwritable(*item);
+          line = Statement(item->width == 1 ? "DB" : "DW", "0");
+          comments.push_back("not written: " + std::string(item->element->text));
+        }
+        pos = item->offset + item->width;
+      } else {
+        std::size_t stop = pos;
+        while (stop < end && stop - pos < kBytesPerDataLine && ItemAt(stop) == nullptr) ++stop;
+        line = Statement("DB", DataOperands(std::span(image_.bytes).subspan(pos, stop - pos)));
+        pos = stop;
+      }
+      WriteLine(std::move(line), std::move(comments), text);
+      comments.clear();
+    }
+  }
+
+  void WriteUnit(const Unit& unit, WrittenSource& out) {
+    std::string& text = out.text;
+    WriteLeadIn(unit.offset, text);
+    // Comments of elements inside the unit go beside its line.
+    for (; nextNote_ < image_.notes.size() && image_.notes[nextNote_].offset < unit.offset + unit.length;
+         ++nextNote_) {
+      const CodeNote& note = image_.notes[nextNote_];
+      if (note.ownLine) {
+        WriteCommentLines(note.text, text);
+      } else {
+        pendingNotes_.push_back(note.text);
+      }
+    }
+    std::vector<std::string> comments = std::move(pendingNotes_);
+    pendingNotes_.clear();
+    if (unit.instruction) {
+      FieldRenderer render = RendererFor(unit);
+      std::string formatted = FormatInstruction(*unit.decoded, render);
+      Reencoding how = formatted.empty() ? Reencoding::NoText
+                                         : Reencode(unit, formatted, render);
+      if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
+        if (how == Reencoding::SameLength) {
+          changed_.push_back(ChangedBytes{unit.offset, unit.length});
+          changeNotes_.push_back(
+              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
+              HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
+        }
+        NoteInstructionWords(*unit.decoded, formatted);
+        WriteLine(InstructionLine(formatted), std::move(comments), text);
+        return;
+      }
+      std::string what = formatted.empty() ? std::string("no ZARVO form: ") + std::string(unit.decoded->mnemonic)
+                                           : formatted;
+      if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
+      if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
+      comments.insert(comments.begin(), what);
+      WriteData(unit, std::move(comments), text);
+      return;
+    }
+    if (unit.data) {
+      WriteData(unit, std::move(comments), text);
+      return;
+    }
+    if (ItemAt(unit.offset) == nullptr) {
+      if (unit.decoded->status != DecodeStatus::Decoded) {
+        comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded->status)));
+      } else if (unit.decoded->length > unit.length) {
+        comments.insert(comments.begin(), "part of an instruction: a jump or pointer names a byte inside it");
+      } else {
+        std::string formatted = FormatInstruction(*unit.decoded, RendererFor(unit));
+        comments.insert(comments.begin(), (formatted.empty() ? std::string(unit.decoded->mnemonic) : formatted) +
+                                              " (kept as bytes: a host element stands in it)");
+      }
+    }
+    WriteData(unit, std::move(comments), text);
+  }
+
+  const CodeImage& image_;
+  const WriterSettings& settings_;
+  std::vector<std::uint32_t> owner_;  // per byte: 1 + the index of its symbolic item, or 0
+  // Per byte (and the end): a border that no unit may cross; a place named
+  // by a jump or a pointer, over the rounds; a place a jump lands on.
+  std::vector<char> forced_;
+  std::vector<char> target_;
+  std::vector<char> jumpTarget_;
+  std::vector<std::size_t> nextForced_;
+  std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
+  std::deque<DecodedInstruction> decodedStore_;  // its entries never move
+  std::vector<Unit> units_;
+  std::map<std::size_t, std::string> labels_;
+  std::set<std::size_t> writtenLabels_;
+  std::size_t nextNote_ = 0;
+  std::size_t nextSegment_ = 0;
+  std::vector<std::string> pendingNotes_;
+  std::string pendingLabel_;
+  std::size_t headerEnd_ = 0;
+  std::vector<ChangedBytes> changed_;
+  std::vector<std::string> changeNotes_;
+  std::vector<Diagnostic> errors_;
+  std::set<std::string> instructionWords_;
+  std::string_view lastMnemonic_;
+  std::unordered_map<std::string, Reencoding> reencodings_;
+  std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+};
+
+}  // namespace
+
+CodeImage ImageOfStatement(const HostStatement& statement) {
+  CodeImage image;
+  image.segments.push_back(CodeSegment{0, 0});
+  std::size_t nextOrigin = 0;
+  std::vector<std::size_t> elementOffsets;
+  elementOffsets.reserve(statement.elements.size() + 1);
+  for (std::size_t i = 0; i < statement.elements.size(); ++i) {
+    for (; nextOrigin < statement.origins.size() && statement.origins[nextOrigin].element <= i; ++nextOrigin) {
+      CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
+      if (image.segments.back().offset == segment.offset) {
+        image.segments.back() = segment;
+      } else {
+        image.segments.push_back(segment);
+      }
+    }
+    const HostElement& e = statement.elements[i];
+    std::size_t offset = image.bytes.size();
+    elementOffsets.push_back(offset);
+    std::int32_t value = e.constant;
+    bool symbolic = !e.names.empty() || e.locationCount != 0;
+    if (symbolic) {
+      image.symbols.push_back(SymbolicItem{offset, e.width, &e});
+      // What the assembler computes for a pointer into the code; a host name
+      // is not known.
+      const CodeSegment& segment = image.segments.back();
+      std::int32_t address = WrappingAdd(segment.address, static_cast<std::int32_t>(offset - segment.offset));
+      value = e.names.empty() ? WrappingAdd(e.constant, e.locationCount * address) : 0;
+    }
+    image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    if (e.width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  elementOffsets.push_back(image.bytes.size());
+  for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
+    CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
+    if (image.segments.back().offset == segment.offset) {
+      image.segments.back() = segment;
+    } else {
+      image.segments.push_back(segment);
+    }
+  }
+  for (const HostComment& comment : statement.comments) {
+    image.notes.push_back(CodeNote{elementOffsets[std::min(comment.element, statement.elements.size())],
+                                   comment.ownLine, comment.text});
+  }
+  std::stable_sort(image.notes.begin(), image.notes.end(),
+                   [](const CodeNote& a, const CodeNote& b) { return a.offset < b.offset; });
+  return image;
+}
+
+CodeImage ImageOfBytes(std::string_view bytes, std::int32_t origin) {
+  CodeImage image;
+  image.bytes.assign(bytes.begin(), bytes.end());
+  image.segments.push_back(CodeSegment{0, origin});
+  return image;
+}
+
+WrittenSource WriteSource(const CodeImage& image, const WriterSettings& settings) {
+  return Writer(image, settings).Write();
+}

@@ -1,0 +1,46 @@
+// The text the program shows on the console and on standard error. On a
+// terminal, control characters in it are written as \xHH, as the
+// diagnostics write them, so that a source or an argument cannot set the
+// terminal's title or colours or clear its screen; the line ends the
+// program writes stay. The console text of a run is held to a bound like the
+// outputs: the text past it is counted and left out, and a closing line says
+// how much.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+
+class ShownTextBuffer : public std::streambuf {
+ public:
+  // Hands the text on to `to`; a failed write there fails here too.
+  ShownTextBuffer(std::ostream* to, bool escapeControls, std::uint64_t limit = UINT64_MAX)
+      : to_(to), escapeControls_(escapeControls), limit_(limit) {}
+
+  // The bytes offered past the bound and left out.
+  std::uint64_t LeftOut() const { return leftOut_; }
+  std::uint64_t Limit() const { return limit_; }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  std::ostream* to_;
+  bool escapeControls_;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
+  std::uint64_t leftOut_ = 0;
+};
+
+// A stream over a ShownTextBuffer.
+struct ShownText {
+  ShownTextBuffer buffer;
+  std::ostream stream{&buffer};
+
+  ShownText(std::ostream* to, bool escapeControls, std::uint64_t limit = UINT64_MAX)
+      : buffer(to, escapeControls, limit) {}
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
+};

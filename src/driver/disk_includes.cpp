@@ -1,0 +1,71 @@
+// Reading an included file from disk: what stands at a path decides, before
+// anything is opened, whether it can be read at all.
+#include "driver/disk_includes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace {
+
+// Whether nothing is at the path, so that the search goes on.
+bool Absent(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
+
+IncludeProblem KindProblem(mode_t mode) {
+  if (S_ISDIR(mode)) return IncludeProblem::Directory;
+  if (!S_ISREG(mode)) return IncludeProblem::NotAFile;
+  return IncludeProblem::None;
+}
+
+}  // namespace
+
+IncludedText DiskIncludeFiles::Read(std::string_view name, std::string_view includingPath,
+                                    std::size_t maxBytes) const {
+  for (std::string& path : IncludeCandidates(name, includingPath, searchDirs_)) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      if (Absent(errno)) continue;
+      return {IncludeProblem::Unreadable, std::move(path), {}};
+    }
+    IncludedText found{KindProblem(status.st_mode), std::move(path), {}};
+    if (found.problem != IncludeProblem::None) return found;
+    if (static_cast<std::size_t>(status.st_size) > maxBytes) {
+      found.problem = IncludeProblem::TooLarge;
+      return found;
+    }
+    // Without blocking: a file replaced by a pipe since it was looked at
+    // must not hold the run.
+    const int fd = ops_.open(found.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) {
+      found.problem = IncludeProblem::Unreadable;
+      return found;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || KindProblem(opened.st_mode) != IncludeProblem::None) {
+      found.problem = ::fstat(fd, &opened) == 0 ? KindProblem(opened.st_mode) : IncludeProblem::Unreadable;
+      ops_.close(fd);
+      return found;
+    }
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t got = ops_.read(fd, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        found.problem = IncludeProblem::Unreadable;
+        break;
+      }
+      if (got == 0) break;
+      // A file that grows while it is read is held to the bound as well.
+      if (found.text.size() + static_cast<std::size_t>(got) > maxBytes) {
+        found.problem = IncludeProblem::TooLarge;
+        break;
+      }
+      found.text.append(block, static_cast<std::size_t>(got));
+    }
+    ops_.close(fd);
+    if (found.problem != IncludeProblem::None) found.text.clear();
+    return found;
+  }
+  return {IncludeProblem::NotFound, {}, {}};
+}
