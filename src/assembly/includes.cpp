@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kWord = "INCLUDE";
-
 void ReportInclude(Statement& st, std::string_view name, std::string_view reason) {
   std::string text(name);
   if (!text.empty()) text += ": ";
@@ -30,16 +28,6 @@ bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
 }
 
 }  // namespace
-
-bool MayHoldInclude(std::string_view line) {
-  for (std::size_t i = 0; i + kWord.size() <= line.size(); ++i) {
-    if ((line[i] | 0x20) != 'i') continue;
-    std::size_t k = 1;
-    while (k < kWord.size() && (line[i + k] | 0x20) == (kWord[k] | 0x20)) ++k;
-    if (k == kWord.size()) return true;
-  }
-  return false;
-}
 
 std::string IncludeName(std::string_view written, char macroLetter) {
   // The splitter keeps every character in its place, so the columns of the
@@ -80,10 +68,12 @@ void IncludeFile(AsmContext& ctx, Statement& st) {
   if (IsBeingRead(ctx, found.path)) return ReportInclude(st, name, "includes itself");
 
   // What a run reads is bounded as its memory is, also when each file is
-  // given back at its end; while it is read, its text is held.
-  ctx.includedBytes += found.text.size();
-  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
+  // given back at its end, and an empty file costs its reader: files that
+  // include each other in a tree end at the bound. While a file is read,
+  // its text is held.
   const std::size_t charged = sizeof(OpenInclude) + sizeof(SourceFile) + found.text.size() + found.path.size();
+  ctx.includedBytes += charged;
+  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
   ChargeMemory(ctx.memory, charged);
   if (std::find(ctx.includedFiles.begin(), ctx.includedFiles.end(), found.path) == ctx.includedFiles.end()) {
     ctx.includedFiles.push_back(found.path);

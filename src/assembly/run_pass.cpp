@@ -105,11 +105,10 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
 void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
-  Str255 written;
-  if (MayHoldInclude(line.view())) {
-    written = line;
-    st.written = written.view();
-  }
+  // Kept for an INCLUDE, whose file name is taken as written: a copy costs
+  // less than a search of every line for the word.
+  const Str255 written = line;
+  st.written = written.view();
   if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
     place.lineText = line.view();

@@ -7,6 +7,7 @@
 #include "assembly/assemble.h"
 #include "common/diagnostic_log.h"
 #include "common/diagnostics.h"
+#include "common/include_files.h"
 #include "common/types.h"
 
 namespace {
@@ -48,6 +49,9 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   run.sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
   run.collectDiagnostics = true;
   run.warnings = (options & kPageOptionWarnings) != 0;
+  // The page has no files: each INCLUDE is an error at its line that says so.
+  const NoIncludeFiles noFiles;
+  run.includeFiles = &noFiles;
   run.recordWrittenSpans = true;
   AssemblyOutput output;
   try {

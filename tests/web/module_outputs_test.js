@@ -57,14 +57,18 @@ function startPageWorker(pageDir) {
 }
 
 // Every folder with a source and its options below tests/, wherever the
-// golden cases live.
+// golden cases live. A case with files of its own to include is left out:
+// the page has no files, so its INCLUDEs differ from the program's by design.
+const CASE_FILES = new Set(['source.src', 'options', 'expected.inl', 'expected.prn', 'expected.console']);
+
 function goldenCases(sourceDir) {
   const found = [];
   const visit = (dir) => {
     const entries = fs.readdirSync(dir, { withFileTypes: true });
     const names = new Set(entries.map((entry) => entry.name));
     if (names.has('source.src') && names.has('options') && names.has('expected.inl')) {
-      found.push({ name: path.relative(sourceDir, dir), file: path.join(dir, 'source.src') });
+      const includes = [...names].some((name) => !CASE_FILES.has(name));
+      if (!includes) found.push({ name: path.relative(sourceDir, dir), file: path.join(dir, 'source.src') });
       return;
     }
     for (const entry of entries) if (entry.isDirectory()) visit(path.join(dir, entry.name));
