@@ -2,7 +2,8 @@
 // FuzzOptionBit: the language, the comments, collecting errors and warnings,
 // the quiet console, up to two predefines given by the first lines, and a
 // second options byte, FuzzMoreOptionBit: the console without its error
-// lines), the rest is the source text. Any input must end in complete outputs or a
+// lines, and files in the text that INCLUDE reads from memory), the rest is
+// the source text. Any input must end in complete outputs or a
 // run-time error that keep the promises, never in a crash, a hang or a
 // sanitizer report.
 #include <cstddef>

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "assembly/assemble.h"
 #include "common/diagnostics.h"
+#include "common/include_files.h"
 
 // Tighter than a run on files, so that a runaway macro ends within a tenth of
 // a second or so even under the sanitizers: the work of a run is bounded by its source
@@ -41,13 +43,34 @@ enum FuzzOptionBit : std::uint8_t {
 // The second options byte, after a first one with kFuzzMoreOptions.
 enum FuzzMoreOptionBit : std::uint8_t {
   kFuzzNoConsoleErrors = 1,  // the diagnostics replace the console's error lines
+  kFuzzIncludeFiles = 2,     // the text holds files that INCLUDE can read (FuzzFileSeparator)
 };
 
-// A fuzz input taken apart: the options of its run and its source text.
+// With kFuzzIncludeFiles the text is cut at this character: the first part
+// is the source (also readable as kFuzzSourcePath), each other part a file
+// whose first line is its path and the rest its text. The search path is
+// kFuzzSearchDir, and kFuzzDirectory is a directory.
+inline constexpr char kFuzzFileSeparator = '\x1c';
+inline constexpr std::string_view kFuzzSourcePath = "main.src";
+inline constexpr std::string_view kFuzzSearchDir = "inc";
+inline constexpr std::string_view kFuzzDirectory = "dir";
+
+// A fuzz input taken apart: the options of its run, its source text and
+// the files it may include (shared, so that a copy of the case still
+// points at them).
 struct FuzzCase {
   AssemblyOptions options;
   std::string_view source;
+  std::shared_ptr<MemoryIncludeFiles> files;
 };
+
+// The text of a file of the case by the name a diagnostic gives it (empty:
+// the source); none when the case has no such file.
+inline const std::string* FuzzFileText(const FuzzCase& c, const std::string& name) {
+  if (c.files == nullptr) return nullptr;
+  const auto found = c.files->files.find(name.empty() ? std::string(kFuzzSourcePath) : name);
+  return found == c.files->files.end() ? nullptr : &found->second;
+}
 
 inline FuzzCase DecodeFuzzInput(std::string_view input) {
   FuzzCase c;
@@ -75,6 +98,26 @@ inline FuzzCase DecodeFuzzInput(std::string_view input) {
     predefine.name = std::string(line.substr(0, equals));
     if (equals != std::string_view::npos) predefine.expression = std::string(line.substr(equals + 1));
     c.options.predefines.push_back(std::move(predefine));
+  }
+  if ((more & kFuzzIncludeFiles) != 0) {
+    c.files = std::make_shared<MemoryIncludeFiles>();
+    c.files->searchDirs.emplace_back(kFuzzSearchDir);
+    c.files->directories.emplace_back(kFuzzDirectory);
+    std::string_view rest = c.source;
+    const std::size_t cut = rest.find(kFuzzFileSeparator);
+    c.source = rest.substr(0, cut);
+    c.files->files.emplace(std::string(kFuzzSourcePath), std::string(c.source));
+    rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+    while (!rest.empty()) {
+      const std::size_t next = rest.find(kFuzzFileSeparator);
+      const std::string_view part = rest.substr(0, next);
+      const std::size_t lineEnd = part.find('\n');
+      const std::string_view text = lineEnd == std::string_view::npos ? std::string_view{} : part.substr(lineEnd + 1);
+      c.files->files.emplace(std::string(part.substr(0, lineEnd)), std::string(text));
+      rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+    }
+    c.options.includeFiles = c.files.get();
+    c.options.sourcePath = std::string(kFuzzSourcePath);
   }
   return c;
 }
@@ -147,8 +190,8 @@ inline std::string WithoutHeadings(std::string_view console) {
 // for; each names a place within the source and is formatted without
 // throwing, as one line and one per note; with errors collected, each error
 // the console shows is among them.
-inline const char* BrokenDiagnosticsPromise(std::string_view source, const AssemblyOptions& o,
-                                            const AssemblyOutput& out) {
+inline const char* BrokenDiagnosticsPromise(const FuzzCase& c, const AssemblyOptions& o, const AssemblyOutput& out) {
+  const std::string_view source = c.source;
   for (const Predefine& predefine : o.predefines) {
     try {
       (void)CheckPredefine(predefine);
@@ -156,20 +199,38 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
       return "the check of a predefine never throws";
     }
   }
-  const std::vector<std::uint32_t> lengths = SourceLineLengths(source);
+  // The lines of the file a place names: the source's, or an included
+  // file's (which the case must hold).
+  const std::vector<std::uint32_t> sourceLengths = SourceLineLengths(source);
+  std::unordered_map<std::string, std::vector<std::uint32_t>> fileLengths;
+  auto linesOf = [&](const std::string& file) -> const std::vector<std::uint32_t>* {
+    if (file.empty()) return &sourceLengths;
+    const std::string* text = FuzzFileText(c, file);
+    if (text == nullptr) return nullptr;
+    auto [it, made] = fileLengths.try_emplace(file);
+    if (made) it->second = SourceLineLengths(*text);
+    return &it->second;
+  };
+  // Source order: by the INCLUDE lines that lead to the file, then the line.
+  auto orderOf = [](const Diagnostic& d) {
+    std::vector<std::uint32_t> key = d.includedAt;
+    key.push_back(d.line);
+    return key;
+  };
   std::size_t errors = 0;
   bool leftOut = false;
   const Diagnostic* previous = nullptr;
   for (const Diagnostic& d : out.diagnostics) {
     if (leftOut) return "the note on the diagnostics left out comes last";
     if (d.severity != Severity::Note && previous != nullptr &&
-        (d.line < previous->line || (d.line == previous->line && d.column < previous->column))) {
+        (orderOf(d) < orderOf(*previous) || (orderOf(d) == orderOf(*previous) && d.column < previous->column))) {
       return "the diagnostics in source order";
     }
     if (d.severity != Severity::Note) previous = &d;
     if (d.severity == Severity::Error) {
       bool known = false;
       for (unsigned code = 1; code <= 19; ++code) known = known || d.message == ErrorMessage(code);
+      known = known || d.message == kIncludeError;
       if (!known) return "an error names the message of its number";
     }
     if (d.severity == Severity::Error && !o.collectDiagnostics) return "errors collected only when asked for";
@@ -184,12 +245,22 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
       // has no place in the source.
       const bool commandLine = d.severity == Severity::Error && d.line == 0 && d.column == 0 && !o.predefines.empty();
       if (!commandLine && d.column == 0) return "every error and warning names a column";
-      if (!commandLine && !PlaceWithin(lengths, d.line, d.column, false)) {
+      const std::vector<std::uint32_t>* lengths = linesOf(d.file);
+      if (!commandLine && (lengths == nullptr || !PlaceWithin(*lengths, d.line, d.column, false))) {
         return "every diagnostic lies within the source";
       }
     }
     for (const DiagnosticNote& note : d.notes) {
-      if (!PlaceWithin(lengths, note.line, note.column, true)) return "every note lies within the source";
+      const std::vector<std::uint32_t>* lengths = linesOf(note.file);
+      if (lengths == nullptr || !PlaceWithin(*lengths, note.line, note.column, true)) {
+        return "every note lies within the source";
+      }
+      if (note.includedAtLine != 0) {
+        const std::vector<std::uint32_t>* including = linesOf(note.includedFrom);
+        if (including == nullptr || !PlaceWithin(*including, note.includedAtLine, 0, false)) {
+          return "every note lies within the source";
+        }
+      }
     }
     std::string formatted;
     try {
@@ -199,7 +270,13 @@ inline const char* BrokenDiagnosticsPromise(std::string_view source, const Assem
     }
     std::size_t lines = 0;
     for (char ch : formatted) lines += ch == '\n' ? 1 : 0;
-    if (!formatted.starts_with("f.asm") || !formatted.ends_with('\n') || lines != 1 + d.notes.size()) {
+    // An included file's name as it is shown: control characters as \xHH.
+    std::string named = d.file.empty() ? std::string("f.asm") : std::string();
+    for (char ch : d.file) {
+      named += ShownAsEscape(ch) ? std::string("\\x") : std::string(1, ch);
+      if (ShownAsEscape(ch)) break;
+    }
+    if (!formatted.starts_with(named) || !formatted.ends_with('\n') || lines != 1 + d.notes.size()) {
       return "a formatted diagnostic is one line and one line per note";
     }
   }
@@ -248,7 +325,7 @@ inline const char* BrokenFuzzPromise(const FuzzCase& c) {
   const AssemblyOptions& o = c.options;
   const AssemblyOutput out = AssembleText(c.source, o, kFuzzLimits);
   const char* promise = BrokenPromise(out, o.language, o.quiet);
-  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c.source, o, out);
+  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c, o, out);
   if (promise != nullptr) return promise;
 
   AssemblyOptions other = o;
@@ -259,7 +336,7 @@ inline const char* BrokenFuzzPromise(const FuzzCase& c) {
   other.errorLinesOnConsole = true;
   const AssemblyOutput second = AssembleText(c.source, other, kFuzzLimits);
   promise = BrokenPromise(second, other.language);
-  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c.source, other, second);
+  if (promise == nullptr) promise = BrokenDiagnosticsPromise(c, other, second);
   if (promise != nullptr) return promise;
 
   // A console without headings or error lines is shorter: only there can an

@@ -4,7 +4,8 @@ the golden cases, the examples and the statements of the table-driven tests.
 Each seed is one option byte (bit 0: Pascal, bit 1: source as comment, bit 2:
 errors collected, bit 3: warnings, bit 4: quiet, bits 5 and 6: a predefine
 NAME[=EXPR] on each of the first lines, bit 7: a second option byte follows,
-whose bit 0 leaves the error lines off the console) and a source text. Run from the repository root; the seeds are committed."""
+whose bit 0 leaves the error lines off the console and bit 1 gives files
+for INCLUDE in the text) and a source text. Run from the repository root; the seeds are committed."""
 import os
 import pathlib
 import re
@@ -94,6 +95,16 @@ def main() -> None:
     write("predefines", 4 | 8 | 32 | 64, "COUNT=2*8\nONE\n MOV AX,COUNT+ONE\nONE EQU 2\n")
     write("item_marks", 4 | 8, " MOV AX,<5\n RET <4\n JMP ~3\n DW `2\n DB <1\n MOV AL,<300\n")
     write("errors_off_the_console", 4 | 8 | 128, "\x01 FOO\n ELSE\nL: NOP\nL: DB 300\n")
+    # Second byte bit 1: files for INCLUDE after \x1c, each with its path on
+    # its first line; "inc" is the search directory, "dir" a directory.
+    write("include_files", 4 | 8 | 128,
+          "\x02 INCLUDE defs.inc\n MOV AX,K\n INCLUDE 'lib.inc'\n M\n INCLUDE main.src\n INCLUDE dir\n"
+          " INCLUDE nothing.inc\n IF 1\n INCLUDE open.inc\n ENDIF\n"
+          "\x1cdefs.inc\nK EQU 5\n INCLUDE deeper.inc\n"
+          "\x1cinc/deeper.inc\n DB 300\n MOV BX,UNDEF\n"
+          "\x1cinc/lib.inc\nM MACRO\n MOV CX,UNDEF2\n ENDM\n"
+          "\x1copen.inc\n IF 0\n ENDIF\n ENDIF\n ELSE\n IF 1\nN MACRO\n")
+    write("include_self", 4 | 128, "\x02 INCLUDE a.inc\n\x1ca.inc\n INCLUDE b.inc\n NOP\n\x1cb.inc\n INCLUDE a.inc\n")
 
 
 if __name__ == "__main__":

@@ -1,637 +1,733 @@
-// The ZARVO playground's page logic: the editor with its line numbers, the
-// options, the runs in a worker as the user types, the errors, the outputs,
-// their copy and download, and the page address that holds the routine.
+// The ZARVO playground's user interface: the editor and the options, the
+// runs as the user types, the errors, the outputs beside the source line
+// that wrote them, files opened and downloaded byte for byte, and the page
+// address that holds the routine. Bundled with the editor into one plain
+// script at build time (build_page.js), so that the page also works from
+// file://.
 /* global zarvoWorkerMain, ZARVO_EXAMPLES */
-'use strict';
+import { AssemblerClient } from './worker_client.js';
+import { DEFAULT_NAME, decodeLink, encodeLink, safeName } from './address_codec.js';
+import { OutputView, SourceEditor } from './editors.js';
+import { latin1Text } from './source_bytes.js';
 
-(function () {
-  // A pause in typing this long starts a run.
-  var TYPING_PAUSE_MS = 250;
-  // A run still going after this long while a newer text waits is given up:
-  // its worker is replaced, so that the newer text is assembled at once.
-  var STALE_RUN_MS = 1000;
-  // A run that has not answered after this long is stopped with its worker;
-  // the run's own bounds normally end a runaway source well before.
-  var RUN_TIME_LIMIT_MS = 20000;
-  // The panes show at most this many characters of an output; the download
-  // holds all of it.
-  var VIEW_LIMIT = 1 << 20;
-  // A source longer than this (as the address holds it) is not put into the
-  // page address: browsers refuse addresses of a few megabytes.
-  var ADDRESS_LIMIT = 1 << 20;
-  // A text area takes seconds to lay out a hundred thousand lines, and
-  // blocks the page meanwhile: a larger source is assembled as it is but
-  // held outside the editor unless the user asks to see it.
-  var EDITOR_LINE_LIMIT = 50000;
-  var EDITOR_CHARACTER_LIMIT = 2 << 20;
-  // A page address whose source unpacks to more than this is refused, so
-  // that a crafted link cannot exhaust the tab's memory.
-  var UNPACKED_LIMIT = 64 << 20;
-  var DEFAULT_NAME = 'routine';
-  var DEFAULT_EXAMPLE = 'fill';
+// A pause in typing this long starts a run.
+const TYPING_PAUSE_MS = 250;
+// A source longer than this (as the address holds it) is not put into the
+// page address: browsers refuse addresses of a few megabytes.
+const ADDRESS_LIMIT = 1 << 20;
+// The editor keeps large sources fluid, but laying out millions of lines
+// still blocks the page: a larger source is assembled as it is and held
+// outside the editor unless the user asks to see it.
+const EDITOR_LINE_LIMIT = 1000000;
+const EDITOR_CHARACTER_LIMIT = 32 << 20;
+const DEFAULT_EXAMPLE = 'fill';
+// What the editor holds when the way back is first chosen: a Pascal
+// procedure whose body is an inline statement.
+const SAMPLE_HOST_TEXT = `procedure FillWord(var Dest; Count, Value: Word);
+begin
+  inline(
+    $C4/$7E/$08      { LES DI,[BP+8]: Dest }
+    /$8B/$4E/$06     { MOV CX,[BP+6]: Count }
+    /$8B/$46/$04     { MOV AX,[BP+4]: Value }
+    /$FC/$F3/$AB);   { CLD, REP STOSW }
+end;
+`;
 
-  var $ = function (id) { return document.getElementById(id); };
-  var source = $('source');
-  var editor = $('editor');
-  var held = $('held');
-  var heldText = $('held-text');
-  var gutter = $('gutter');
-  var gutterLines = $('gutter-lines');
-  var exampleMenu = $('example');
-  var pascalChoice = $('language-pascal');
-  var modulaChoice = $('language-modula2');
-  var commentsChoice = $('comments');
-  var warningsChoice = $('warnings');
-  var statusLine = $('status');
-  var errorList = $('errors');
-  var noErrors = $('no-errors');
-  var errorCount = $('error-count');
-  var runFailure = $('run-failure');
-  var outputs = {
-    inl: { view: $('inl'), name: $('inl-name'), copy: $('copy-inl'), download: $('download-inl'), extension: '.INL' },
-    prn: { view: $('prn'), name: $('prn-name'), copy: $('copy-prn'), download: $('download-prn'), extension: '.PRN' }
-  };
+const $ = (id) => document.getElementById(id);
 
-  var encoder = new TextEncoder();
-  var decoder = new TextDecoder('utf-8');
+// Lines as an editor counts them: a last line without its line end counts.
+function countLines(text) {
+  let count = 0;
+  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) count++;
+  return count + (text.length > 0 && !text.endsWith('\n') ? 1 : 0);
+}
 
-  var routineName = DEFAULT_NAME;
-  var lineHeight = 18;
-  var lineCount = 1;
-  var errorLines = new Set();
-  var errorTargets = [];
-  var latest = null;  // the outputs of the last complete run, as bytes
-  var escapeBeforeTab = false;
-  var heldSource = null;  // a source too large for the editor, or null
-
-  // ---------------------------------------------------------------- worker
-
-  var workerUrl = null;
-  var worker = null;
-  var running = null;   // {id, started, timer}
-  var waiting = null;   // the newest request not yet sent
-  var staleTimer = null;
-  var nextId = 1;
-
-  function workerScriptUrl() {
-    // From the text of a loaded script: a page opened from file:// may not
-    // start a worker from a file.
-    if (workerUrl === null) {
-      var text = '(' + zarvoWorkerMain.toString() + ')(self);\n';
-      workerUrl = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+// The first byte of a file that the editor cannot hold as it is: a control
+// character other than tab and the line ends LF and CR LF (a CR alone, a NUL,
+// a DOS end-of-file mark, 7F-9F). Null when there is none.
+function firstUnshownByte(bytes) {
+  let line = 1;
+  for (let at = 0; at < bytes.length; at++) {
+    const byte = bytes[at];
+    if (byte === 10) {
+      line++;
+    } else if (byte === 13 ? bytes[at + 1] !== 10 : (byte < 32 && byte !== 9) || (byte >= 0x7F && byte < 0xA0)) {
+      return { byte, line };
     }
-    return workerUrl;
   }
+  return null;
+}
 
-  function startWorker() {
-    worker = new Worker(workerScriptUrl());
-    worker.onmessage = onWorkerMessage;
-    worker.onerror = function (event) {
-      event.preventDefault();
-      finishRun();
-      showFailure('The assembler stopped unexpectedly' + (event.message ? ' (' + event.message + ')' : '') +
-                  '; it has been started again.');
-      restartWorker();
+const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
+const plural = (count, word) => `${count.toLocaleString('en')} ${word}${count === 1 ? '' : 's'}`;
+
+class Playground {
+  constructor() {
+    this.elements = {
+      version: $('version'), exampleMenu: $('example'), pascal: $('language-pascal'), modula: $('language-modula2'),
+      comments: $('comments'), warnings: $('warnings'), fileName: $('file-name'), openFile: $('open-file'),
+      fileInput: $('file-input'), copyLink: $('copy-link'), linkProblem: $('link-problem'),
+      linkProblemText: $('link-problem-text'), held: $('held'), heldText: $('held-text'), editor: $('editor'),
+      status: $('status'), errorList: $('errors'), noErrors: $('no-errors'), errorCount: $('error-count'),
+      unlisted: $('unlisted'), runFailure: $('run-failure'), sourceNote: $('source-note'),
+      modeAssemble: $('mode-assemble'), modeDisasm: $('mode-disasm'), exact: $('exact'),
     };
-  }
-
-  function restartWorker() {
-    if (worker) worker.terminate();
-    startWorker();
-  }
-
-  function finishRun() {
-    if (running) clearTimeout(running.timer);
-    running = null;
-  }
-
-  function send(request) {
-    running = { id: request.id, started: Date.now(), timer: setTimeout(onRunTimeLimit, RUN_TIME_LIMIT_MS) };
-    worker.postMessage(request);
-  }
-
-  function onRunTimeLimit() {
-    finishRun();
-    restartWorker();
-    showFailure('The assembly ran for more than ' + RUN_TIME_LIMIT_MS / 1000 +
-                ' seconds and was stopped. Edit the source to try again.');
-    sendWaiting();
-  }
-
-  function sendWaiting() {
-    if (waiting && !running) {
-      var request = waiting;
-      waiting = null;
-      send(request);
-    }
-  }
-
-  function requestRun() {
-    waiting = {
-      id: nextId++,
-      source: encoder.encode(sourceText()),
-      options: {
-        pascal: pascalChoice.checked, sourceAsComment: commentsChoice.checked, warnings: warningsChoice.checked
-      }
+    this.outputs = {
+      inl: { copy: $('copy-inl'), download: $('download-inl'), extension: '.INL' },
+      prn: { copy: $('copy-prn'), download: $('download-prn'), extension: '.PRN' },
     };
-    setStatus('Assembling...', false);
-    giveUpStaleRun();
-  }
+    this.latest = null;     // the last complete result
+    this.held = null;       // {bytes, text}: a source kept outside the editor
+    this.errorTargets = []; // [line, column] of the listed errors, by line
+    this.typingTimer = null;
+    this.addressSerial = 0;
+    this.lastExample = DEFAULT_EXAMPLE;
+    this.linkProblemShown = false;
+    this.mode = 'assemble';          // or 'disasm': from inline code back to source
+    this.otherModeText = null;       // the text the other mode held
+    this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
 
-  // The newest text waits for the run in progress only while that run is
-  // young; then the run's worker is replaced.
-  function giveUpStaleRun() {
-    if (running && waiting) {
-      var age = Date.now() - running.started;
-      if (age >= STALE_RUN_MS) {
-        finishRun();
-        restartWorker();
-      } else {
-        clearTimeout(staleTimer);
-        staleTimer = setTimeout(giveUpStaleRun, STALE_RUN_MS - age);
-      }
+    this.editor = new SourceEditor(this.elements.editor, {
+      onChange: () => this.onSourceEdited(),
+      onCaretLine: (line) => this.showLineLinks(line),
+      onDrop: (file) => this.openFile(file),
+    });
+    for (const kind of ['inl', 'prn']) {
+      this.outputs[kind].view = new OutputView($(kind), kind === 'inl' ? 'Inline code' : 'Listing',
+        (position) => this.onOutputPosition(kind, position));
     }
-    sendWaiting();
+    this.client = new AssemblerClient(zarvoWorkerMain, {
+      onReady: (version) => { this.elements.version.textContent = version; },
+      onResult: (result) => this.showResult(result),
+      onFailure: (text) => this.showFailure(text),
+      onBusy: (busy) => this.setBusy(busy),
+    });
   }
 
-  function onWorkerMessage(event) {
-    var message = event.data;
-    if (message.ready) {
-      $('version').textContent = message.version;
-      return;
+  // ------------------------------------------------------------ settings
+
+  options() {
+    const e = this.elements;
+    if (this.mode === 'disasm') return { exact: e.exact.checked, name: this.routineName() };
+    return { pascal: e.pascal.checked, sourceAsComment: e.comments.checked, warnings: e.warnings.checked };
+  }
+
+  // The way there (source to inline code) or back; each mode keeps its own
+  // text while the other is shown.
+  setMode(mode, { keepText = false } = {}) {
+    const e = this.elements;
+    const changed = mode !== this.mode;
+    e.modeAssemble.checked = mode === 'assemble';
+    e.modeDisasm.checked = mode === 'disasm';
+    document.body.classList.toggle('disasm', mode === 'disasm');
+    $('inl-title').textContent = mode === 'disasm' ? 'ZARVO source' : 'Inline code';
+    this.outputs.inl.download.textContent = mode === 'disasm' ? 'Download .SRC' : 'Download .INL';
+    this.outputs.inl.extension = mode === 'disasm' ? '.src' : '.INL';
+    $('source-title').textContent = mode === 'disasm' ? 'Host text with inline statements' : 'Source';
+    if (!changed) return;
+    this.mode = mode;
+    this.editor.setZarvoLanguage(mode === 'assemble');
+    this.outputs.inl.view.setZarvoLanguage(mode === 'disasm');
+    this.links = new Uint32Array(0);
+    this.spans = null;
+    if (!keepText) {
+      const example = ZARVO_EXAMPLES.find((candidate) => candidate.name === this.lastExample);
+      const text = this.otherModeText !== null ? this.otherModeText
+        : mode === 'disasm' ? SAMPLE_HOST_TEXT : (example ? example.source.replace(/\r\n/g, '\n') : '');
+      this.otherModeText = this.sourceText();
+      this.setSource(text);
     }
-    if (!running || message.id !== running.id) return;  // from a run given up
-    finishRun();
-    if (message.failure) {
-      restartWorker();
-      showFailure('The assembler stopped unexpectedly (' + message.failure + '); it has been started again.');
-    } else if (!waiting) {
-      showResult(message);
+    this.showOutputs(null);
+  }
+
+  routineName() {
+    return safeName(this.elements.fileName.value || DEFAULT_NAME);
+  }
+
+  applySettings(routine) {
+    const e = this.elements;
+    this.setMode(routine.mode, { keepText: true });
+    e.exact.checked = routine.exact;
+    e.pascal.checked = routine.pascal;
+    e.modula.checked = !routine.pascal;
+    e.comments.checked = routine.comments;
+    e.warnings.checked = routine.warnings;
+    e.fileName.value = routine.name;
+    this.showFileNames();
+  }
+
+  showFileNames() {
+    for (const kind of ['inl', 'prn']) $(kind + '-name').textContent = this.routineName() + this.outputs[kind].extension;
+  }
+
+  // ------------------------------------------------------------ source
+
+  sourceText() {
+    return this.held !== null ? this.held.text : this.editor.text();
+  }
+
+  // What the assembler reads: the held bytes as they are, else the text.
+  sourceForRun() {
+    if (this.held === null) return this.editor.text();
+    return this.held.bytes !== null ? this.held.bytes : this.held.text;
+  }
+
+  // Puts a text into the editor, or holds it outside when it is too large
+  // (unless the user asked to see it) or when its bytes are not all text.
+  setSource(text, { bytes = null, reason = '', inEditorAnyway = false } = {}) {
+    const lines = countLines(text);
+    const tooLarge = text.length > EDITOR_CHARACTER_LIMIT || lines > EDITOR_LINE_LIMIT;
+    const hold = !inEditorAnyway && (tooLarge || reason !== '');
+    this.held = hold ? { text, bytes } : null;
+    this.elements.held.hidden = !hold;
+    this.elements.editor.hidden = hold;
+    this.editor.setText(hold ? '' : text);
+    if (hold) {
+      const size = bytes !== null ? bytes.length : text.length;
+      const why = reason || 'too many to show in the editor without blocking the page';
+      this.elements.heldText.textContent = `This source has ${plural(lines, 'line')} ` +
+        `(${(size / 1048576).toFixed(1)} MB): ${why}. It is assembled as it is.`;
     }
-    sendWaiting();
+    this.elements.sourceNote.textContent = '';
   }
 
-  // ---------------------------------------------------------------- results
-
-  function setStatus(text, bad) {
-    statusLine.textContent = text;
-    statusLine.classList.toggle('has-errors', !!bad);
+  // The bytes of a file, as the command line would read them.
+  openBytes(bytes, fileName) {
+    const text = latin1Text(bytes);
+    const unshown = firstUnshownByte(bytes);
+    const reason = unshown === null ? ''
+      : `it holds bytes the editor cannot show as they are (the first is ${hex(unshown.byte)}H, in line ` +
+        `${unshown.line.toLocaleString('en')})`;
+    this.hideLinkProblem();
+    this.elements.fileName.value = safeName(fileName.replace(/\.[^.]*$/, ''));
+    this.showFileNames();
+    this.elements.exampleMenu.value = '';
+    this.setSource(unshown === null ? text.replace(/\r\n/g, '\n') : text, { bytes: unshown === null ? null : bytes, reason });
+    this.runNow();
   }
 
-  function showFailure(text) {
-    runFailure.textContent = text;
-    runFailure.hidden = false;
-    setStatus(text, true);
-    showOutputs(null);
-  }
-
-  function viewText(bytes) {
-    var text = decoder.decode(bytes.length > VIEW_LIMIT * 4 ? bytes.subarray(0, VIEW_LIMIT * 4) : bytes);
-    text = text.replace(/\r\n/g, '\n');
-    if (text.length > VIEW_LIMIT || bytes.length > VIEW_LIMIT * 4) {
-      text = text.slice(0, VIEW_LIMIT) + '\n... (the view ends here: download the file for all of it)\n';
+  async openFile(file) {
+    try {
+      this.openBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    } catch (error) {
+      this.setStatus(`The file ${file.name} could not be read (${error.message}).`, true);
     }
-    return text;
   }
 
-  function showOutputs(result) {
-    latest = result ? { inl: result.inl, prn: result.prn } : null;
-    ['inl', 'prn'].forEach(function (kind) {
-      var output = outputs[kind];
-      output.view.textContent = result ? viewText(result[kind]) : '';
+  loadExample(name) {
+    const example = ZARVO_EXAMPLES.find((candidate) => candidate.name === name);
+    if (!example) return;
+    this.lastExample = name;
+    this.elements.fileName.value = example.name;
+    this.showFileNames();
+    this.setSource(example.source.replace(/\r\n/g, '\n'));
+    this.elements.exampleMenu.value = name;
+  }
+
+  selectExampleInMenu() {
+    const text = this.sourceText();
+    const match = ZARVO_EXAMPLES.find((example) =>
+      example.name === this.routineName() && example.source.replace(/\r\n/g, '\n') === text);
+    this.elements.exampleMenu.value = match ? match.name : '';
+  }
+
+  onSourceEdited() {
+    this.elements.exampleMenu.value = '';
+    this.hideLinkProblem();
+    clearTimeout(this.typingTimer);
+    this.typingTimer = setTimeout(() => this.runNow(), TYPING_PAUSE_MS);
+  }
+
+  runNow() {
+    clearTimeout(this.typingTimer);
+    const source = this.sourceForRun();
+    this.client.request(this.mode, source, this.options());
+    this.updateAddress(false, typeof source === 'string' ? source : null);
+  }
+
+  // ------------------------------------------------------------ results
+
+  // The status region is read out by screen readers: it changes only when
+  // what it says changes.
+  setStatus(text, bad) {
+    const status = this.elements.status;
+    if (status.textContent !== text) status.textContent = text;
+    status.classList.toggle('has-errors', !!bad);
+  }
+
+  setBusy(busy) {
+    for (const id of ['inl', 'prn', 'errors']) {
+      $(id).classList.toggle('stale', busy);
+      $(id).setAttribute('aria-busy', String(busy));
+    }
+  }
+
+  showFailure(text) {
+    this.setBusy(false);
+    this.elements.runFailure.textContent = text;
+    this.elements.runFailure.hidden = false;
+    this.setStatus('The run ended early and wrote no outputs.', true);
+    this.showOutputs(null);
+  }
+
+  showOutputs(result) {
+    this.latest = result;
+    for (const kind of ['inl', 'prn']) {
+      const output = this.outputs[kind];
+      output.view.setText(result ? result[kind + 'Text'] : '');
       output.copy.disabled = !result;
       output.download.disabled = !result;
-      output.name.textContent = routineName + output.extension;
-    });
+    }
+    this.showFileNames();
+    this.showLineLinks(this.editor.caretLine);
   }
 
-  function diagnosticText(diagnostic) {
-    return diagnostic.message + (diagnostic.text ? ': ' + diagnostic.text : '');
+  diagnosticButton(line, column, words, className) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    if (className) button.className = className;
+    if (line > 0) {
+      const where = document.createElement('span');
+      where.className = 'line';
+      where.textContent = `Line ${line}`;
+      button.append(where, ': ');
+      button.dataset.line = String(line);
+      button.addEventListener('click', () => this.goTo(line, column));
+    }
+    button.append(words);
+    return button;
   }
 
-  function showResult(result) {
-    errorList.textContent = '';
-    errorTargets = [];
-    errorLines = new Set();
-    result.diagnostics.forEach(function (diagnostic) {
-      var item = document.createElement('li');
-      var button = document.createElement('button');
-      button.type = 'button';
-      if (diagnostic.severity !== 'error') button.className = diagnostic.severity;
-      var prefix = diagnostic.severity === 'warning' ? 'warning: ' : '';
-      if (diagnostic.line > 0) {
-        var where = document.createElement('span');
-        where.className = 'line';
-        where.textContent = 'Line ' + diagnostic.line;
-        button.appendChild(where);
-        prefix = ': ' + prefix;
+  showDiagnostics(result) {
+    const list = this.elements.errorList;
+    const items = [];
+    const targets = new Map();  // line: the column of its first entry
+    let listedErrors = 0;
+    let listedWarnings = 0;
+    for (const entry of result.diagnostics) {
+      if (entry.severity === 'error') listedErrors += entry.count;
+      else if (entry.severity === 'warning') listedWarnings += entry.count;
+      const item = document.createElement('li');
+      let times = '';
+      if (entry.count > 1) {
+        const expansions = entry.variants.length > 1
+          ? `, from ${entry.variants.length}${entry.variantsCut ? ' or more' : ''} expansions; the notes are the first's`
+          : '';
+        times = `  (${entry.count.toLocaleString('en')} times${expansions})`;
       }
-      var notes = diagnostic.notes.map(function (note) {
-        return '\n  ' + (note.line > 0 ? 'line ' + note.line + ': ' : '') + note.text;
-      }).join('');
-      button.appendChild(document.createTextNode(prefix + diagnosticText(diagnostic) + notes));
-      button.dataset.line = String(diagnostic.line);
-      button.addEventListener('click', function () { goToLine(diagnostic.line); });
-      item.appendChild(button);
-      errorList.appendChild(item);
-      if (diagnostic.line > 0) {
-        errorTargets.push(diagnostic.line);
-        if (diagnostic.severity === 'error') errorLines.add(diagnostic.line);
+      const words = (entry.severity === 'warning' ? 'warning: ' : entry.severity === 'note' ? 'note: ' : '') +
+        entry.message + (entry.text ? ': ' + entry.text : '') + times;
+      item.append(this.diagnosticButton(entry.line, entry.column, words,
+        entry.severity === 'error' ? '' : entry.severity));
+      if (entry.notes.length > 0) {
+        const notes = document.createElement('ul');
+        notes.className = 'notes';
+        for (const note of entry.notes) {
+          const noteItem = document.createElement('li');
+          noteItem.append(this.diagnosticButton(note.line, note.column, note.text, 'note'));
+          notes.append(noteItem);
+        }
+        item.append(notes);
       }
-    });
-    errorTargets = Array.from(new Set(errorTargets)).sort(function (a, b) { return a - b; });
+      items.push(item);
+      if (entry.line > 0 && !targets.has(entry.line)) targets.set(entry.line, entry.column);
+    }
     if (result.diagnostics.length === 0 && result.errorCount > 0) {
       // Without line information the console's error lines still say what
       // is wrong.
-      result.console.split('\n').filter(function (line) {
-        return line !== '' && !/^PASS [12]$/.test(line);
-      }).forEach(function (line) {
-        var item = document.createElement('li');
-        var button = document.createElement('button');
-        button.type = 'button';
-        button.textContent = line;
-        item.appendChild(button);
-        errorList.appendChild(item);
-      });
+      for (const line of result.console.split('\n')) {
+        if (line === '' || /^PASS [12]$/.test(line)) continue;
+        const item = document.createElement('li');
+        item.append(this.diagnosticButton(0, 0, line, ''));
+        items.push(item);
+      }
+      listedErrors = result.errorCount;
     }
-    noErrors.hidden = errorList.childElementCount > 0;
-    errorCount.textContent = result.runtimeError ? '' : '(' + result.errorCount + ')';
-    renderGutter();
+    list.replaceChildren(...items);
+    this.errorTargets = [...targets].sort((a, b) => a[0] - b[0]);
+    this.elements.noErrors.hidden = items.length > 0;
 
+    const rest = result.unlisted;
+    const restWords = [];
+    if (rest.errors > 0) restWords.push(plural(rest.errors, 'error'));
+    if (rest.warnings > 0) restWords.push(plural(rest.warnings, 'warning'));
+    this.elements.unlisted.hidden = rest.entries === 0;
+    this.elements.unlisted.textContent = rest.entries === 0 ? ''
+      : `… and ${restWords.join(' and ')} more at ${plural(rest.entries, 'other place')}, not listed: ` +
+        'correct the first ones, or download the listing for all of them.';
+
+    // The heading counts what the list holds; the program's total counts an
+    // error that both passes found twice. A run with very many errors keeps
+    // only the first ones (a note without a line says so).
+    const shownErrors = listedErrors + rest.errors;
+    const leftOut = result.diagnostics.some((entry) => entry.severity === 'note' && entry.line === 0);
+    let count = `(${shownErrors.toLocaleString('en')}`;
+    if (listedWarnings + rest.warnings > 0) count += `, ${plural(listedWarnings + rest.warnings, 'warning')}`;
+    count += ')';
+    const total = result.errorCount.toLocaleString('en');
+    if (leftOut) {
+      count += ` — the first of the ${total} the run found`;
+    } else if (result.errorCount > shownErrors && result.diagnostics.length > 0) {
+      count += ` — both passes found ${(result.errorCount - shownErrors).toLocaleString('en')} of them, ` +
+        `so the program counts ${total}`;
+    }
+    this.elements.errorCount.textContent = result.runtimeError ? '' : count;
+    this.editor.showDiagnostics(result.diagnostics);
+  }
+
+  showResult(result) {
+    if ((result.mode || 'assemble') !== this.mode) return;  // asked for before the mode changed
+    this.showDiagnostics(result);
+    this.spans = result.spans;
+    this.links = result.links || new Uint32Array(0);
+    const wide = this.held === null ? result.wideCharacters : 0;
     if (result.runtimeError) {
-      showFailure('Runtime error ' + result.runtimeError + ': ' + result.runtimeReason +
-                  ' (the run ended early and wrote no outputs).');
+      this.showFailure(`Runtime error ${result.runtimeError}: ${result.runtimeReason}\n` +
+        `${result.runtimeExplanation}. The run ended early and wrote no outputs.`);
       return;
     }
-    runFailure.hidden = true;
-    showOutputs(result);
-    setStatus(result.errorCount === 1 ? '1 Error.' : result.errorCount + ' Errors.', result.errorCount > 0);
-  }
-
-  // ---------------------------------------------------------------- editor
-
-  function countLines(text) {
-    var count = 1;
-    for (var at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) count++;
-    return count;
-  }
-
-  function currentLine() {
-    var before = source.value.slice(0, source.selectionStart);
-    return countLines(before);
-  }
-
-  // Only the numbers in sight are drawn, so a source of a million lines
-  // costs no more than a short one.
-  function renderGutter() {
-    var first = Math.max(0, Math.floor(source.scrollTop / lineHeight) - 2);
-    var shown = Math.ceil(source.clientHeight / lineHeight) + 5;
-    var last = Math.min(lineCount, first + shown);
-    var current = document.activeElement === source ? currentLine() : 0;
-    var fragment = document.createDocumentFragment();
-    for (var line = first + 1; line <= last; line++) {
-      var number = document.createElement('div');
-      number.textContent = String(line);
-      if (errorLines.has(line)) number.className = 'error';
-      else if (line === current) number.className = 'current';
-      fragment.appendChild(number);
+    this.elements.runFailure.hidden = true;
+    this.showOutputs(result);
+    let status = result.errorCount === 1 ? '1 Error.' : `${result.errorCount} Errors.`;
+    if (wide > 0) {
+      status += ` ${plural(wide, 'character')} of the text cannot be source bytes (marked in the text).`;
     }
-    gutterLines.textContent = '';
-    gutterLines.appendChild(fragment);
-    gutterLines.style.transform = 'translateY(' + (first * lineHeight - source.scrollTop) + 'px)';
+    this.setStatus(status, result.errorCount > 0 || wide > 0);
   }
 
-  function goToLine(line) {
-    if (!(line > 0) || heldSource !== null) return;
-    var text = source.value;
-    var at = 0;
-    for (var k = 1; k < line; k++) {
-      var next = text.indexOf('\n', at);
-      if (next === -1) break;
-      at = next + 1;
+  // ------------------------------------------------------------ lines
+
+  goTo(line, column) {
+    if (!(line > 0) || this.held !== null) return;
+    this.editor.goTo(line, column);
+  }
+
+  stepError(forward) {
+    const targets = this.errorTargets;
+    if (targets.length === 0) return;
+    const line = this.editor.caretLine;
+    const target = forward
+      ? targets.find(([l]) => l > line) || targets[0]
+      : [...targets].reverse().find(([l]) => l < line) || targets[targets.length - 1];
+    this.goTo(target[0], target[1]);
+  }
+
+  // The spans (source line, inline-code from and to, listing from and to)
+  // of a source line, found by halving: the spans come in source order.
+  spansOfLine(line) {
+    const spans = this.spans;
+    const found = [];
+    if (!spans) return found;
+    let low = 0;
+    let high = spans.length / 5;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (spans[middle * 5] < line) low = middle + 1;
+      else high = middle;
     }
-    source.focus();
-    source.setSelectionRange(at, at);
-    var top = (line - 1) * lineHeight;
-    if (top < source.scrollTop || top + lineHeight > source.scrollTop + source.clientHeight) {
-      source.scrollTop = Math.max(0, top - Math.floor(source.clientHeight / 3));
+    for (let i = low; i < spans.length / 5 && spans[i * 5] === line; i++) found.push(spans.subarray(i * 5, i * 5 + 5));
+    return found;
+  }
+
+  // The way back's links of a line: from a host line (side 0) the source
+  // lines, from a source line (side 1) the host lines.
+  linkedLines(line, side) {
+    const found = [];
+    for (let i = 0; i < this.links.length; i += 2) {
+      if (this.links[i + side] === line) found.push(this.links[i + 1 - side]);
     }
-    renderGutter();
+    return [...new Set(found)].sort((a, b) => a - b);
   }
 
-  function stepError(forward) {
-    if (errorTargets.length === 0) return;
-    var line = currentLine();
-    var target = forward
-      ? errorTargets.find(function (l) { return l > line; }) || errorTargets[0]
-      : errorTargets.slice().reverse().find(function (l) { return l < line; }) || errorTargets[errorTargets.length - 1];
-    goToLine(target);
-  }
-
-  function insertTab() {
-    var start = source.selectionStart;
-    var end = source.selectionEnd;
-    // Through the editing commands, so that undo keeps working.
-    if (!document.execCommand || !document.execCommand('insertText', false, '\t')) {
-      source.value = source.value.slice(0, start) + '\t' + source.value.slice(end);
-      source.setSelectionRange(start + 1, start + 1);
-      onSourceChanged();
+  // The span whose text in an output holds the position.
+  spanAt(kind, position) {
+    const spans = this.spans;
+    if (!spans) return null;
+    const offset = kind === 'inl' ? 1 : 3;
+    let low = 0;
+    let high = spans.length / 5;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (spans[middle * 5 + offset + 1] <= position) low = middle + 1;
+      else high = middle;
     }
+    if (low < spans.length / 5 && spans[low * 5 + offset] <= position) return spans.subarray(low * 5, low * 5 + 5);
+    return null;
   }
 
-  // ---------------------------------------------------------------- outputs
+  // The caret is on a source line: what it wrote is highlighted in both
+  // outputs, and a line that wrote nothing says so.
+  showLineLinks(line) {
+    if (!this.latest || this.held !== null) {
+      this.elements.sourceNote.textContent = '';
+      return;
+    }
+    if (this.mode === 'disasm') {
+      const lines = this.linkedLines(line, 0);
+      this.outputs.inl.view.showLinkedLines(lines);
+      this.elements.sourceNote.textContent = lines.length === 0 ? `Line ${line} gave no line of the source.`
+        : `Line ${line}: the source lines it gave are highlighted.`;
+      return;
+    }
+    const spans = this.spansOfLine(line);
+    this.outputs.inl.view.showLinked(spans.map((span) => [span[1], span[2]]));
+    this.outputs.prn.view.showLinked(spans.map((span) => [span[3], span[4]]));
+    const code = spans.some((span) => span[2] > span[1]);
+    const listing = spans.some((span) => span[4] > span[3]);
+    let words;
+    if (!code && !listing) words = `Line ${line} wrote nothing: no code and no listing line.`;
+    else if (!code) words = `Line ${line} wrote no code; what it wrote in the listing is highlighted.`;
+    else words = `Line ${line}: its code and what it wrote in the listing are highlighted.`;
+    this.elements.sourceNote.textContent = words;
+  }
 
-  function downloadOutput(kind) {
-    if (!latest) return;
-    var link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([latest[kind]], { type: 'application/octet-stream' }));
-    link.download = routineName + outputs[kind].extension;
-    document.body.appendChild(link);
+  // A position chosen in an output leads to the source line that wrote it
+  // (for a macro expansion, the invocation).
+  onOutputPosition(kind, position) {
+    if (this.mode === 'disasm') {
+      const line = this.outputs.inl.view.lineAt(position);
+      const hostLines = this.linkedLines(line, 1);
+      this.editor.showLinkedLines(hostLines);
+      this.outputs.inl.view.showLinkedLines([line]);
+      this.elements.sourceNote.textContent = hostLines.length === 0
+        ? 'This line of the source comes from no element of the host text.'
+        : `From host line${hostLines.length > 1 ? 's' : ''} ${hostLines.join(', ')} (highlighted).`;
+      return;
+    }
+    const span = this.spanAt(kind, position);
+    if (span === null) {
+      this.editor.showLinkedLines([]);
+      this.elements.sourceNote.textContent = kind === 'inl'
+        ? 'This part of the inline code comes from no single source line.'
+        : 'This listing line comes from no single source line.';
+      return;
+    }
+    const line = span[0];
+    this.editor.showLinkedLines([line]);
+    this.outputs.inl.view.showLinked(this.spansOfLine(line).map((s) => [s[1], s[2]]));
+    this.outputs.prn.view.showLinked(this.spansOfLine(line).map((s) => [s[3], s[4]]));
+    this.elements.sourceNote.textContent = `From source line ${line} (highlighted in the source).`;
+  }
+
+  // ------------------------------------------------------------ outputs
+
+  download(kind) {
+    if (!this.latest) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([this.latest[kind]], { type: 'application/octet-stream' }));
+    link.download = this.routineName() + this.outputs[kind].extension;
+    document.body.append(link);
     link.click();
     link.remove();
-    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  function copyOutput(kind) {
-    if (!latest) return;
-    var text = decoder.decode(latest[kind]).replace(/\r\n/g, '\n');
-    var done = function () { setStatus('Copied ' + routineName + outputs[kind].extension + '.', false); };
-    var fallback = function () {
-      var range = document.createRange();
-      range.selectNodeContents(outputs[kind].view);
-      var selection = window.getSelection();
-      selection.removeAllRanges();
-      selection.addRange(range);
-      if (document.execCommand('copy')) done();
-      else setStatus('Copying was refused: the text is selected, copy it with the keyboard.', true);
-    };
+  // Copies a text: the clipboard's interface where the page may use it,
+  // else the whole text through a selection.
+  async copyText(text) {
     if (navigator.clipboard && navigator.clipboard.writeText) {
-      navigator.clipboard.writeText(text).then(done, fallback);
-    } else {
-      fallback();
+      try {
+        await navigator.clipboard.writeText(text);
+        return true;
+      } catch {
+        // refused (file://, no permission): the selection below
+      }
     }
-  }
-
-  // ---------------------------------------------------------------- address
-
-  function toBase64Url(bytes) {
-    var binary = '';
-    for (var i = 0; i < bytes.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.append(area);
+    area.select();
+    let copied = false;
+    try {
+      copied = document.execCommand('copy');
+    } finally {
+      area.remove();
     }
-    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return copied;
   }
 
-  function fromBase64Url(text) {
-    var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+  async copyOutput(kind) {
+    if (!this.latest) return;
+    const name = this.routineName() + this.outputs[kind].extension;
+    const text = latin1Text(this.latest[kind]).replace(/\r\n/g, '\n');
+    if (await this.copyText(text)) this.setStatus(`Copied ${name}.`, false);
+    else this.setStatus(`Copying ${name} was refused: download it instead.`, true);
   }
 
-  function transform(bytes, Stream) {
-    var reader = new Blob([bytes]).stream().pipeThrough(new Stream('deflate-raw')).getReader();
-    var chunks = [];
-    var total = 0;
-    function read() {
-      return reader.read().then(function (step) {
-        if (step.done) {
-          var whole = new Uint8Array(total);
-          var at = 0;
-          chunks.forEach(function (chunk) { whole.set(chunk, at); at += chunk.length; });
-          return whole;
-        }
-        total += step.value.length;
-        if (total > UNPACKED_LIMIT) {
-          reader.cancel();
-          throw new Error('too large');
-        }
-        chunks.push(step.value);
-        return read();
+  async copyLink() {
+    const fits = await this.updateAddress(true);
+    if (!fits) {
+      this.setStatus('The source is too large for a link: the link holds the settings only.', true);
+    }
+    if (await this.copyText(location.href)) this.setStatus(fits ? 'Copied the link.' : 'Copied the link (settings only).', !fits);
+    else this.setStatus('Copying the link was refused: copy it from the address bar.', true);
+  }
+
+  // ------------------------------------------------------------ address
+
+  // Writes the routine into the page address; true when the source fits.
+  // While a link that could not be read is explained, its address stays,
+  // until the user acts.
+  async updateAddress(evenNow = false, text = null) {
+    if (this.linkProblemShown && !evenNow) return true;
+    const serial = ++this.addressSerial;
+    const e = this.elements;
+    const link = await encodeLink({
+      mode: this.mode, exact: e.exact.checked,
+      pascal: e.pascal.checked, comments: e.comments.checked, warnings: e.warnings.checked,
+      name: this.routineName(), text: text !== null ? text : this.sourceText(),
+    }, ADDRESS_LIMIT);
+    if (serial === this.addressSerial && location.hash !== link.hash) history.replaceState(null, '', link.hash);
+    return link.fits;
+  }
+
+  showLinkProblem(problems) {
+    const sentence = problems.map((problem) => problem[0].toUpperCase() + problem.slice(1)).join('. ') + '.';
+    this.elements.linkProblemText.textContent = sentence;
+    this.elements.linkProblem.hidden = false;
+    this.linkProblemShown = true;
+  }
+
+  hideLinkProblem() {
+    if (!this.linkProblemShown) return;
+    this.elements.linkProblem.hidden = true;
+    this.linkProblemShown = false;
+    this.mode = 'assemble';          // or 'disasm': from inline code back to source
+    this.otherModeText = null;       // the text the other mode held
+    this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
+  }
+
+  // Opens the routine of the page address; false when it holds none.
+  async loadFromAddress() {
+    let routine;
+    try {
+      routine = await decodeLink(location.hash);
+    } catch (error) {
+      routine = { mode: 'assemble', exact: false, pascal: false, comments: false, warnings: false,
+        name: DEFAULT_NAME, text: null,
+        problems: [`the link could not be read (${error.message})`] };
+    }
+    if (routine === null) return false;
+    this.hideLinkProblem();
+    this.applySettings(routine);
+    if (routine.text !== null) {
+      const unshown = firstUnshownByte(Uint8Array.from(routine.text, (c) => Math.min(c.charCodeAt(0), 0xFF)));
+      this.setSource(routine.text, {
+        bytes: null,
+        reason: unshown === null ? '' : `it holds characters the editor cannot show as they are (the first is ` +
+          `${hex(unshown.byte)}H, in line ${unshown.line.toLocaleString('en')})`,
       });
+    } else if (routine.problems.length > 0 && this.mode === 'disasm') {
+      this.setSource(SAMPLE_HOST_TEXT);
+      routine.problems.push('the editor holds the sample host text instead');
+    } else if (routine.problems.length > 0) {
+      const example = ZARVO_EXAMPLES.find((candidate) => candidate.name === this.lastExample);
+      this.setSource(example ? example.source.replace(/\r\n/g, '\n') : '');
+      routine.problems.push(`the editor holds the example ${this.lastExample}.src instead`);
     }
-    return read();
+    if (routine.problems.length > 0) this.showLinkProblem(routine.problems);
+    this.selectExampleInMenu();
+    return true;
   }
 
-  var canCompress = typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
+  // ------------------------------------------------------------ wiring
 
-  // "z" marks deflated UTF-8, "t" plain UTF-8, both in base64url.
-  function encodeSource(text) {
-    var bytes = encoder.encode(text);
-    if (!canCompress) return Promise.resolve('t' + toBase64Url(bytes));
-    return transform(bytes, CompressionStream).then(function (packed) { return 'z' + toBase64Url(packed); });
-  }
-
-  function decodeSource(value) {
-    var bytes = fromBase64Url(value.slice(1));
-    if (value[0] === 't') return Promise.resolve(decoder.decode(bytes));
-    if (value[0] === 'z' && canCompress) {
-      return transform(bytes, DecompressionStream).then(function (plain) { return decoder.decode(plain); });
-    }
-    return Promise.reject(new Error('unknown form'));
-  }
-
-  var addressSerial = 0;
-  function updateAddress() {
-    var serial = ++addressSerial;
-    encodeSource(sourceText()).then(function (encoded) {
-      if (serial !== addressSerial) return;
-      var fields = new URLSearchParams();
-      fields.set('lang', pascalChoice.checked ? 'pascal' : 'modula2');
-      if (commentsChoice.checked) fields.set('comments', '1');
-      if (warningsChoice.checked) fields.set('warnings', '1');
-      fields.set('name', routineName);
-      if (encoded.length <= ADDRESS_LIMIT) fields.set('src', encoded);
-      var hash = '#' + fields.toString();
-      if (location.hash !== hash) history.replaceState(null, '', hash);
-    });
-  }
-
-  // Reads the routine from the page address; false when it holds none.
-  function loadFromAddress() {
-    var fields = new URLSearchParams(location.hash.slice(1));
-    if (!fields.has('src') && !fields.has('lang')) return Promise.resolve(false);
-    var pascal = fields.get('lang') === 'pascal';
-    pascalChoice.checked = pascal;
-    modulaChoice.checked = !pascal;
-    commentsChoice.checked = fields.get('comments') === '1';
-    warningsChoice.checked = fields.get('warnings') === '1';
-    routineName = safeName(fields.get('name') || DEFAULT_NAME);
-    if (!fields.has('src')) return Promise.resolve(true);
-    return decodeSource(fields.get('src')).then(function (text) {
-      setSource(text);
-      return true;
-    }, function () {
-      setStatus('The page address holds no readable source.', true);
-      return true;
-    });
-  }
-
-  function safeName(name) {
-    var cleaned = String(name).replace(/[^A-Za-z0-9_.-]/g, '').slice(0, 64);
-    return cleaned || DEFAULT_NAME;
-  }
-
-  // ---------------------------------------------------------------- wiring
-
-  function sourceText() {
-    return heldSource !== null ? heldSource : source.value;
-  }
-
-  function tooLargeForEditor(text) {
-    return text.length > EDITOR_CHARACTER_LIMIT || countLines(text) > EDITOR_LINE_LIMIT;
-  }
-
-  // Puts the text into the editor, or holds it outside when it is too large
-  // (unless the user asked to see it).
-  function setSource(text, inEditorAnyway) {
-    var hold = !inEditorAnyway && tooLargeForEditor(text);
-    heldSource = hold ? text : null;
-    held.hidden = !hold;
-    editor.hidden = hold;
-    if (hold) {
-      source.value = '';
-      heldText.textContent = 'This source has ' + countLines(text).toLocaleString('en') + ' lines (' +
-        (encoder.encode(text).length / 1048576).toFixed(1) + ' MB): too many to show in the editor ' +
-        'without blocking the page. It is assembled as it is.';
-      lineCount = 1;
-    } else {
-      source.value = text;
-      source.scrollTop = 0;
-      lineCount = countLines(text);
-    }
-    errorLines = new Set();
-    renderGutter();
-  }
-
-  var typingTimer = null;
-  function onSourceChanged() {
-    lineCount = countLines(source.value);
-    renderGutter();
-    clearTimeout(typingTimer);
-    typingTimer = setTimeout(function () {
-      requestRun();
-      updateAddress();
-    }, TYPING_PAUSE_MS);
-  }
-
-  function onOptionsChanged() {
-    clearTimeout(typingTimer);
-    requestRun();
-    updateAddress();
-  }
-
-  function selectExampleInMenu() {
-    var match = ZARVO_EXAMPLES.find(function (example) {
-      return example.name === routineName && example.source.replace(/\r\n/g, '\n') === sourceText();
-    });
-    exampleMenu.value = match ? match.name : '';
-  }
-
-  function loadExample(name) {
-    var example = ZARVO_EXAMPLES.find(function (candidate) { return candidate.name === name; });
-    if (!example) return;
-    routineName = example.name;
-    setSource(example.source);
-    exampleMenu.value = name;
-    onOptionsChanged();
-  }
-
-  function measureLineHeight() {
-    var height = parseFloat(getComputedStyle(source).lineHeight);
-    if (height > 0) lineHeight = height;
-  }
-
-  function init() {
-    ZARVO_EXAMPLES.forEach(function (example) {
-      var option = document.createElement('option');
+  wire() {
+    const e = this.elements;
+    for (const example of ZARVO_EXAMPLES) {
+      const option = document.createElement('option');
       option.value = example.name;
       option.textContent = example.name + '.src' + (example.title ? ': ' + example.title : '');
-      exampleMenu.appendChild(option);
+      e.exampleMenu.append(option);
+    }
+    const settingsChanged = () => {
+      this.hideLinkProblem();
+      this.runNow();
+    };
+    for (const choice of [e.pascal, e.modula, e.comments, e.warnings, e.exact]) {
+      choice.addEventListener('change', settingsChanged);
+    }
+    for (const choice of [e.modeAssemble, e.modeDisasm]) {
+      choice.addEventListener('change', () => {
+        this.hideLinkProblem();
+        this.setMode(e.modeDisasm.checked ? 'disasm' : 'assemble');
+        if (this.mode === 'assemble') this.selectExampleInMenu();
+        this.runNow();
+      });
+    }
+    e.fileName.addEventListener('input', () => {
+      this.showFileNames();
+      this.hideLinkProblem();
+      this.updateAddress();
     });
-    measureLineHeight();
-
-    source.addEventListener('input', function () {
-      exampleMenu.value = '';
-      onSourceChanged();
+    e.exampleMenu.addEventListener('change', () => {
+      if (!e.exampleMenu.value) return;
+      this.hideLinkProblem();
+      this.loadExample(e.exampleMenu.value);
+      this.runNow();
     });
-    source.addEventListener('paste', function (event) {
-      var pasted = event.clipboardData && event.clipboardData.getData('text/plain');
-      if (!pasted) return;
-      var text = source.value.slice(0, source.selectionStart) + pasted.replace(/\r\n?/g, '\n') +
-        source.value.slice(source.selectionEnd);
-      if (!tooLargeForEditor(text)) return;
+    e.openFile.addEventListener('click', () => e.fileInput.click());
+    e.fileInput.addEventListener('change', () => {
+      if (e.fileInput.files.length > 0) this.openFile(e.fileInput.files[0]);
+      e.fileInput.value = '';
+    });
+    e.copyLink.addEventListener('click', () => this.copyLink());
+    $('link-problem-dismiss').addEventListener('click', () => {
+      this.hideLinkProblem();
+      this.updateAddress();
+      this.editor.focus();
+    });
+    $('held-show').addEventListener('click', () => {
+      this.setSource(this.sourceText(), { inEditorAnyway: true });
+      this.runNow();
+      this.editor.focus();
+    });
+    $('held-clear').addEventListener('click', () => {
+      this.setSource('');
+      this.runNow();
+      this.editor.focus();
+    });
+    // A paste that would make the source too large for the editor holds it
+    // outside instead.
+    e.editor.addEventListener('paste', (event) => {
+      const pasted = event.clipboardData && event.clipboardData.getData('text/plain');
+      if (!pasted || pasted.length < EDITOR_CHARACTER_LIMIT / 64) return;
+      const state = this.editor.view.state;
+      const { from, to } = state.selection.main;
+      const text = state.sliceDoc(0, from) + pasted.replace(/\r\n?/g, '\n') + state.sliceDoc(to);
+      if (text.length <= EDITOR_CHARACTER_LIMIT && countLines(text) <= EDITOR_LINE_LIMIT) return;
       event.preventDefault();
-      exampleMenu.value = '';
-      setSource(text);
-      onOptionsChanged();
-    });
-    $('held-show').addEventListener('click', function () {
-      setSource(sourceText(), true);
-      source.focus();
-    });
-    $('held-clear').addEventListener('click', function () {
-      setSource('');
-      onOptionsChanged();
-      source.focus();
-    });
-    source.addEventListener('scroll', renderGutter);
-    source.addEventListener('click', renderGutter);
-    source.addEventListener('keyup', renderGutter);
-    source.addEventListener('focus', renderGutter);
-    source.addEventListener('blur', renderGutter);
-    source.addEventListener('keydown', function (event) {
-      if (event.key === 'Escape') {
-        escapeBeforeTab = true;
-        return;
-      }
-      if (event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey &&
-          !escapeBeforeTab) {
-        event.preventDefault();
-        insertTab();
-      }
-      escapeBeforeTab = false;
-    });
-    document.addEventListener('keydown', function (event) {
+      event.stopPropagation();
+      e.exampleMenu.value = '';
+      this.setSource(text);
+      this.runNow();
+    }, true);
+    document.addEventListener('keydown', (event) => {
       if (event.key === 'F8') {
         event.preventDefault();
-        stepError(!event.shiftKey);
+        this.stepError(!event.shiftKey);
       }
     });
-    window.addEventListener('resize', renderGutter);
-    gutter.addEventListener('wheel', function (event) { source.scrollTop += event.deltaY; }, { passive: true });
-
-    pascalChoice.addEventListener('change', onOptionsChanged);
-    modulaChoice.addEventListener('change', onOptionsChanged);
-    commentsChoice.addEventListener('change', onOptionsChanged);
-    warningsChoice.addEventListener('change', onOptionsChanged);
-    exampleMenu.addEventListener('change', function () {
-      if (exampleMenu.value) loadExample(exampleMenu.value);
-    });
-    ['inl', 'prn'].forEach(function (kind) {
-      outputs[kind].copy.addEventListener('click', function () { copyOutput(kind); });
-      outputs[kind].download.addEventListener('click', function () { downloadOutput(kind); });
-    });
-    window.addEventListener('hashchange', function () {
-      loadFromAddress().then(function (found) {
-        if (found) {
-          selectExampleInMenu();
-          onOptionsChanged();
-        }
-      });
-    });
-
-    showOutputs(null);
-    startWorker();
-    loadFromAddress().then(function (found) {
-      if (found) {
-        selectExampleInMenu();
-        onOptionsChanged();
-      } else {
-        loadExample(DEFAULT_EXAMPLE);
-      }
+    for (const kind of ['inl', 'prn']) {
+      this.outputs[kind].copy.addEventListener('click', () => this.copyOutput(kind));
+      this.outputs[kind].download.addEventListener('click', () => this.download(kind));
+    }
+    window.addEventListener('hashchange', async () => {
+      if (await this.loadFromAddress()) this.runNow();
     });
   }
 
-  init();
-})();
+  async start() {
+    this.wire();
+    this.showOutputs(null);
+    if (!(await this.loadFromAddress())) {
+      this.loadExample(DEFAULT_EXAMPLE);
+    }
+    this.runNow();
+  }
+}
+
+new Playground().start();

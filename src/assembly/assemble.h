@@ -37,6 +37,8 @@ struct AssemblyOutput {
   // The paths of the files INCLUDE statements read, once each, in the order
   // first read.
   std::vector<std::string> includedFiles;
+  // When recorded: what each source line wrote, in the order written.
+  std::vector<WrittenSpan> writtenSpans;
 };
 
 // -D NAME[=EXPR]: a constant defined before pass 1, as an EQU at the top of
@@ -62,6 +64,7 @@ struct AssemblyOptions {
   // The error lines on the console; off where the collected diagnostics
   // report each error once instead (the listing keeps its error lines).
   bool errorLinesOnConsole = true;
+  bool recordWrittenSpans = false;    // what each source line wrote (AssembleText only)
   std::vector<Predefine> predefines;  // defined before pass 1, in order
 };
 

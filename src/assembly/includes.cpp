@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kWord = "INCLUDE";
-
 void ReportInclude(Statement& st, std::string_view name, std::string_view reason) {
   std::string text(name);
   if (!text.empty()) text += ": ";
@@ -30,16 +28,6 @@ bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
 }
 
 }  // namespace
-
-bool MayHoldInclude(std::string_view line) {
-  for (std::size_t i = 0; i + kWord.size() <= line.size(); ++i) {
-    if ((line[i] | 0x20) != 'i') continue;
-    std::size_t k = 1;
-    while (k < kWord.size() && (line[i + k] | 0x20) == (kWord[k] | 0x20)) ++k;
-    if (k == kWord.size()) return true;
-  }
-  return false;
-}
 
 std::string IncludeName(std::string_view written, char macroLetter) {
   // The splitter keeps every character in its place, so the columns of the
@@ -62,10 +50,12 @@ std::string IncludeName(std::string_view written, char macroLetter) {
 }
 
 void IncludeFile(AsmContext& ctx, Statement& st) {
-  const std::string name = IncludeName(st.written, ctx.macroLetter);
   // The lines of an expansion stand in front of the rest of the source;
   // a file read in their place would come after them.
-  if (st.reports.Place().depth != 0) return ReportInclude(st, name, "cannot be used in a macro expansion");
+  if (st.reports.Place().depth != 0) {
+    return ReportInclude(st, st.fields.operand1, "cannot be used in a macro expansion");
+  }
+  const std::string name = IncludeName(st.written, ctx.macroLetter);
   if (name.empty()) return ReportInclude(st, name, "INCLUDE names no file");
   if (ctx.includeStack.size() >= kMaxIncludeDepth) {
     return ReportInclude(st, name, "files are included deeper than " + std::to_string(kMaxIncludeDepth) + " levels");
@@ -80,10 +70,12 @@ void IncludeFile(AsmContext& ctx, Statement& st) {
   if (IsBeingRead(ctx, found.path)) return ReportInclude(st, name, "includes itself");
 
   // What a run reads is bounded as its memory is, also when each file is
-  // given back at its end; while it is read, its text is held.
-  ctx.includedBytes += found.text.size();
-  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
+  // given back at its end, and an empty file costs its reader: files that
+  // include each other in a tree end at the bound. While a file is read,
+  // its text is held.
   const std::size_t charged = sizeof(OpenInclude) + sizeof(SourceFile) + found.text.size() + found.path.size();
+  ctx.includedBytes += charged;
+  if (ctx.includedBytes > ctx.memory.limit) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
   ChargeMemory(ctx.memory, charged);
   if (std::find(ctx.includedFiles.begin(), ctx.includedFiles.end(), found.path) == ctx.includedFiles.end()) {
     ctx.includedFiles.push_back(found.path);

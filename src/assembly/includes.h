@@ -15,10 +15,6 @@ struct Statement;
 // includes itself by another name ends there instead of filling the memory.
 constexpr std::size_t kMaxIncludeDepth = 64;
 
-// Whether a line as read may hold an INCLUDE statement (it holds the word
-// in some case); only such a line is kept as written, for the name.
-bool MayHoldInclude(std::string_view line);
-
 // The file name of an INCLUDE statement as written (before case folding):
 // its operands, a quoted name without its quotes (a doubled quote inside
 // stands for one).

@@ -17,6 +17,7 @@
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
 #include "isa/operation_words.h"
+#include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "statement/split_line.h"
@@ -104,11 +105,10 @@ bool NextLine(AsmContext& ctx, Str255& line, SourcePlace& place) {
 void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   Statement st(Reporter(ctx.diagnostics, place));
   st.startAddress = ctx.locationCounter;
-  Str255 written;
-  if (MayHoldInclude(line.view())) {
-    written = line;
-    st.written = written.view();
-  }
+  // Kept for an INCLUDE, whose file name is taken as written: a copy costs
+  // less than a search of every line for the word.
+  const Str255 written = line;
+  st.written = written.view();
   if (st.reports.Collecting()) {
     SplitLineWithColumns(line, ctx.macroLetter, st.fields);
     place.lineText = line.view();
@@ -131,9 +131,46 @@ void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteInlineStatement(InlineRunOf(ctx), st, text);
-    WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
+    WriteStatement(CodeSinkRunOf(ctx, st.reports), st, ctx.locationCounter, text);
   }
+}
+
+// A runaway expansion on one line grows its one span; past this many spans
+// (a source of a million lines that each write) the rest are not recorded.
+constexpr std::size_t kMaxWrittenSpans = std::size_t{1} << 20;
+
+void RecordWrittenSpan(AsmContext& ctx, const WrittenSpan& before) {
+  std::vector<WrittenSpan>& spans = *ctx.writtenSpans;
+  WrittenSpan span = before;
+  span.inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
+  span.prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
+  span.addressEnd = ctx.locationCounter;
+  if (span.inlEnd == span.inlBegin && span.prnEnd == span.prnBegin) return;
+  if (!spans.empty() && spans.back().line == span.line && spans.back().inlEnd == span.inlBegin &&
+      spans.back().prnEnd == span.prnBegin) {
+    spans.back().inlEnd = span.inlEnd;
+    spans.back().prnEnd = span.prnEnd;
+    spans.back().addressEnd = span.addressEnd;
+  } else if (spans.size() < kMaxWrittenSpans) {
+    spans.push_back(span);
+  }
+}
+
+// Assembles the line and, when asked in pass 2, records what it wrote:
+// a line of an included file counts for no line of the source.
+void AssembleRecordedStatement(AsmContext& ctx, Str255& line, const SourcePlace& place) {
+  if (ctx.writtenSpans == nullptr || ctx.passNumber != 2) {
+    AssembleStatement(ctx, line, place);
+    return;
+  }
+  const SourcePlace statement = place.OfStatement();
+  WrittenSpan before;
+  before.line = statement.line;
+  before.inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
+  before.prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  before.addressBegin = ctx.locationCounter;
+  AssembleStatement(ctx, line, place);
+  if (statement.file == nullptr) RecordWrittenSpan(ctx, before);
 }
 
 }  // namespace
@@ -168,7 +205,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   DropQueuedLines(ctx.expansionQueue, ctx.memory);
   ctx.endSeen = false;
   ctx.conditional.Reset();
-  ctx.firstItemPending = true;
+  ctx.codeSink = CodeSink{};
   DropIncludes(ctx);
   ctx.source.Rewind();
 
@@ -191,7 +228,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
 
   Str255 line;
   SourcePlace place;
-  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleStatement(ctx, line, place);
+  while (!ctx.endSeen && NextLine(ctx, line, place)) AssembleRecordedStatement(ctx, line, place);
 
   // An END inside an included file ends the pass there.
   DropIncludes(ctx);

@@ -170,6 +170,7 @@ void TextSink::WriteLine(std::string_view text) {
 }
 
 void TextSink::Flush() {
+  flushed += pending;
   if (out == nullptr) {
     pending = 0;
     return;

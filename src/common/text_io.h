@@ -53,6 +53,10 @@ struct TextSink {
   // that the writers of statement lines can fill it in place.
   std::unique_ptr<char[]> buffer;
   std::size_t pending = 0;
+  std::size_t flushed = 0;  // characters handed to the stream (or dropped) so far
+
+  // Characters written so far, whether handed on or still pending.
+  std::size_t Written() const { return flushed + pending; }
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});

@@ -49,6 +49,9 @@ enum ErrorCode : std::uint8_t {
   ecMacroWithoutEndm = 19,
 };
 
+// Whether the number is one of the error codes, the first to the last.
+constexpr bool IsErrorCode(unsigned code) { return code >= ecIllegalDigits && code <= ecMacroWithoutEndm; }
+
 enum SymbolKind : std::uint8_t { symExternal = 0, symLabel = 1, symConstant = 2, symMacro = 3 };
 
 // Run-time error numbers. A run-time failure (file or memory) ends the run at
@@ -62,6 +65,21 @@ constexpr int rtOutOfMemory = 203;
 // The bound of a run that a failure reached, when it was one: a source that
 // would run without end stops at a bound, and the report names it.
 enum class RunBound : std::uint8_t { None, Memory, MacroDepth, MacroLines, OutputSize };
+
+// What the statements of pass 2 from one source line wrote: the line (for a
+// line of a macro expansion, that of the outermost invocation), the byte
+// ranges they added to the inline-code file and the listing, and the
+// location counter before and after them. A front end links a source line
+// to its code with it.
+struct WrittenSpan {
+  std::uint32_t line = 0;
+  std::uint32_t inlBegin = 0;
+  std::uint32_t inlEnd = 0;
+  std::uint32_t prnBegin = 0;
+  std::uint32_t prnEnd = 0;
+  std::int32_t addressBegin = 0;
+  std::int32_t addressEnd = 0;
+};
 
 struct RuntimeFailure {
   int code;

@@ -134,6 +134,22 @@ std::string DataOperands(std::span<const std::uint8_t> bytes) {
   return operands;
 }
 
+// The operation with its prefixes, for the comment of an instruction that
+// ZARVO has no text for (a segment override on AAA, say).
+std::string PrefixedMnemonic(const DecodedInstruction& d) {
+  constexpr std::string_view kSegments[] = {"ES:", "CS:", "SS:", "DS:"};
+  std::string text;
+  if (d.prefixes.lock) text += "LOCK ";
+  if (d.prefixes.repeat == RepeatPrefix::Rep) text += "REP ";
+  if (d.prefixes.repeat == RepeatPrefix::RepNe) text += "REPNE ";
+  if (d.prefixes.segment >= 0 && d.prefixes.segment < 4) {
+    text += kSegments[d.prefixes.segment];
+    text += ' ';
+  }
+  text += d.mnemonic;
+  return text;
+}
+
 std::string LocationText(std::int64_t distance) {
   if (distance == 0) return "$";
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
@@ -689,7 +705,7 @@ class Writer {
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
-      std::string what = formatted.empty() ? std::string("no ZARVO form: ") + std::string(unit.decoded->mnemonic)
+      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(*unit.decoded)
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";

@@ -7,24 +7,25 @@
 #include "assembly/assemble.h"
 #include "common/diagnostic_log.h"
 #include "common/diagnostics.h"
+#include "common/include_files.h"
 #include "common/types.h"
+#include "web/page_packing.h"
 
-namespace {
-
-// The page's script names the severities by these numbers.
-static_assert(static_cast<int>(Severity::Error) == 0 && static_cast<int>(Severity::Warning) == 1 &&
-              static_cast<int>(Severity::Note) == 2);
-
-void PutNumber(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+std::string_view PageRuntimeExplanation(int code) {
+  switch (code) {
+    case rtOutOfMemory:
+      return "the browser gave the run no more memory";
+    case rtWriteError:
+      return "an output could not be written";
+    default:
+      return "the run failed";
+  }
 }
 
-void PutText(std::string& out, std::string_view text) {
-  PutNumber(out, static_cast<std::uint32_t>(text.size()));
-  out.append(text);
+std::string PageRuntimeExplanation(int code, RunBound bound) {
+  const std::string named = DescribeBound(bound, DefaultRunLimits());
+  return named.empty() ? std::string(PageRuntimeExplanation(code)) : named;
 }
-
-}  // namespace
 
 std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   AssemblyOptions run;
@@ -32,6 +33,10 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   run.sourceAsComment = (options & kPageOptionSourceAsComment) != 0;
   run.collectDiagnostics = true;
   run.warnings = (options & kPageOptionWarnings) != 0;
+  // The page has no files: each INCLUDE is an error at its line that says so.
+  const NoIncludeFiles noFiles;
+  run.includeFiles = &noFiles;
+  run.recordWrittenSpans = true;
   AssemblyOutput output;
   try {
     output = AssembleText(source, run, DefaultRunLimits());
@@ -41,32 +46,29 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
     output = AssemblyOutput{};
     output.runtimeError = rtOutOfMemory;
   }
+  const bool failed = output.runtimeError != 0;
   // A run that ended early leaves no outputs, as the command line leaves no
   // new files.
-  if (output.runtimeError != 0) {
+  if (failed) {
     output.inl.clear();
     output.prn.clear();
+    output.writtenSpans.clear();
   }
   std::string packed;
-  packed.reserve(output.inl.size() + output.prn.size() + output.console.size() + 64);
+  packed.reserve(output.inl.size() + output.prn.size() + output.console.size() +
+                 output.writtenSpans.size() * sizeof(WrittenSpan) + 64);
   PutNumber(packed, static_cast<std::uint32_t>(output.errorCount));
   PutNumber(packed, static_cast<std::uint32_t>(output.runtimeError));
-  PutText(packed, output.runtimeError != 0 ? RuntimeErrorReason(output.runtimeError) : std::string_view{});
+  PutText(packed, failed ? RuntimeErrorReason(output.runtimeError) : std::string_view{});
+  PutText(packed, failed ? PageRuntimeExplanation(output.runtimeError, output.bound) : std::string{});
   PutText(packed, output.inl);
   PutText(packed, output.prn);
   PutText(packed, output.console);
-  PutNumber(packed, static_cast<std::uint32_t>(output.diagnostics.size()));
-  for (const Diagnostic& diagnostic : output.diagnostics) {
-    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.severity));
-    PutNumber(packed, diagnostic.line);
-    PutNumber(packed, diagnostic.column);
-    PutText(packed, diagnostic.message);
-    PutText(packed, diagnostic.text);
-    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.notes.size()));
-    for (const DiagnosticNote& note : diagnostic.notes) {
-      PutNumber(packed, note.line);
-      PutNumber(packed, note.column);
-      PutText(packed, note.text);
+  PutDiagnostics(packed, output.diagnostics);
+  PutNumber(packed, static_cast<std::uint32_t>(output.writtenSpans.size()));
+  for (const WrittenSpan& span : output.writtenSpans) {
+    for (const std::uint32_t number : {span.line, span.inlBegin, span.inlEnd, span.prnBegin, span.prnEnd}) {
+      PutNumber(packed, number);
     }
   }
   return packed;

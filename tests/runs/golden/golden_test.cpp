@@ -1,7 +1,9 @@
 // Whole runs against golden files. Each folder under tests/runs/golden/cases holds
-// source.src, options (one line: "pascal" or "modula", and "comments" to copy
-// the source into the inline-code file), and the exact expected.inl,
-// expected.prn (CR LF) and expected.console (LF).
+// source.src, options (one line: "pascal" or "modula", "comments" to copy
+// the source into the inline-code file, and "-I DIR" for a directory of
+// included files), and the exact expected.inl, expected.prn (CR LF) and
+// expected.console (LF). Every other file of the folder is one the source
+// may INCLUDE, by its path in the folder.
 //
 // To (re)write the expected files from the current output, run the test with
 // ZARVO_UPDATE_GOLDEN=1; check every rewritten file by hand before committing.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "assembly/assemble.h"
+#include "common/include_files.h"
 #include "read_file.h"
 
 namespace {
@@ -83,16 +86,42 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   return report.str();
 }
 
+constexpr const char* kCaseFiles[] = {"source.src", "options", "expected.inl", "expected.prn", "expected.console"};
+
+// The files of the case that INCLUDE may read, and the -I directories of
+// its options line.
+MemoryIncludeFiles IncludableFiles(const fs::path& dir, const std::string& options) {
+  MemoryIncludeFiles files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    if (entry.is_directory()) {
+      files.directories.push_back(name);
+    } else if (std::find(std::begin(kCaseFiles), std::end(kCaseFiles), name) == std::end(kCaseFiles)) {
+      files.files.emplace(name, ReadFile(entry.path()));
+    }
+  }
+  std::istringstream words(options);
+  for (std::string word; words >> word;) {
+    if (word == "-I" && words >> word) files.searchDirs.push_back(word);
+  }
+  return files;
+}
+
 class GoldenCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenCase, MatchesExpectedFiles) {
   const fs::path dir = CasesDir() / GetParam();
-  std::string options = ReadFile(dir / "options");
+  const std::string written = ReadFile(dir / "options");
+  std::string options = written;
   std::transform(options.begin(), options.end(), options.begin(), [](unsigned char c) { return std::tolower(c); });
-  TargetLanguage language = options.find("pascal") != std::string::npos ? TargetLanguage::Pascal : TargetLanguage::Modula2;
-  bool comments = options.find("comments") != std::string::npos;
+  AssemblyOptions run;
+  run.language = options.find("pascal") != std::string::npos ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+  run.sourceAsComment = options.find("comments") != std::string::npos;
+  const MemoryIncludeFiles files = IncludableFiles(dir, written);
+  run.includeFiles = &files;
+  run.sourcePath = "source.src";
 
-  AssemblyOutput out = AssembleText(ReadFile(dir / "source.src"), language, comments);
+  AssemblyOutput out = AssembleText(ReadFile(dir / "source.src"), run, DefaultRunLimits());
 
   struct Produced {
     const char* file;

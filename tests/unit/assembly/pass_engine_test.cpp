@@ -254,3 +254,59 @@ TEST(PassDriver, OperandsThatBeginWithAnItemMarkAreRefused) {
     EXPECT_EQ(out.inl, "INLINE(\r\n$90\r\n/$B8/*$FFFE\r\n);\r\n2 Errors occurred.\r\n") << c.statement;
   }
 }
+
+// What each source line wrote, for a front end that links lines to their
+// code: a line writes its listing lines (and error lines) and its items; an
+// expansion's lines count for the invocation; a line skipped by IF, a macro
+// body being defined and the lines after END write nothing.
+TEST(WrittenSpans, EachSourceLineOwnsWhatItWrote) {
+  const std::string source =
+      "; note\r\n"         // 1: a listing line, no code
+      "\tMOV\tAX,1\r\n"    // 2
+      "M\tMACRO\r\n"       // 3: the definition writes nothing
+      "\tNOP\r\n"          // 4
+      "\tENDM\r\n"         // 5
+      "\tIF\t0\r\n"        // 6
+      "\tRET\r\n"          // 7: skipped
+      "\tENDIF\r\n"        // 8
+      "\tM\r\n"            // 9: the invocation and its NOP
+      "\tJMP\tNOWHERE\r\n" // 10: an error line and the code
+      "\tEND\r\n"          // 11
+      "\tNOP\r\n";         // 12: after END
+  AssemblyOptions options;
+  options.language = TargetLanguage::Pascal;
+  options.recordWrittenSpans = true;
+  const AssemblyOutput output = AssembleText(source, options, DefaultRunLimits());
+  std::vector<std::uint32_t> lines;
+  for (const WrittenSpan& span : output.writtenSpans) {
+    lines.push_back(span.line);
+    ASSERT_LE(span.inlBegin, span.inlEnd);
+    ASSERT_LE(span.prnBegin, span.prnEnd);
+  }
+  EXPECT_EQ(lines, (std::vector<std::uint32_t>{1, 2, 9, 10, 11}));
+  const auto inlOf = [&](const WrittenSpan& s) { return output.inl.substr(s.inlBegin, s.inlEnd - s.inlBegin); };
+  const auto prnOf = [&](const WrittenSpan& s) { return output.prn.substr(s.prnBegin, s.prnEnd - s.prnBegin); };
+  const std::vector<WrittenSpan>& spans = output.writtenSpans;
+  EXPECT_EQ(inlOf(spans[0]), "");
+  EXPECT_EQ(inlOf(spans[1]), "$B8/$01/$00\r\n");
+  EXPECT_EQ(inlOf(spans[2]), "/$90\r\n");
+  EXPECT_NE(prnOf(spans[2]).find("M"), std::string::npos);
+  EXPECT_NE(prnOf(spans[2]).find("NOP"), std::string::npos);
+  EXPECT_NE(prnOf(spans[3]).find("Label not defined:NOWHERE"), std::string::npos);
+  EXPECT_NE(prnOf(spans[3]).find("JMP NOWHERE"), std::string::npos);
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].inlBegin, spans[i - 1].inlEnd) << "spans follow each other in the inline code";
+    EXPECT_EQ(spans[i].addressBegin, spans[i - 1].addressEnd) << "and in the code";
+  }
+  // The addresses: MOV 3 bytes, the expansion's NOP 1, JMP NOWHERE 3.
+  EXPECT_EQ(spans[1].addressBegin, 0);
+  EXPECT_EQ(spans[1].addressEnd, 3);
+  EXPECT_EQ(spans[2].addressEnd, 4);
+  EXPECT_EQ(spans[3].addressEnd, 7);
+
+  // Without asking, nothing is recorded and the outputs are the same.
+  const AssemblyOutput plain = AssembleText(source, TargetLanguage::Pascal, false);
+  EXPECT_TRUE(plain.writtenSpans.empty());
+  EXPECT_EQ(plain.inl, output.inl);
+  EXPECT_EQ(plain.prn, output.prn);
+}

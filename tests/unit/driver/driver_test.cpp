@@ -105,14 +105,6 @@ struct FailingFiles {
   }
 };
 
-struct WorkingDirectory {
-  std::filesystem::path before = std::filesystem::current_path();
-  explicit WorkingDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-  ~WorkingDirectory() { std::filesystem::current_path(before); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-};
-
 struct DriverRun {
   int exitCode = -1;
   std::string console;

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Makes a directory the working directory for its lifetime.
-struct WorkingDirectory {
-  std::filesystem::path before = std::filesystem::current_path();
-  explicit WorkingDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-  ~WorkingDirectory() { std::filesystem::current_path(before); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-};
-
 std::string Untokened(const std::string& text, const TempDir& dir) {
   std::string_view view(text);
   return view.substr(0, 2) == "W/" ? dir.path.string() + text.substr(1) : text;

@@ -1,0 +1,5 @@
+CODE (
+0090H
+,00F8H
+);
+9 Errors occurred.

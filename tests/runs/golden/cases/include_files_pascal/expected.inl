@@ -1,0 +1,22 @@
+INLINE(
+                        (*            ; INCLUDE: constants and a macro *)
+                        (*          INCLUDE DEFS.INC                   *)
+                        (*            ; defs.inc: shared constants and *)
+                        (*SIZE      EQU 10H                            *)
+$B8/$10/$00             (*START     MOV AX,SIZE                        *)
+                        (*          PUTC 'A'                           *)
+/$B2/$41                (*          MOV DL,'A'                         *)
+/$E8/$00/$00            (*          CALL OUTCH                         *)
+                        (*          INCLUDE 'io.inc'                   *)
+                        (*            ; lib/io.inc: found through -I li*)
+/$50                    (*OUTCH     PUSH AX                            *)
+                        (*          INCLUDE BITS.INC                   *)
+/$B4/<MASK              (*          MOV AH,MASK ; MASK is defined nowhe*)
+/$CD/$21                (*          INT 21H                            *)
+/$58                    (*          POP AX                             *)
+/$C3                    (*          RET                                *)
+/$E9/$EE/$FF            (*          JMP START                          *)
+                        (*          INCLUDE NOSUCH.INC                 *)
+                        (*          END                                *)
+);
+3 Errors occurred.
