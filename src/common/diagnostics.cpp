@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-constexpr std::array<std::string_view, 20> kMessages = {
+constexpr std::array<std::string_view, ecMacroWithoutEndm + 1> kMessages = {
     "",
     "Illegal Digits",
     "Error in strings",
@@ -112,7 +112,7 @@ void Reporter::WarnOfCut(std::int32_t value, unsigned bits, std::string_view tex
 
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text) {
   unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors
-  if (code < 1 || code > 19) return false;
+  if (!IsErrorCode(code)) return false;
   ReportMessage(at, ErrorMessage(code), text, FieldOfError(code));
   return true;
 }

@@ -59,12 +59,12 @@ class Reporter {
   std::uint32_t searchFrom_ = 0;
 };
 
-// The message of an ErrorCode 1 to 19; empty for any other number.
+// The message of an ErrorCode (IsErrorCode); empty for any other number.
 std::string_view ErrorMessage(unsigned code);
 // The short reason shown beside a run-time error number (every front end
 // reports a run that ended early with the same words).
 std::string_view RuntimeErrorReason(int code);
-// Reports the ErrorCode in the low 8 bits of status when it is 1 to 19, at
+// Reports the ErrorCode in the low 8 bits of status when there is one, at
 // the reporter's statement, and returns whether it reported one.
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text);
 // Reports an error of the statement by its message: the console and
