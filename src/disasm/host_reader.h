@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ struct HostStatement {
   std::uint32_t line = 0;  // of its keyword
   std::uint32_t column = 0;
   std::string keyword;  // as written: "Inline", "CODE"
-  std::vector<HostElement> elements;
+  std::deque<HostElement> elements;  // entries never move: the image points at them
   std::vector<HostComment> comments;  // in the order of the text
   std::vector<OriginMark> origins;
 };
