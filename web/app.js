@@ -8,6 +8,7 @@
 import { AssemblerClient } from './worker_client.js';
 import { DEFAULT_NAME, decodeLink, encodeLink, safeName } from './address_codec.js';
 import { OutputView, SourceEditor, countWideCharacters } from './editors.js';
+import { latin1Text } from './source_bytes.js';
 
 // A pause in typing this long starts a run.
 const TYPING_PAUSE_MS = 250;
@@ -22,15 +23,6 @@ const EDITOR_CHARACTER_LIMIT = 32 << 20;
 const DEFAULT_EXAMPLE = 'fill';
 
 const $ = (id) => document.getElementById(id);
-
-// Bytes to text one character per byte, as the assembler reads a file.
-function latin1Text(bytes) {
-  let text = '';
-  for (let at = 0; at < bytes.length; at += 0x8000) {
-    text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
-  }
-  return text;
-}
 
 // Lines as an editor counts them: a last line without its line end counts.
 function countLines(text) {

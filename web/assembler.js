@@ -1,180 +1,133 @@
 // Calls the WebAssembly module of the assembler core and unpacks what a run
-// produced (the layout is written by src/web/page_assembly.cpp). Shared by the
-// page's worker and the tests under node. A plain script, not a module: the
-// page's worker is built from its text (see build_page.js).
-'use strict';
+// produced (the layout is written by src/web/page_assembly.cpp). Part of the
+// page's worker (see build_page.js).
+import { latin1Text, sourceBytes } from './source_bytes.js';
 
-// eslint-disable-next-line no-unused-vars
-const ZarvoAssembler = (() => {
-  const OPTION_PASCAL = 1;
-  const OPTION_SOURCE_AS_COMMENT = 2;
-  const OPTION_WARNINGS = 4;
-  const RUNTIME_OUT_OF_MEMORY = 203;
-  const SEVERITIES = ['error', 'warning', 'note'];
+const OPTION_PASCAL = 1;
+const OPTION_SOURCE_AS_COMMENT = 2;
+const OPTION_WARNINGS = 4;
+const RUNTIME_OUT_OF_MEMORY = 203;
+const SEVERITIES = ['error', 'warning', 'note'];
 
-  // Bytes to text one character per byte, as a source file is read: byte
-  // 0xC8 is U+00C8. (TextDecoder's "latin1" is windows-1252, which maps
-  // 0x80-0x9F elsewhere.)
-  function latin1Text(bytes) {
-    let text = '';
-    for (let at = 0; at < bytes.length; at += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
-    }
-    return text;
+class ResultReader {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    this.at = 0;
   }
 
-  // Text to bytes one byte per character up to U+00FF; a character beyond
-  // it (which no byte of a source can be) goes as its UTF-8 bytes, as a file
-  // saved by a UTF-8 editor would hold it.
-  function sourceBytes(text) {
-    let wide = false;
-    for (let at = 0; at < text.length && !wide; at++) wide = text.charCodeAt(at) > 0xFF;
-    if (!wide) {
-      const bytes = new Uint8Array(text.length);
-      for (let at = 0; at < text.length; at++) bytes[at] = text.charCodeAt(at);
-      return bytes;
-    }
-    const encoder = new TextEncoder();
-    const parts = [];
-    let total = 0;
-    for (const character of text) {
-      const code = character.codePointAt(0);
-      const part = code <= 0xFF ? Uint8Array.of(code) : encoder.encode(character);
-      parts.push(part);
-      total += part.length;
-    }
-    const bytes = new Uint8Array(total);
-    let at = 0;
-    for (const part of parts) {
-      bytes.set(part, at);
-      at += part.length;
-    }
-    return bytes;
+  number() {
+    const value = this.view.getUint32(this.at, true);
+    this.at += 4;
+    return value;
   }
 
-  class ResultReader {
-    constructor(bytes) {
-      this.bytes = bytes;
-      this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-      this.at = 0;
-    }
-
-    number() {
-      const value = this.view.getUint32(this.at, true);
-      this.at += 4;
-      return value;
-    }
-
-    signed() {
-      const value = this.view.getInt32(this.at, true);
-      this.at += 4;
-      return value;
-    }
-
-    // The bytes as they are: the outputs are offered for download unchanged.
-    bytesField() {
-      const length = this.number();
-      const field = this.bytes.slice(this.at, this.at + length);
-      this.at += length;
-      return field;
-    }
-
-    text() {
-      return latin1Text(this.bytesField());
-    }
+  signed() {
+    const value = this.view.getInt32(this.at, true);
+    this.at += 4;
+    return value;
   }
 
-  function unpack(bytes) {
-    const reader = new ResultReader(bytes);
-    const result = {
-      errorCount: reader.signed(),
-      runtimeError: reader.signed(),
-      runtimeReason: reader.text(),
-      runtimeExplanation: reader.text(),
-      inl: reader.bytesField(),
-      prn: reader.bytesField(),
-      console: reader.text(),
-      diagnostics: [],
-      spans: null,
+  // The bytes as they are: the outputs are offered for download unchanged.
+  bytesField() {
+    const length = this.number();
+    const field = this.bytes.slice(this.at, this.at + length);
+    this.at += length;
+    return field;
+  }
+
+  text() {
+    return latin1Text(this.bytesField());
+  }
+}
+
+function unpack(bytes) {
+  const reader = new ResultReader(bytes);
+  const result = {
+    errorCount: reader.signed(),
+    runtimeError: reader.signed(),
+    runtimeReason: reader.text(),
+    runtimeExplanation: reader.text(),
+    inl: reader.bytesField(),
+    prn: reader.bytesField(),
+    console: reader.text(),
+    diagnostics: [],
+    spans: null,
+  };
+  const count = reader.number();
+  for (let i = 0; i < count; i++) {
+    const diagnostic = {
+      severity: SEVERITIES[reader.number()] || 'error',
+      line: reader.number(),
+      column: reader.number(),
+      message: reader.text(),
+      text: reader.text(),
+      notes: [],
     };
-    const count = reader.number();
-    for (let i = 0; i < count; i++) {
-      const diagnostic = {
-        severity: SEVERITIES[reader.number()] || 'error',
-        line: reader.number(),
-        column: reader.number(),
-        message: reader.text(),
-        text: reader.text(),
-        notes: [],
-      };
-      const notes = reader.number();
-      for (let n = 0; n < notes; n++) {
-        diagnostic.notes.push({ line: reader.number(), column: reader.number(), text: reader.text() });
-      }
-      result.diagnostics.push(diagnostic);
+    const notes = reader.number();
+    for (let n = 0; n < notes; n++) {
+      diagnostic.notes.push({ line: reader.number(), column: reader.number(), text: reader.text() });
     }
-    // Each span: source line, inline-code begin and end, listing begin and
-    // end, as byte offsets.
-    const spans = reader.number();
-    result.spans = new Uint32Array(spans * 5);
-    for (let i = 0; i < result.spans.length; i++) result.spans[i] = reader.number();
-    return result;
+    result.diagnostics.push(diagnostic);
   }
+  // Each span: source line, inline-code begin and end, listing begin and
+  // end, as byte offsets.
+  const spans = reader.number();
+  result.spans = new Uint32Array(spans * 5);
+  for (let i = 0; i < result.spans.length; i++) result.spans[i] = reader.number();
+  return result;
+}
 
-  function zeroEndedText(module, at) {
-    let end = at;
-    while (module.HEAPU8[end] !== 0) end++;
-    return latin1Text(module.HEAPU8.subarray(at, end));
+function zeroEndedText(module, at) {
+  let end = at;
+  while (module.HEAPU8[end] !== 0) end++;
+  return latin1Text(module.HEAPU8.subarray(at, end));
+}
+
+// The end of a run whose module ran out of memory before it could pack a
+// result: the words are the core's.
+function outOfMemory(module) {
+  return {
+    errorCount: 0,
+    runtimeError: RUNTIME_OUT_OF_MEMORY,
+    runtimeReason: zeroEndedText(module, module._zarvo_runtime_reason(RUNTIME_OUT_OF_MEMORY)),
+    runtimeExplanation: zeroEndedText(module, module._zarvo_runtime_explanation(RUNTIME_OUT_OF_MEMORY)),
+    inl: new Uint8Array(0),
+    prn: new Uint8Array(0),
+    console: '',
+    diagnostics: [],
+    spans: new Uint32Array(0),
+  };
+}
+
+// Runs one whole assembly. The source is the bytes of a source file, or a
+// text, which goes one byte per character (see sourceBytes).
+export function assemble(module, source, options) {
+  const bytes = typeof source === 'string' ? sourceBytes(source) : source;
+  const flags = (options.pascal ? OPTION_PASCAL : 0) | (options.sourceAsComment ? OPTION_SOURCE_AS_COMMENT : 0) |
+    (options.warnings ? OPTION_WARNINGS : 0);
+  const sourceAt = module._malloc(Math.max(bytes.length, 1));
+  if (sourceAt === 0) return outOfMemory(module);
+  let result = 0;
+  try {
+    module.HEAPU8.set(bytes, sourceAt);
+    result = module._zarvo_assemble(sourceAt, bytes.length, flags);
+  } finally {
+    module._free(sourceAt);
   }
-
-  // The end of a run whose module ran out of memory before it could pack a
-  // result: the words are the core's.
-  function outOfMemory(module) {
-    return {
-      errorCount: 0,
-      runtimeError: RUNTIME_OUT_OF_MEMORY,
-      runtimeReason: zeroEndedText(module, module._zarvo_runtime_reason(RUNTIME_OUT_OF_MEMORY)),
-      runtimeExplanation: zeroEndedText(module, module._zarvo_runtime_explanation(RUNTIME_OUT_OF_MEMORY)),
-      inl: new Uint8Array(0),
-      prn: new Uint8Array(0),
-      console: '',
-      diagnostics: [],
-      spans: new Uint32Array(0),
-    };
+  if (result === 0) return outOfMemory(module);
+  try {
+    const data = module._zarvo_result_data(result);
+    const size = module._zarvo_result_size(result);
+    // The heap may have grown during the run: read it through the
+    // module's current view, and copy before the result is freed.
+    return unpack(module.HEAPU8.slice(data, data + size));
+  } finally {
+    module._zarvo_result_free(result);
   }
+}
 
-  // Runs one whole assembly. The source is the bytes of a source file, or a
-  // text, which goes one byte per character (see sourceBytes).
-  function assemble(module, source, options) {
-    const bytes = typeof source === 'string' ? sourceBytes(source) : source;
-    const flags = (options.pascal ? OPTION_PASCAL : 0) | (options.sourceAsComment ? OPTION_SOURCE_AS_COMMENT : 0) |
-      (options.warnings ? OPTION_WARNINGS : 0);
-    const sourceAt = module._malloc(Math.max(bytes.length, 1));
-    if (sourceAt === 0) return outOfMemory(module);
-    let result = 0;
-    try {
-      module.HEAPU8.set(bytes, sourceAt);
-      result = module._zarvo_assemble(sourceAt, bytes.length, flags);
-    } finally {
-      module._free(sourceAt);
-    }
-    if (result === 0) return outOfMemory(module);
-    try {
-      const data = module._zarvo_result_data(result);
-      const size = module._zarvo_result_size(result);
-      // The heap may have grown during the run: read it through the
-      // module's current view, and copy before the result is freed.
-      return unpack(module.HEAPU8.slice(data, data + size));
-    } finally {
-      module._zarvo_result_free(result);
-    }
-  }
+export function version(module) {
+  return zeroEndedText(module, module._zarvo_version());
+}
 
-  function version(module) {
-    return zeroEndedText(module, module._zarvo_version());
-  }
-
-  return { assemble, version, latin1Text, sourceBytes };
-})();
-
-if (typeof module === 'object' && module.exports) module.exports = ZarvoAssembler;

@@ -1,8 +1,8 @@
 // Lays out the browser page: copies its files, bundles the page's script
-// with the editor into one plain script (esbuild, installed by npm ci from
-// web/package-lock.json), bundles the assembler module with the worker's code
-// into one script, and writes the shipped examples into a script of their
-// own. Run by the emscripten build (web/CMakeLists.txt).
+// with the editor into one plain script, and the assembler module with the
+// worker's code into another (esbuild, installed by npm ci from
+// web/package-lock.json), and writes the shipped examples into a script of
+// their own. Run by the emscripten build (web/CMakeLists.txt).
 'use strict';
 
 const fs = require('fs');
@@ -32,15 +32,28 @@ function writeFile(file, text) {
   fs.renameSync(temporary, file);
 }
 
+// A script and what it imports as one plain script (no modules: a page
+// opened from file:// may not load them).
+function bundle(options, esbuild, entry, minify) {
+  const result = esbuild.buildSync({
+    entryPoints: [path.join(options.page, entry)],
+    bundle: true,
+    format: 'iife',
+    target: ['es2020'],
+    minify,
+    legalComments: 'eof',
+    nodePaths: [options['node-modules']],
+    write: false,
+    logLevel: 'warning',
+  });
+  return result.outputFiles[0].text;
+}
+
 // The worker's whole code as the body of one function: the page loads it
 // with a plain script element (which works from file:// too) and starts the
 // worker from the function's text.
-function workerBundle(options) {
-  const parts = [
-    fs.readFileSync(options.module, 'utf8'),
-    fs.readFileSync(path.join(options.page, 'assembler.js'), 'utf8'),
-    fs.readFileSync(path.join(options.page, 'worker.js'), 'utf8'),
-  ];
+function workerBundle(options, esbuild) {
+  const parts = [fs.readFileSync(options.module, 'utf8'), bundle(options, esbuild, 'worker.js', false)];
   return '// The assembler module and the page worker\'s code, built from web/ and the core.\n' +
     '// eslint-disable-next-line no-unused-vars\n' +
     'function zarvoWorkerMain(scope) {\n' + parts.join('\n;\n') + '\n}\n';
@@ -61,23 +74,6 @@ function examplesScript(directory) {
     'var ZARVO_EXAMPLES = ' + JSON.stringify(examples, null, 1) + ';\n';
 }
 
-// The page's script and the editor it imports, as one script that a plain
-// script element loads (no modules: file:// pages may not load them).
-function bundleApp(options, esbuild) {
-  const result = esbuild.buildSync({
-    entryPoints: [path.join(options.page, 'app.js')],
-    bundle: true,
-    format: 'iife',
-    target: ['es2020'],
-    minify: true,
-    legalComments: 'eof',
-    nodePaths: [options['node-modules']],
-    write: false,
-    logLevel: 'warning',
-  });
-  return result.outputFiles[0].contents;
-}
-
 function main() {
   const options = parseArguments(process.argv.slice(2));
   fs.mkdirSync(options.out, { recursive: true });
@@ -92,9 +88,9 @@ function main() {
     return;
   }
   fs.rmSync(note, { force: true });
-  writeFile(path.join(options.out, 'zarvo-worker.js'), workerBundle(options));
+  writeFile(path.join(options.out, 'zarvo-worker.js'), workerBundle(options, esbuild));
   writeFile(path.join(options.out, 'examples.js'), examplesScript(options.examples));
-  writeFile(path.join(options.out, 'app.js'), bundleApp(options, esbuild));
+  writeFile(path.join(options.out, 'app.js'), bundle(options, esbuild, 'app.js', true));
   for (const name of ['style.css', 'index.html']) {
     writeFile(path.join(options.out, name), fs.readFileSync(path.join(options.page, name)));
   }

@@ -292,7 +292,7 @@ export class OutputView {
     const marks = ranges.filter(([from, to]) => to > from && from < length)
       .map(([from, to]) => linkedMark.range(from, Math.min(to, length)));
     const effects = [setLinked.of(Decoration.set(marks, true))];
-    if (marks.length > 0) effects.push(EditorView.scrollIntoView(marks[0].from, { y: 'nearest' }));
+    if (marks.length > 0) effects.push(EditorView.scrollIntoView(marks[0].from, { y: 'start', yMargin: 24 }));
     this.view.dispatch({ effects });
   }
 }
