@@ -241,13 +241,10 @@ constexpr int SegmentOfPrefix(std::uint8_t byte) {
 // (MOVSB) as from an operand (MOVS B): the base names have this length.
 constexpr std::size_t kStringMnemonicLength = 4;
 
-// The size words a string instruction takes as its operand or suffix.
+// The size words: before the first operand (INC BYTE [BX]), and as the
+// operand or suffix of a string instruction (MOVS W, MOVSB).
 constexpr std::string_view kByteSizeWords[] = {"B", "BYTE"};
 constexpr std::string_view kWordSizeWords[] = {"W", "WORD"};
-
-}  // namespace isa
-
-namespace isa {
 
 // The ModR/M byte: mod in bits 6 and 7, the reg field in bits 3 to 5, r/m in
 // bits 0 to 2.

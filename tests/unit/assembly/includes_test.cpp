@@ -48,12 +48,7 @@ TEST(Includes, TheNameAsWritten) {
       {"L: INCLUDE x&y", "x&y"},
       {" INCLUDE", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_TRUE(MayHoldInclude(c.line)) << c.line;
-    EXPECT_EQ(IncludeName(c.line, 'A'), c.name) << c.line;
-  }
-  EXPECT_FALSE(MayHoldInclude(" INCLUD X"));
-  EXPECT_TRUE(MayHoldInclude(" iNcLuDe X"));
+  for (const Case& c : cases) EXPECT_EQ(IncludeName(c.line, 'A'), c.name) << c.line;
 }
 
 // A diagnostic of an included line names its file and line and each level

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/assemble.h"
 #include "assembly/context.h"
 #include "case_table.h"
 #include "encoder/encoder.h"
@@ -83,15 +84,21 @@ TEST(EncodeInstruction, ReferenceTables) {
   }
 }
 
-// Pass 1 sees forward references as undefined, pass 2 sees them defined:
-// every statement must give the same items either way.
-TEST(EncodeInstruction, SameItemsWithAndWithoutSymbols) {
-  AsmContext empty;
-  AsmContext defined;
-  DefineSymbols(defined);
-  empty.language = defined.language = TargetLanguage::Pascal;
-  for (const Case& c : ReadCases())
-    EXPECT_EQ(Encode(empty, c.statement).str(), Encode(defined, c.statement).str()) << c.where << ": " << c.statement;
+// Pass 1 sees a forward reference as undefined and pass 2 sees it defined:
+// every statement of the tables gives the same code and the same errors
+// whether its symbols are defined after it or before it, so no choice of
+// an encoding can follow a symbol's value.
+TEST(EncodeInstruction, SameCodeWithSymbolsDefinedAfterOrBefore) {
+  const std::string symbols = "TABLE EQU 2\r\nCOUNT EQU 1\r\nTHREE EQU 3\r\nVAR1 EXT\r\n";
+  for (const Case& c : ReadCases()) {
+    const std::string statement = " " + c.statement + "\r\n";
+    for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+      const AssemblyOutput after = AssembleText(statement + symbols, language, false);
+      const AssemblyOutput before = AssembleText(symbols + statement, language, false);
+      EXPECT_EQ(after.inl, before.inl) << c.where << ": " << c.statement;
+      EXPECT_EQ(after.errorCount, before.errorCount) << c.where << ": " << c.statement;
+    }
+  }
 }
 
 TEST(IsConstant, OnlyPlainNumbersAreConstant) {
