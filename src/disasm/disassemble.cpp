@@ -21,17 +21,9 @@ constexpr std::string_view kReservedWords[] = {
     "DWORD", "PTR", "SHORT", "FAR", "B",   "W",   "S",   "F",
 };
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Why the host name cannot be a ZARVO name, or empty.
 std::string NameProblem(std::string_view spelling) {
-  std::string upper = Upper(spelling);
+  std::string upper = NameInCapitals(spelling);
   if (upper.empty() || upper[0] == '_') return "a ZARVO name begins with a letter";
   if (upper.size() > kMaxNameLength) return "longer than " + std::to_string(kMaxNameLength) + " characters";
   if (IsRegisterName(upper)) return "ZARVO reads it as a register";
@@ -56,10 +48,10 @@ void CheckNames(const HostStatement& statement, const std::set<std::string>& ins
   for (const HostElement& element : statement.elements) {
     for (const HostName& name : element.names) {
       std::string problem = NameProblem(name.spelling);
-      if (problem.empty() && instructionWords.count(Upper(name.spelling))) {
+      if (problem.empty() && instructionWords.count(NameInCapitals(name.spelling))) {
         problem = "an instruction of the source has that name";
       }
-      if (!problem.empty() && reported.insert(Upper(name.spelling)).second) {
+      if (!problem.empty() && reported.insert(NameInCapitals(name.spelling)).second) {
         errors.push_back(ElementError(element, "the host name " + name.spelling + " cannot be written: " + problem));
       }
     }

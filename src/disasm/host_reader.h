@@ -20,6 +20,10 @@ struct HostName {
   int sign = 1;
 };
 
+// A host name as ZARVO spells it: in capitals (its line splitter folds
+// every name, so Count and COUNT are one name there).
+std::string NameInCapitals(std::string_view spelling);
+
 // One element: what the host compiler makes one byte or one word of.
 struct HostElement {
   std::uint32_t line = 0;    // of its first character, 1-based

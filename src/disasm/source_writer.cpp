@@ -59,14 +59,6 @@ ItemKind KindOf(const SymbolicItem& item) {
   return ItemKind::Unwritable;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The host names and the constant of an element as a ZARVO expression; the
 // constant in decimal, which the host reads alike in both languages.
 std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
@@ -77,7 +69,7 @@ std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
     } else if (!text.empty()) {
       text += '+';
     }
-    text += Upper(name.spelling);
+    text += NameInCapitals(name.spelling);
   }
   std::int64_t constant = e.constant + extra;
   if (constant > 0) text += "+" + std::to_string(constant);
@@ -414,7 +406,7 @@ class Writer {
   void NameLabels() {
     std::set<std::string> taken;
     for (const SymbolicItem& item : image_.symbols) {
-      for (const HostName& name : item.element->names) taken.insert(Upper(name.spelling));
+      for (const HostName& name : item.element->names) taken.insert(NameInCapitals(name.spelling));
     }
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
@@ -488,7 +480,7 @@ class Writer {
     std::map<std::string, std::vector<std::string>> spellings;
     for (const SymbolicItem& item : image_.symbols) {
       for (const HostName& name : item.element->names) {
-        std::string upper = Upper(name.spelling);
+        std::string upper = NameInCapitals(name.spelling);
         auto& list = spellings[upper];
         if (list.empty()) order.push_back(upper);
         if (std::find(list.begin(), list.end(), name.spelling) == list.end()) list.push_back(name.spelling);
