@@ -461,14 +461,17 @@ class Writer {
   FieldRenderer RendererFor(const Unit& unit) const {
     return [this, &unit](const DecodedInstruction& d, const DecodedOperand& op, FieldRole role) {
       const DecodedField& field = role == FieldRole::FarSegment ? op.segment : op.field;
+      std::string text;
       if (const SymbolicItem* item = ItemAt(unit.offset + field.offset); item != nullptr && field.width != 0) {
-        return ItemText(*item, unit.offset, role);
-      }
-      if (role == FieldRole::Target) {
+        text = ItemText(*item, unit.offset, role);
+      } else if (role == FieldRole::Target) {
         std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + field.value;
-        return TargetText(target, unit.offset);
+        text = TargetText(target, unit.offset);
+      } else {
+        return DefaultFieldText(d, op, role);
       }
-      return DefaultFieldText(d, op, role);
+      NoteNamedField(field, text);
+      return text;
     };
   }
 
@@ -599,11 +602,30 @@ class Writer {
 
   // How ZARVO writes the text back, remembered by the text and the bytes:
   // the same instruction recurs all over a routine.
-  Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
+  // A field written as a name (a label, a host name) rather than a number:
+  // how ZARVO writes the instruction back does not depend on which name or
+  // on the bytes it stands in, only on the kind of name.
+  void NoteNamedField(const DecodedField& field, std::string_view text) const {
+    if (text.empty() || field.width == 0) return;
+    char kind = text[0] == '<' ? 'b' : text[0] == '-' ? 'm' : 'n';
+    if (kind == 'n' && !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) return;
+    namedFields_.push_back(NamedField{field.offset, field.width, kind});
+  }
+
+  // Remembered by the bytes, the fields written as names blanked out and
+  // their kinds beside them: every JNE to a label is one look-up.
+  Reencoding Reencode(const Unit& unit, const FieldRenderer& render) {
     std::string& key = reencodingKey_;
-    key.assign(formatted);
+    key.clear();
+    for (const NamedField& named : namedFields_) key += named.kind;
     key += '\n';
+    std::size_t bytesAt = key.size();
     key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
+    for (const NamedField& named : namedFields_) {
+      for (std::size_t b = named.offset; b < std::size_t{named.offset} + named.width && b < unit.length; ++b) {
+        key[bytesAt + b] = '\0';
+      }
+    }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
     Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
@@ -683,9 +705,9 @@ class Writer {
     pendingNotes_.clear();
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
+      namedFields_.clear();
       std::string formatted = FormatInstruction(*unit.decoded, render);
-      Reencoding how = formatted.empty() ? Reencoding::NoText
-                                         : Reencode(unit, formatted, render);
+      Reencoding how = formatted.empty() ? Reencoding::NoText : Reencode(unit, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -749,6 +771,12 @@ class Writer {
   std::string_view lastMnemonic_;
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+  struct NamedField {
+    std::uint8_t offset;
+    std::uint8_t width;
+    char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
+  };
+  mutable std::vector<NamedField> namedFields_;  // of the instruction being written
 };
 
 }  // namespace
