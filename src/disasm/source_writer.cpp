@@ -331,9 +331,14 @@ class Writer {
     FindNextBorders();
     std::size_t pos = 0;
     bool unreached = false;
+    std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
-      if (jumpTarget_[pos] || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
+      if (jumpTarget_[pos] || SegmentStartsAt(pos)) unreached = false;
+      if (unreached && pos >= checkedUpTo) {
+        checkedUpTo = limit;
+        unreached = !NeedsCode(pos, limit);
+      }
       Unit unit;
       unit.offset = pos;
       if (const SymbolicItem* item = ItemAt(pos)) {
@@ -360,7 +365,10 @@ class Writer {
           length = std::max<std::size_t>(length, 1);
         }
         unit.length = length;
-        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) unreached = true;
+        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) {
+          unreached = true;
+          checkedUpTo = 0;
+        }
       }
       pos += unit.length;
       units_.push_back(std::move(unit));
@@ -381,13 +389,14 @@ class Writer {
         }
       }
     }
+  }
+
+  void Plan() {
+    // Pointers into the code name the same places whatever is code.
     for (const SymbolicItem& item : image_.symbols) {
       if (KindOf(item) != ItemKind::LocalPointer) continue;
       if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
     }
-  }
-
-  void Plan() {
     for (int round = 0; round < kMaxPlanRounds; ++round) {
       // The first round reads everything as code, to learn the targets.
       PlanRound(round > 0);
@@ -405,8 +414,11 @@ class Writer {
 
   void NameLabels() {
     std::set<std::string> taken;
+    // Only a name like a label's can clash with one.
     for (const SymbolicItem& item : image_.symbols) {
-      for (const HostName& name : item.element->names) taken.insert(NameInCapitals(name.spelling));
+      for (const HostName& name : item.element->names) {
+        if (name.spelling[0] == 'L' || name.spelling[0] == 'l') taken.insert(NameInCapitals(name.spelling));
+      }
     }
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
