@@ -79,7 +79,7 @@ std::string PredefineProblem(const Predefine& predefine) {
   const EvalResult r = EvaluateExpression(Scope{}, FoldedAsSource(predefine.expression));
   const unsigned code = r.status & 0xFF;
   if (code == ecLabelNotDefined) return "the expression of " + name + " names a symbol; only numbers and operators can be used";
-  if (code >= 1 && code <= 19)
+  if (IsErrorCode(code))
     return "the expression of " + name + " is wrong: " + std::string(ErrorMessage(code)) + ": " + predefine.expression;
   if (r.status != 0) return "the expression of " + name + " is no plain number: " + predefine.expression;
   return {};

@@ -24,6 +24,7 @@
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
+#include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "symbols/macro_definition.h"
 #include "symbols/memory_budget.h"
@@ -63,7 +64,7 @@ struct AsmContext {
   int passNumber = 0;
   std::int32_t locationCounter = 0;
   char macroLetter = 'A';
-  bool firstItemPending = true;
+  CodeSink codeSink;
   bool endSeen = false;
   ConditionalState conditional;
   ExpansionQueue expansionQueue;
@@ -126,13 +127,14 @@ inline EncoderInput EncoderInputOf(AsmContext& ctx) {
   return EncoderInput{ctx.language, ctx.passNumber, ctx.locationCounter, &ctx.encodings};
 }
 inline ItemRendering ItemRenderingOf(AsmContext& ctx, Reporter& reports) {
-  return ItemRendering{ctx.language, &ctx.symbols, reports, ctx.firstItemPending};
+  return ItemRendering{ctx.language, &ctx.symbols, reports};
 }
 inline DataRun DataRunOf(AsmContext& ctx, Reporter& reports) {
   return DataRun{ItemRenderingOf(ctx, reports), ctx.passNumber, ctx.locationCounter};
 }
-inline InlineRun InlineRunOf(AsmContext& ctx) {
-  return InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment, ctx.firstItemPending};
+inline CodeSinkRun CodeSinkRunOf(AsmContext& ctx, Reporter& reports) {
+  return CodeSinkRun{ctx.codeSink, ItemRenderingOf(ctx, reports), InlineRun{ctx.inl, ctx.language, ctx.sourceAsComment},
+                     ctx.prn};
 }
 // The reader the next statement comes from when no expansion is pending,
 // and its file (none: the source).

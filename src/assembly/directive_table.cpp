@@ -51,13 +51,13 @@ void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(c
 void RunDefineBytes(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
   // The comma is there also without Operand2: DB reads a list of one.
-  const std::uint8_t count = DefineBytes(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.dataBytes);
+  const std::uint8_t count = DefineBytes(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.code);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
 void RunDefineWords(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
-  const std::uint8_t count = DefineWords(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.items);
+  const std::uint8_t count = DefineWords(DataRunOf(ctx, st.reports), f.operand1 + "," + f.operand2, st.code);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
 }
 
@@ -106,17 +106,12 @@ void RunInstruction(AsmContext& ctx, Statement& st) {
     definition.nextLetter = static_cast<char>(static_cast<std::uint8_t>(definition.nextLetter) + 1);
     return;
   }
-  std::uint8_t count = 0;
-  const Str255 items = EncodeInstruction(EncoderInputOf(ctx), f.operation, f.operand1, f.operand2, count);
+  const std::uint8_t count = EncodeInstruction(EncoderInputOf(ctx), f.operation, f.operand1, f.operand2, st.code);
   ctx.locationCounter = WrappingAdd(ctx.locationCounter, count);
-  if (items.empty()) {
+  if (st.code.empty()) {
     JoinOperands(f);
     ReportError(st.reports, ecOpcodeError, f.operation + " " + f.operand1);
-    return;
   }
-  // Only pass 2 lists the items; they are rendered straight into the
-  // statement.
-  if (ctx.passNumber == 2) RenderItems(ItemRenderingOf(ctx, st.reports), st.startAddress, ctx.locationCounter, items, st.items);
 }
 
 using D = isa::Directive;

@@ -17,6 +17,7 @@
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
 #include "isa/operation_words.h"
+#include "output/code_sink.h"
 #include "output/inline_output.h"
 #include "output/listing.h"
 #include "statement/split_line.h"
@@ -130,8 +131,7 @@ void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
   if (ctx.passNumber == 2 && st.listThisLine && active) {
     StatementHead text;
     PutStatementHead(st.fields, text);
-    WriteInlineStatement(InlineRunOf(ctx), st, text);
-    WriteListingStatement(ctx.prn, ctx.language, ctx.locationCounter, st, text);
+    WriteStatement(CodeSinkRunOf(ctx, st.reports), st, ctx.locationCounter, text);
   }
 }
 
@@ -199,7 +199,7 @@ void RunPass(AsmContext& ctx, int passNumber) {
   DropQueuedLines(ctx.expansionQueue, ctx.memory);
   ctx.endSeen = false;
   ctx.conditional.Reset();
-  ctx.firstItemPending = true;
+  ctx.codeSink = CodeSink{};
   DropIncludes(ctx);
   ctx.source.Rewind();
 

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-constexpr std::array<std::string_view, 20> kMessages = {
+constexpr std::array<std::string_view, ecMacroWithoutEndm + 1> kMessages = {
     "",
     "Illegal Digits",
     "Error in strings",
@@ -28,15 +28,21 @@ constexpr std::array<std::string_view, 20> kMessages = {
     "MACRO without ENDM",
 };
 
-struct RuntimeReason {
-  int code;
-  std::string_view reason;
-};
 constexpr RuntimeReason kRuntimeReasons[] = {
-    {rtPathNotFound, "path not found"},   {rtAccessDenied, "file access denied"},
-    {rtReadError, "disk read error"},     {rtWriteError, "disk write error"},
-    {rtOutOfMemory, "heap overflow error"},
+    {rtPathNotFound, "path not found", "its directory does not exist"},
+    {rtAccessDenied, "file access denied", "access denied"},
+    {rtReadError, "disk read error", "a read error"},
+    {rtWriteError, "disk write error", "the data cannot be stored (a full disk, a file size limit)"},
+    {rtOutOfMemory, "heap overflow error", "the system has no more memory for the run"},
 };
+constexpr RuntimeReason kUnknownRuntimeReason = {0, "run-time failure", "run-time failure"};
+
+const RuntimeReason& RuntimeReasonOf(int code) {
+  for (const RuntimeReason& entry : kRuntimeReasons) {
+    if (entry.code == code) return entry;
+  }
+  return kUnknownRuntimeReason;
+}
 
 // The field whose column a diagnostic names: the name being defined, the
 // operation word, or the operands (an expression error, a bad element).
@@ -62,12 +68,11 @@ ErrorField FieldOfError(unsigned code) {
 
 std::string_view ErrorMessage(unsigned code) { return code < kMessages.size() ? kMessages[code] : ""; }
 
-std::string_view RuntimeErrorReason(int code) {
-  for (const RuntimeReason& entry : kRuntimeReasons) {
-    if (entry.code == code) return entry.reason;
-  }
-  return "run-time failure";
-}
+std::string_view RuntimeErrorReason(int code) { return RuntimeReasonOf(code).reason; }
+
+std::string_view RuntimeErrorExplanation(int code) { return RuntimeReasonOf(code).explanation; }
+
+std::span<const RuntimeReason> RuntimeReasons() { return kRuntimeReasons; }
 
 std::uint32_t Reporter::OperandColumn(std::string_view text) {
   const FieldColumns& columns = place_.columns;
@@ -112,7 +117,7 @@ void Reporter::WarnOfCut(std::int32_t value, unsigned bits, std::string_view tex
 
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text) {
   unsigned code = status & 0xFF;  // the relocatable bit and EvalExternal are no errors
-  if (code < 1 || code > 19) return false;
+  if (!IsErrorCode(code)) return false;
   ReportMessage(at, ErrorMessage(code), text, FieldOfError(code));
   return true;
 }

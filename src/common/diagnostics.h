@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/diagnostic_log.h"
@@ -59,12 +60,22 @@ class Reporter {
   std::uint32_t searchFrom_ = 0;
 };
 
-// The message of an ErrorCode 1 to 19; empty for any other number.
+// The message of an ErrorCode (IsErrorCode); empty for any other number.
 std::string_view ErrorMessage(unsigned code);
-// The short reason shown beside a run-time error number (every front end
-// reports a run that ended early with the same words).
+// The run-time error numbers and their words, one table for every front
+// end: the short reason shown beside the number (a run that ended early is
+// reported with the same words everywhere), and the explanation in plain
+// words that --diagnostics adds after what failed on which file.
+struct RuntimeReason {
+  int code;
+  std::string_view reason;
+  std::string_view explanation;
+};
+std::span<const RuntimeReason> RuntimeReasons();
+// The words of one number; "run-time failure" for a number not in the table.
 std::string_view RuntimeErrorReason(int code);
-// Reports the ErrorCode in the low 8 bits of status when it is 1 to 19, at
+std::string_view RuntimeErrorExplanation(int code);
+// Reports the ErrorCode in the low 8 bits of status when there is one, at
 // the reporter's statement, and returns whether it reported one.
 bool ReportError(Reporter& at, EvalStatus status, std::string_view text);
 // Reports an error of the statement by its message: the console and

@@ -8,6 +8,10 @@
 #include "common/str255.h"
 #include "common/types.h"
 
+// "/" between the items of a Pascal INLINE statement, "," between those of a
+// Modula-2 CODE statement.
+constexpr char ItemSeparator(TargetLanguage language) { return language == TargetLanguage::Pascal ? '/' : ','; }
+
 Str255 HexByte(std::int32_t n);
 Str255 HexWord(std::int32_t n);
 Str255 ByteItem(TargetLanguage language, std::int32_t n);

@@ -49,6 +49,9 @@ enum ErrorCode : std::uint8_t {
   ecMacroWithoutEndm = 19,
 };
 
+// Whether the number is one of the error codes, the first to the last.
+constexpr bool IsErrorCode(unsigned code) { return code >= ecIllegalDigits && code <= ecMacroWithoutEndm; }
+
 enum SymbolKind : std::uint8_t { symExternal = 0, symLabel = 1, symConstant = 2, symMacro = 3 };
 
 // Run-time error numbers. A run-time failure (file or memory) ends the run at

@@ -1,13 +1,18 @@
 // DB and DW: a list of strings and expressions turned into data bytes (DB)
-// or into an item string of words and byte literals (DW).
+// or into items of words and bytes (DW).
 #include "directives/data_definitions.h"
 
 #include "common/diagnostics.h"
-#include "common/hex_forms.h"
+#include "common/text.h"
 #include "expr/code_items.h"
 #include "expr/evaluator.h"
-#include "expr/item_marks.h"
-#include "common/text.h"
+
+namespace {
+
+// A statement holds at most this many data bytes; the count goes on.
+constexpr std::size_t kMaxDataBytes = 255;
+
+}  // namespace
 
 Str255 ReadStringElement(Str255& list) {
   Str255 string;
@@ -53,29 +58,33 @@ std::int32_t ReadByteElement(const DataRun& run, Str255& list) {
   return result.value;
 }
 
-std::uint8_t DefineBytes(const DataRun& run, const Str255& text, Str255& dataBytes) {
+std::uint8_t DefineBytes(const DataRun& run, const Str255& text, CodeItems& items) {
   Str255 list = text;
   TrimLeading(list);
-  dataBytes.clear();
+  items.clear();
+  std::size_t bytes = 0;
+  auto addByte = [&items, &bytes](int value) {
+    if (bytes < kMaxDataBytes) items.AddByte(value);
+    ++bytes;
+  };
   std::uint8_t count = 0;
   while (!list.empty()) {
     if (list[0] == '\'') {
       Str255 string = ReadStringElement(list);
-      dataBytes += string.view();
+      for (char c : string.view()) addByte(static_cast<unsigned char>(c));
       count = static_cast<std::uint8_t>(count + string.size());
     } else {
       // No range check: only the low 8 bits of the value are data.
       std::int32_t value = ReadByteElement(run, list);
-      dataBytes += static_cast<char>(value & 0xFF);
+      addByte(value & 0xFF);
       count = static_cast<std::uint8_t>(count + 1);
     }
   }
   return count;
 }
 
-std::uint8_t DefineWords(const DataRun& run, const Str255& text, Str255& items) {
+std::uint8_t DefineWords(const DataRun& run, const Str255& text, CodeItems& items) {
   const TargetLanguage language = run.rendering.language;
-  const char separator = ItemSeparator(language);
   Str255 list = text;
   TrimLeading(list);
   items.clear();
@@ -83,13 +92,11 @@ std::uint8_t DefineWords(const DataRun& run, const Str255& text, Str255& items) 
   while (!list.empty()) {
     if (list[0] == '\'') {
       // A two-character string is the word whose high byte is the first
-      // character: written low byte first, as two ready byte literals.
+      // character: two bytes, low byte first.
       Str255 string = ReadStringElement(list);
       if (string.size() == 2) {
-        items += separator;
-        items += GeneratedByteItem(language, static_cast<unsigned char>(string[1])).view();
-        items += separator;
-        items += GeneratedByteItem(language, static_cast<unsigned char>(string[0])).view();
+        items.AddByte(static_cast<unsigned char>(string[1]));
+        items.AddByte(static_cast<unsigned char>(string[0]));
       } else {
         ReportError(run.rendering.diagnostics, ecErrorInStrings, string);
       }
@@ -99,22 +106,15 @@ std::uint8_t DefineWords(const DataRun& run, const Str255& text, Str255& items) 
       // reaches to the end.
       std::size_t comma = FindOutsideQuotes(",", list);
       std::size_t length = comma == 0 ? list.size() : comma - 1;
-      items += separator;
-      // An element that begins like one of the encoder's own items ("<5")
-      // would be counted and rendered as that item, one byte instead of a
-      // word. The blank keeps it a word expression, which the evaluator
-      // then refuses.
-      if (BeginsWithItemMark(list.view())) items += ' ';
-      items += list.view().substr(0, length);
+      const std::string_view element = list.view().substr(0, length);
+      items.AddExpression(ItemKind::kWordExpression, element, BeginsLikeAMark(element));
       list.erase(0, comma == 0 ? list.size() : comma);
       TrimLeading(list);
     }
   }
-  items.erase(0, 1);
-  std::uint8_t count = CountItemBytes(language, items);
-  // Rendering checks that the items end behind the data. A DW without words
-  // has nothing to render.
-  if (run.passNumber == 2 && !items.empty())
-    items = RenderItems(run.rendering, run.address, WrappingAdd(run.address, count), items);
-  return count;
+  // The items as a written list of 255 characters with a separator in front
+  // of each keeps them.
+  items.CutToWrittenLength(language, Str255::kMax, true);
+  items.ReadAsWritten(language);
+  return items.ByteCount(language);
 }

@@ -9,7 +9,7 @@
 
 #include "encoder/encoder.h"
 #include "expr/evaluator.h"
-#include "expr/item_marks.h"
+#include "expr/code_items.h"
 #include "statement/split_line.h"
 
 namespace {
@@ -569,8 +569,7 @@ struct EncodedItem {
   std::uint8_t Width() const { return kind == WordExpression || kind == NearRelative ? 2 : 1; }
 };
 
-// The encoder's items of the statement text, read from its item string
-// (Pascal items: byte literals of the form b and two digits).
+// The encoder's items of the statement text.
 std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address) {
   std::vector<EncodedItem> items;
   if (statement.size() + 1 > Str255::kMax) return items;
@@ -579,39 +578,23 @@ std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t 
   EncoderInput input;
   input.language = TargetLanguage::Pascal;
   input.locationCounter = address;
-  std::uint8_t count = 0;
-  const Str255 code = EncodeInstruction(input, fields.operation, fields.operand1, fields.operand2, count);
-  const std::string_view text = code.view();
-  const char separator = ItemSeparator(TargetLanguage::Pascal);
-  std::size_t start = 0;
-  while (start <= text.size() && !text.empty()) {
-    std::size_t end = start;
-    bool quoted = false;
-    while (end < text.size() && (quoted || text[end] != separator)) {
-      if (text[end] == '\'') quoted = !quoted;
-      ++end;
-    }
-    const std::string_view item = text.substr(start, end - start);
+  CodeItems code;
+  EncodeInstruction(input, fields.operation, fields.operand1, fields.operand2, code);
+  for (const CodeItem item : code) {
     EncodedItem e;
-    if (!item.empty() && item[0] == kGeneratedByteMark) {
-      e.kind = EncodedItem::Byte;
-      e.value = static_cast<std::uint8_t>(std::stoi(std::string(item.substr(1)), nullptr, 16));
-    } else if (!item.empty() && item[0] == kByteExpressionMark) {
-      e.kind = EncodedItem::ByteExpression;
-      e.text = item.substr(1);
-    } else if (!item.empty() && item[0] == kShortRelativeMark) {
-      e.kind = EncodedItem::ShortRelative;
-      e.text = item.substr(1);
-    } else if (!item.empty() && item[0] == kNearRelativeMark) {
-      e.kind = EncodedItem::NearRelative;
-      e.text = item.substr(1);
-    } else {
-      e.kind = EncodedItem::WordExpression;
-      e.text = item;
+    e.text = item.text;
+    switch (item.kind) {
+      case ItemKind::kByte:
+        e.kind = EncodedItem::Byte;
+        e.value = item.value;
+        break;
+      case ItemKind::kByteExpression: e.kind = EncodedItem::ByteExpression; break;
+      case ItemKind::kShortRelative: e.kind = EncodedItem::ShortRelative; break;
+      case ItemKind::kNearRelative: e.kind = EncodedItem::NearRelative; break;
+      case ItemKind::kWordExpression:
+      case ItemKind::kLiteralPiece: e.kind = EncodedItem::WordExpression; break;
     }
     items.push_back(e);
-    if (end >= text.size()) break;
-    start = end + 1;
   }
   return items;
 }

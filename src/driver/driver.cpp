@@ -64,27 +64,6 @@ constexpr std::string_view kNamedStandardOutput = "standard output";
 constexpr std::string_view kNamedStandardError = "standard error";
 constexpr std::string_view kNamedConsole = "the console";
 
-// The line --diagnostics adds to a run-time error report, in plain words,
-// after what failed on which file.
-struct RuntimeExplanation {
-  int code;
-  std::string_view text;
-};
-constexpr RuntimeExplanation kRuntimeExplanations[] = {
-    {rtPathNotFound, "its directory does not exist"},
-    {rtAccessDenied, "access denied"},
-    {rtReadError, "a read error"},
-    {rtWriteError, "the data cannot be stored (a full disk, a file size limit)"},
-    {rtOutOfMemory, "the system has no more memory for the run"},
-};
-
-std::string_view ExplainRuntimeError(int code) {
-  for (const RuntimeExplanation& entry : kRuntimeExplanations) {
-    if (entry.code == code) return entry.text;
-  }
-  return "run-time failure";
-}
-
 enum class OutputKind : std::uint8_t { File, StandardOutput, None };
 
 struct OutputPlan {
@@ -630,7 +609,7 @@ int ReportRuntimeError(AsmContext& ctx, const CommandLine& line, const DriverIo&
   if (!bound.empty()) {
     *io.errors << "zarvo: " << failed << bound << "\n";
   } else if (line.diagnostics) {
-    const std::string_view reason = subject.reason.empty() ? ExplainRuntimeError(code) : subject.reason;
+    const std::string_view reason = subject.reason.empty() ? RuntimeErrorExplanation(code) : subject.reason;
     *io.errors << "zarvo: " << failed << reason << " (run-time error " << code << ")\n";
   }
   io.errors->flush();

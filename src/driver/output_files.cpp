@@ -15,6 +15,7 @@
 #include <random>
 
 #include "common/types.h"
+#include "driver/stop_signals.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ struct StopCleanupSlot {
 };
 constexpr int kStopCleanupSlots = 4;
 StopCleanupSlot stopCleanup[kStopCleanupSlots];
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveTemporariesAndStop(int sig) {
   for (StopCleanupSlot& slot : stopCleanup) {

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "driver/stop_signals.h"
+
 namespace {
 
 int ReadOneByte(int fd) {
@@ -46,7 +48,7 @@ sigset_t StopSignalsNotBlocked() {
   sigprocmask(SIG_BLOCK, nullptr, &current);
   sigset_t stops;
   sigemptyset(&stops);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : kStopSignals) {
     if (sigismember(&current, sig) == 0) sigaddset(&stops, sig);
   }
   return stops;

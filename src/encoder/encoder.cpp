@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "encoder/encoder_state.h"
-#include "expr/item_marks.h"
 #include "encoder/encoding_cache.h"
 #include "expr/code_items.h"
 #include "common/text.h"
@@ -26,9 +25,7 @@ void EncodeNoOperand(EncoderState& st) {
   if (form.opcodeBytes == 2) AppendByte(st, form.secondByte);
 }
 
-void PutPrefix(EncoderState& st, int prefix) {
-  st.result.insert(0, (ByteText(st, prefix) + st.separator).view());
-}
+void PutPrefix(EncoderState& st, int prefix) { st.result.PrependByte(prefix); }
 
 bool IsOneOf(std::string_view text, std::span<const std::string_view> words) {
   for (std::string_view w : words)
@@ -63,17 +60,18 @@ void EncodeStringInstruction(EncoderState& st) {
     st.failed = true;
     return;
   }
-  // After a repeat prefix the result already ends with a separator.
+  // After a repeat prefix, which is already in the result.
   const isa::InstructionForm& form = forms.front();
-  st.result += ByteText(st, isa::OpcodeOf(form, WidthBit(st, st.size)));
+  AppendByte(st, isa::OpcodeOf(form, WidthBit(st, st.size)));
   st.form = &form;
 }
 
 namespace {
 
-Str255 EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
-                       const Str255& operand2) {
-  EncoderState st{input, ItemSeparator(input.language), operation, operand1, operand2};
+// The items go straight into the caller's result, which is large.
+void EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+                     const Str255& operand2, CodeItems& result) {
+  EncoderState st{input, operation, operand1, operand2};
   const isa::InstructionForm* lock = nullptr;
 
   if (const auto forms = isa::FormsOf(st.mnemonic, Stage::Prefix); !forms.empty()) {
@@ -91,7 +89,6 @@ Str255 EncodeStatement(const EncoderInput& input, const Str255& operation, const
   } else if (const auto repeat = isa::FormsOf(st.mnemonic, Stage::Repeat); !repeat.empty()) {
     TakeMnemonicFromOperand(st);
     SetByte(st, repeat.front().opcode);
-    st.result.push_back(st.separator);
     EncodeStringInstruction(st);
   } else if (st.forms = isa::FormsOf(st.mnemonic, Stage::Transfer); !st.forms.empty()) {
     // SHORT is the jump's own keyword, read before any PTR.
@@ -122,18 +119,21 @@ Str255 EncodeStatement(const EncoderInput& input, const Str255& operation, const
     PutPrefix(st, isa::SegmentPrefixOf(st.segmentOverride));
   if (lock != nullptr && !st.result.empty()) PutPrefix(st, lock->opcode);
   if (st.failed) st.result.clear();
-  return st.result;
+  // The items keep what an item string of 255 characters holds of them, as
+  // it is read.
+  st.result.CutToWrittenLength(input.language, Str255::kMax);
+  st.result.ReadAsWritten(input.language);
+  result = st.result;
 }
 
 }  // namespace
 
-Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
-                         const Str255& operand2, std::uint8_t& byteCount) {
+std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+                               const Str255& operand2, CodeItems& items) {
   EncodingKey key;
   if (input.cache == nullptr || !MakeEncodingKey(input.language, operation, operand1, operand2, key)) {
-    Str255 items = EncodeStatement(input, operation, operand1, operand2);
-    byteCount = CountItemBytes(input.language, items);
-    return items;
+    EncodeStatement(input, operation, operand1, operand2, items);
+    return items.ByteCount(input.language);
   }
   EncodingCache& cache = *input.cache;
   EncodingTrail& trail = cache.trail;
@@ -141,23 +141,29 @@ Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, con
     trail.pass = input.passNumber;
     trail.next = 0;
   }
-  Str255 items;
-  if (input.passNumber == 2 && FollowEncoding(trail, key, items, byteCount)) return items;
-  if (const EncodingSlot* known = FindEncoding(cache, key)) {
-    byteCount = known->byteCount;
-    items.Assign(known->items());
-  } else {
-    items = EncodeStatement(input, operation, operand1, operand2);
-    byteCount = CountItemBytes(input.language, items);
-    StoreEncoding(cache, key, items, byteCount);
+  std::uint8_t byteCount = 0;
+  std::string_view known;
+  if (input.passNumber == 2 && FollowEncoding(trail, key, known, byteCount)) {
+    items.Assign(known);
+    return byteCount;
   }
-  if (input.passNumber == 1) RecordEncoding(trail, key, items.view(), byteCount);
-  return items;
+  if (const EncodingSlot* slot = FindEncoding(cache, key)) {
+    byteCount = slot->byteCount;
+    items.Assign(slot->items());
+  } else {
+    EncodeStatement(input, operation, operand1, operand2, items);
+    byteCount = items.ByteCount(input.language);
+    StoreEncoding(cache, key, items.packed(), byteCount);
+  }
+  // The trail keeps item lists of up to 255 packed bytes, nearly all.
+  if (input.passNumber == 1 && items.packed().size() <= Str255::kMax)
+    RecordEncoding(trail, key, items.packed(), byteCount);
+  return byteCount;
 }
 
 bool IsRegisterName(std::string_view text) {
   const EncoderInput input{};
-  EncoderState probe{input, ItemSeparator(input.language), "", text, ""};
+  EncoderState probe{input, "", text, ""};
   Str255 operand = text;
   OperandDescriptor desc{};
   ClassifyOperand(probe, operand, desc);

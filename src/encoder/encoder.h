@@ -7,6 +7,7 @@
 
 #include "common/str255.h"
 #include "common/types.h"
+#include "expr/code_items.h"
 
 struct EncodingCache;
 
@@ -19,13 +20,12 @@ struct EncoderInput {
   EncodingCache* cache = nullptr;    // none: every statement is encoded afresh
 };
 
-// The statement's code items joined by the ItemSeparator, or the empty text
-// when the statement is no valid instruction. Gives the same items in both
-// passes: no encoding choice depends on a symbol's value.
-// byteCount is the bytes of code the items stand for (their CountItemBytes),
-// which the cache keeps beside them.
-Str255 EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
-                         const Str255& operand2, std::uint8_t& byteCount);
+// The statement's code items, none when the statement is no valid
+// instruction, and the bytes of code they stand for (which the cache keeps
+// beside them). Gives the same items in both passes: no encoding choice
+// depends on a symbol's value.
+std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+                               const Str255& operand2, CodeItems& items);
 
 // Whether an operand of this text is read as a register or a segment
 // register.

@@ -134,7 +134,7 @@ const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& 
   return nullptr;
 }
 
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount) {
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
   if (key.Words() * 8 + items.size() > EncodingSlot::kRoom) return;
   if (cache.slotCount == 0) {
     Allocate(cache, 2 * kFirstSets);
@@ -143,7 +143,7 @@ void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& i
     // touched and dropped again.
     Grow(cache, 2 * kMaxSets);
   }
-  Place(cache, key, items.view(), byteCount);
+  Place(cache, key, items, byteCount);
 }
 
 // A record: the lengths of key and items, the byte count, the key filled to
@@ -164,7 +164,7 @@ void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_vi
   std::memcpy(out + 3 + keyBytes, items.data(), items.size());
 }
 
-bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, Str255& items, std::uint8_t& byteCount) {
+bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view& items, std::uint8_t& byteCount) {
   if (trail.next >= trail.records.size()) return false;
   const char* record = trail.records.data() + trail.next;
   if (static_cast<unsigned char>(record[0]) != key.length) return false;
@@ -173,7 +173,7 @@ bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, Str255& items,
     if (LoadWord(record + 3 + i) != LoadWord(key.text + i)) return false;
   }
   const std::size_t itemsLength = static_cast<unsigned char>(record[1]);
-  items.Assign(std::string_view(record + 3 + keyBytes, itemsLength));
+  items = std::string_view(record + 3 + keyBytes, itemsLength);
   byteCount = static_cast<std::uint8_t>(record[2]);
   trail.next += 3 + keyBytes + itemsLength;
   return true;

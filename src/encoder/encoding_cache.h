@@ -1,4 +1,4 @@
-// A cache of instruction encodings. The encoder's item string depends only
+// A cache of instruction encodings. The encoder's items depend only
 // on the target language, the operation word and the two operand texts: the
 // encoder sees no symbol table, so no symbol's value reaches it. The
 // one other input is the location counter, through "$" in a text the
@@ -38,7 +38,7 @@ struct alignas(64) EncodingSlot {
   static constexpr std::size_t kRoom = 56;
   std::uint8_t keyLength;
   std::uint8_t itemsLength;
-  std::uint8_t byteCount;  // CountItemBytes of the items
+  std::uint8_t byteCount;  // the bytes of code the items stand for
   alignas(8) char text[kRoom];
 
   std::size_t ItemsAt() const { return (keyLength + 7u) / 8 * 8; }
@@ -89,14 +89,14 @@ struct EncodingCache {
 // cached (a "$" in its texts) or its key does not fit.
 bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
                      const Str255& operand2, EncodingKey& key);
-// The cached item string of the key, or nullptr.
+// The cached items of the key, or nullptr.
 const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
-// Records the item string of the key (one that does not fit a slot beside
-// its key is not kept).
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, const Str255& items, std::uint8_t byteCount);
+// Records the items of the key (packed; items that do not fit a slot beside
+// their key are not kept).
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount);
 
 // Pass 1: adds the statement of the key and its items to the trail.
 void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items, std::uint8_t byteCount);
 // Pass 2: when the next statement of the trail is the one of the key, takes
 // its items and returns true.
-bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, Str255& items, std::uint8_t& byteCount);
+bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view& items, std::uint8_t& byteCount);

@@ -16,7 +16,7 @@ void EncodeShortJump(EncoderState& st) {
   DropFirstWord(st.operand1);
   if (!st.operand2.empty()) st.failed = true;
   PutOpcode(st, FormOf(st, Shape::Relative8));
-  AppendOperandItem(st, st.operand1, kShortRelativeMark);
+  AppendOperandItem(st, st.operand1, ItemKind::kShortRelative);
 }
 
 void EncodeJumpOrCall(EncoderState& st) {
@@ -50,7 +50,7 @@ void EncodeJumpOrCall(EncoderState& st) {
   st.size = MergeSize(st, st.size, st.desc1.size);
   if (st.desc1.kind == okImmediate) {
     PutOpcode(st, FormOf(st, Shape::Relative16));
-    AppendOperandItem(st, st.operand1, kNearRelativeMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kNearRelative);
     return;
   }
   // Near indirect: through a word register or a word in memory.
@@ -65,5 +65,5 @@ void EncodeRelativeBranch(EncoderState& st) {
   // keyword or size word.
   if (st.desc1.kind != okImmediate || st.size != osUnknown) return;
   PutOpcode(st, FormOf(st, Shape::Relative8));
-  AppendOperandItem(st, st.operand1, kShortRelativeMark);
+  AppendOperandItem(st, st.operand1, ItemKind::kShortRelative);
 }

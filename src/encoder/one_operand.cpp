@@ -62,7 +62,7 @@ void EncodeInt(EncoderState& st) {
     PutOpcode(st, FormOf(st, Shape::Three));
   } else {
     PutOpcode(st, FormOf(st, Shape::Immediate8));
-    AppendOperandItem(st, st.operand1, kByteExpressionMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kByteExpression);
   }
 }
 

@@ -32,7 +32,7 @@ void EncodeIn(EncoderState& st) {
     PutOpcode(st, FormOf(st, Shape::Accumulator, Shape::DX), WidthBit(st, st.size));
   } else {
     PutOpcode(st, FormOf(st, Shape::Accumulator, Shape::Immediate8), WidthBit(st, st.size));
-    AppendOperandItem(st, st.operand2, kByteExpressionMark);
+    AppendOperandItem(st, st.operand2, ItemKind::kByteExpression);
   }
 }
 
@@ -44,7 +44,7 @@ void EncodeOut(EncoderState& st) {
     PutOpcode(st, FormOf(st, Shape::DX, Shape::Accumulator), WidthBit(st, st.size));
   } else {
     PutOpcode(st, FormOf(st, Shape::Immediate8, Shape::Accumulator), WidthBit(st, st.size));
-    AppendOperandItem(st, st.operand1, kByteExpressionMark);
+    AppendOperandItem(st, st.operand1, ItemKind::kByteExpression);
   }
 }
 
@@ -192,9 +192,9 @@ void EncodeArithmetic(EncoderState& st) {
     }
     const isa::InstructionForm& form = ArithmeticImmediateForm(st);
     AppendModRM(st, form.regField, st.operand1, d1);
-    // The 83 form carries the byte literal the form test made.
+    // The 83 form carries the byte the form test found.
     if (form.second == Shape::SignedImmediate8) {
-      AppendItem(st, st.operand2);
+      AppendByte(st, st.signExtendedImmediate);
     } else {
       AppendImmediate(st, st.operand2);
     }
@@ -208,13 +208,13 @@ void EncodeArithmetic(EncoderState& st) {
 }
 
 // The sign-extended form when the mnemonic has it, the size is a word and the
-// immediate a constant from -128 to 127 (its byte literal then replaces
-// Operand2); otherwise the full immediate. Puts the opcode.
+// immediate a constant from -128 to 127 (its byte is then kept for the item);
+// otherwise the full immediate. Puts the opcode.
 const isa::InstructionForm& ArithmeticImmediateForm(EncoderState& st) {
   const isa::InstructionForm* signExtended = isa::FindForm(st.forms, Shape::RegisterOrMemory, Shape::SignedImmediate8);
   if (signExtended != nullptr && st.size == osWord && IsConstant(st, st.operand2) && st.constantValue >= -128 &&
       st.constantValue <= 127) {
-    st.operand2 = ByteText(st, st.constantValue);
+    st.signExtendedImmediate = st.constantValue;
     PutOpcode(st, *signExtended);
     return *signExtended;
   }

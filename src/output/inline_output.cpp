@@ -9,7 +9,6 @@
 
 #include "common/hex_forms.h"
 #include "common/output_line.h"
-#include "expr/item_marks.h"
 #include "statement/statement.h"
 
 namespace {
@@ -18,35 +17,31 @@ constexpr std::size_t kCodeColumn = 24;    // the comment begins in the column a
 constexpr std::size_t kCommentText = 45;   // characters of the statement in the comment
 static_assert(kCommentText <= kStatementTextShown, "the comment shows part of the statement head");
 constexpr std::size_t kCommentWidth = kCommentText + 4;
-constexpr std::int32_t kItemsPerLine = 19;
+constexpr std::size_t kItemsPerLine = 19;
 
-// Byte items of value byteAt(i), i = 0 .. count-1, each after a separator
-// unless it is the first item of the file; a line end after every 19th item
-// and after the last one. Returns whether the first item began the file.
-template <typename ByteAt>
-bool WriteByteItems(const InlineRun& run, OutputLine& line, std::int32_t count, ByteAt byteAt) {
-  const bool startsFile = run.firstItemPending;
-  // Separator and item side by side, so that one append puts out both.
-  char piece[1 + kMaxItemLength];
-  piece[0] = ItemSeparator(run.language);
-  int lastByte = -1;
-  std::size_t itemLength = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    int byte = byteAt(i);
-    if (byte != lastByte) {
-      itemLength = PutByteItem(piece + 1, run.language, byte);
-      lastByte = byte;
-    }
-    std::string_view text(piece, itemLength + 1);
-    if (run.firstItemPending) {
-      run.firstItemPending = false;
-      text.remove_prefix(1);
-    }
-    line.Append(text);
+// The items of a DB or DS statement, count of them, each written by
+// putItem with the separator in front of it (none before the first item of
+// the file); a line end after every 19th item and after the last one.
+template <typename PutItem>
+void WriteByteLines(OutputLine& line, std::size_t count, PutItem putItem) {
+  for (std::size_t i = 0; i < count; ++i) {
+    putItem(i);
     if ((i + 1) % kItemsPerLine == 0) line.End();
   }
   if (count % kItemsPerLine != 0) line.End();
-  return startsFile;
+}
+
+// The zero bytes that DS reserves.
+void WriteReservedBytes(const InlineRun& run, OutputLine& line, std::int32_t count, bool startsFile) {
+  // Separator and item side by side, so that one append puts out both.
+  char piece[1 + kMaxItemLength];
+  piece[0] = ItemSeparator(run.language);
+  const std::size_t itemLength = PutByteItem(piece + 1, run.language, 0);
+  WriteByteLines(line, static_cast<std::size_t>(count), [&](std::size_t i) {
+    std::string_view text(piece, itemLength + 1);
+    if (i == 0 && startsFile) text.remove_prefix(1);
+    line.Append(text);
+  });
 }
 
 // Both host languages close a comment with "*)", and Modula-2 nests "(*".
@@ -93,38 +88,33 @@ Str255 InlineComment(const Str255& statementText) {
   return Str255(std::string_view(comment, kCommentWidth));
 }
 
-void WriteInlineStatement(const InlineRun& run, Statement& statement, const StatementHead& statementText) {
+void WriteInlineStatement(const InlineRun& run, const Statement& statement, const RenderedCode& code,
+                          const StatementHead& statementText) {
   OutputLine line(run.inl);
-  if (run.sourceAsComment && statement.reserveCount <= 0 && statement.dataBytes.empty() &&
-      statement.items.size() < kCodeColumn) {
+  // DB items go on lines of their own; other code is one text.
+  const bool data = statement.kind == skDefineBytes && code.pieces > 0;
+  const std::string_view items = code.view().substr(0, data ? 0 : code.size);
+  if (run.sourceAsComment && statement.reserveCount <= 0 && !data && items.size() < kCodeColumn) {
     // The usual statement: items, blanks to the comment column, the comment,
     // made in one piece.
     static constexpr char kBlanks[kCodeColumn + 1] = "                        ";
     char* const start = line.Room(Str255::kMax + kCodeColumn + kCommentRoom);
     char* p = start;
-    statement.items.CopyInto(p);
-    p += statement.items.size();
+    std::memcpy(p, items.data(), items.size());
+    p += items.size();
     std::memcpy(p, kBlanks, kCodeColumn);
-    p += kCodeColumn - statement.items.size();
+    p += kCodeColumn - items.size();
     PutInlineComment(statementText.text, statementText.size, p);
     p += kCommentWidth;
     line.Advance(static_cast<std::size_t>(p - start));
     line.End();
     return;
   }
-  line.Append(statement.items);
-  if (statement.reserveCount > 0) {
-    WriteByteItems(run, line, statement.reserveCount, [](std::int32_t) { return 0; });
-  }
-  if (!statement.dataBytes.empty()) {
-    const Str255& bytes = statement.dataBytes;
-    statement.dataStartsFile =
-        WriteByteItems(run, line, static_cast<std::int32_t>(bytes.size()), [&bytes](std::int32_t i) {
-          return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
-        });
-  }
+  line.Append(items);
+  if (statement.reserveCount > 0) WriteReservedBytes(run, line, statement.reserveCount, code.startsFile);
+  if (data) WriteByteLines(line, code.pieces, [&](std::size_t i) { line.Append(code.PieceWithSeparator(i)); });
   if (run.sourceAsComment) {
-    std::size_t used = statement.items.size();
+    std::size_t used = items.size();
     if (used >= kCodeColumn) {
       line.End();
       used = 0;
@@ -133,7 +123,7 @@ void WriteInlineStatement(const InlineRun& run, Statement& statement, const Stat
     PutInlineComment(statementText.text, statementText.size, line.Room(kCommentRoom));
     line.Advance(kCommentWidth);
     line.End();
-  } else if (!statement.items.empty()) {
+  } else if (!items.empty()) {
     line.End();
   }
   line.Flush();

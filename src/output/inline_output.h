@@ -7,26 +7,26 @@
 #include "common/str255.h"
 #include "common/text_io.h"
 #include "common/types.h"
+#include "expr/code_items.h"
 #include "output/listing.h"
 
 struct Statement;
 
-// What writing a statement needs of the run: the file, its language, whether
-// the source goes along as comments, and whether the next item is the first
-// of the file (no separator before it; the first item written clears it).
+// What writing a statement needs of the run: the file, its language, and
+// whether the source goes along as comments.
 struct InlineRun {
   TextSink& inl;
   TargetLanguage language;
   bool sourceAsComment;
-  bool& firstItemPending;
 };
 
 void WriteInlineOpening(TextSink& inl, TargetLanguage language);
 // The origin mark of an ORG statement: "{*=" + signed decimal + "}".
 void WriteOriginMark(TextSink& inl, std::int32_t origin);
-// The items, reserved and data bytes and the comment column of one listed
-// statement. Sets statement.dataStartsFile for the listing.
-void WriteInlineStatement(const InlineRun& run, Statement& statement, const StatementHead& statementText);
+// The rendered items (code) or reserved bytes and the comment column of one
+// listed statement.
+void WriteInlineStatement(const InlineRun& run, const Statement& statement, const RenderedCode& code,
+                          const StatementHead& statementText);
 // The closing ");" and, after errors, their count.
 void WriteInlineClosing(TextSink& inl, std::int32_t errorCount);
 // The comment column text of a statement: "(*", 45 characters of text, "*)",

@@ -9,7 +9,6 @@
 #include "common/hex_forms.h"
 #include "common/output_line.h"
 #include "expr/code_items.h"
-#include "expr/item_marks.h"
 #include "statement/statement.h"
 
 namespace {
@@ -28,50 +27,60 @@ void AppendAddressPrefix(OutputLine& line, std::int32_t address) {
   line.Append(' ');
 }
 
-// DB bytes, six to a line; the padding counts free places, not characters, so
-// lines with wider (Modula-2) items run past the column.
-void WriteDataBytes(TargetLanguage language, OutputLine& line, const Statement& st) {
-  const char separator = ItemSeparator(language);
-  const std::size_t count = st.dataBytes.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 || !st.dataStartsFile) line.Append(separator);
-    line.AppendByteItem(language, static_cast<unsigned char>(st.dataBytes[i]));
+// DB items, six to a line; the padding counts free places, not characters,
+// so lines with wider (Modula-2) items run past the column.
+void WriteDataItems(OutputLine& line, const Statement& st, const RenderedCode& code) {
+  for (std::size_t i = 0; i < code.pieces; ++i) {
+    line.Append(code.PieceWithSeparator(i));
     if ((i + 1) % kBytesPerLine == 0) {
       line.End();
       AppendAddressPrefix(line, WrappingAdd(st.startAddress, static_cast<std::int32_t>(i + 1)));
     }
   }
-  line.AppendBlanks((kBytesPerLine - count % kBytesPerLine) * kByteItemWidth);
+  line.AppendBlanks((kBytesPerLine - code.pieces % kBytesPerLine) * kByteItemWidth);
+}
+
+// The bytes that the code from offset at (a separator) on stands for, as a
+// continuation line counts them: the pieces after that separator; where the
+// separator is one inside a piece (a quoted character of a name's
+// expression), the text read by shape from there.
+std::int32_t ListedBytesAfter(TargetLanguage language, const RenderedCode& code, std::size_t at) {
+  if (at >= code.size) return 0;
+  for (std::size_t i = 0; i < code.pieces; ++i) {
+    if (code.pieceStart[i] == at + 1) return code.ListedBytesFrom(language, i);
+  }
+  return ListedBytesOfText(language, code.view().substr(at + 1));
 }
 
 // Other code text is cut before a separator; each continuation line shows
 // the address of the first byte it holds, counted back from the end of the
 // statement.
-void WriteCodeText(TargetLanguage language, std::int32_t endAddress, OutputLine& line, const Str255& text) {
+void WriteCodeText(TargetLanguage language, std::int32_t endAddress, OutputLine& line, std::string_view text,
+                   const RenderedCode& code) {
   if (text.size() <= kCodeColumn) {
     line.Append(text);
     line.AppendBlanks(kCodeColumn - text.size());
     return;
   }
-  std::string_view code = text.view();
+  std::string_view rest = text;
   const char separator = ItemSeparator(language);
-  while (code.size() > kCodeColumn) {
+  while (rest.size() > kCodeColumn) {
     std::size_t cut = 0;
     for (std::size_t i = kCodeColumn; i >= 1; --i) {
-      if (code[i] == separator) {
+      if (rest[i] == separator) {
         cut = i;
         break;
       }
     }
-    if (cut == 0) cut = code.size();
-    line.Append(code.substr(0, cut));
+    if (cut == 0) cut = rest.size();
+    line.Append(rest.substr(0, cut));
     line.End();
-    code.remove_prefix(cut);
-    std::int32_t restBytes = code.empty() ? 0 : CountRenderedBytes(language, code.substr(1));
-    AppendAddressPrefix(line, WrappingAdd(endAddress, -restBytes));
+    rest.remove_prefix(cut);
+    const std::size_t at = text.size() - rest.size();
+    AppendAddressPrefix(line, WrappingAdd(endAddress, -ListedBytesAfter(language, code, at)));
   }
-  line.Append(code);
-  line.AppendBlanks(kCodeColumn - code.size());
+  line.Append(rest);
+  line.AppendBlanks(kCodeColumn - rest.size());
 }
 
 }  // namespace
@@ -120,10 +129,10 @@ void PutStatementHead(const SourceFields& fields, StatementHead& head) {
 }
 
 void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t endAddress, const Statement& st,
-                           const StatementHead& statementText) {
+                           const RenderedCode& rendered, const StatementHead& statementText) {
   OutputLine line(prn);
-  const Str255& code = st.items.empty() ? st.valueText : st.items;
-  const bool dataLine = st.kind == skDefineBytes && !st.dataBytes.empty();
+  const bool dataLine = st.kind == skDefineBytes && rendered.pieces > 0;
+  const std::string_view code = rendered.size == 0 ? st.valueText.view() : rendered.view();
   if (!dataLine && code.size() <= kCodeColumn) {
     // The usual statement: one line, made in one piece.
     char* const start = line.Room(6 + Str255::kMax + kStatementTextShown + 8);
@@ -131,7 +140,7 @@ void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t 
     *p++ = '*';
     p += PutHexWord(p, st.startAddress);
     *p++ = ' ';
-    code.CopyInto(p);
+    std::memcpy(p, code.data(), code.size());
     p += code.size();
     std::memcpy(p, kBlanks, kCodeColumn);
     p += kCodeColumn - code.size();
@@ -143,10 +152,10 @@ void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t 
     return;
   }
   AppendAddressPrefix(line, st.startAddress);
-  if (st.kind == skDefineBytes && !st.dataBytes.empty()) {
-    WriteDataBytes(language, line, st);
+  if (dataLine) {
+    WriteDataItems(line, st, rendered);
   } else {
-    WriteCodeText(language, endAddress, line, st.items.empty() ? st.valueText : st.items);
+    WriteCodeText(language, endAddress, line, code, rendered);
   }
   line.Append(' ');
   line.Append(std::string_view(statementText.text, statementText.size));

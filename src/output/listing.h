@@ -6,6 +6,7 @@
 #include "common/str255.h"
 #include "common/text_io.h"
 #include "common/types.h"
+#include "expr/code_items.h"
 #include "statement/split_line.h"
 
 struct Statement;
@@ -22,9 +23,10 @@ struct StatementHead {
 };
 void PutStatementHead(const SourceFields& fields, StatementHead& head);
 
-// The line or lines of one listed statement of pass 2: address, code column,
-// statement text. endAddress is the location counter after the statement.
+// The line or lines of one listed statement of pass 2: address, code column
+// (its rendered code, else its value text), statement text. endAddress is
+// the location counter after the statement.
 void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t endAddress,
-                           const Statement& statement, const StatementHead& statementText);
+                           const Statement& statement, const RenderedCode& code, const StatementHead& statementText);
 // "N Errors occurred." with the count of the whole run so far.
 void WriteErrorTotal(TextSink& prn, std::int32_t errorCount);

@@ -7,6 +7,7 @@
 
 #include "common/diagnostics.h"
 #include "common/str255.h"
+#include "expr/code_items.h"
 #include "statement/split_line.h"
 
 // What a statement is: an instruction (or a macro invocation, or nothing)
@@ -35,12 +36,10 @@ struct Statement {
   SourceFields fields;
   StatementKind kind = skInstruction;
   std::int32_t startAddress = 0;  // the location counter before the statement
-  Str255 items;                   // instruction and DW items (rendered in pass 2)
-  Str255 dataBytes;               // DB: one character per byte
+  CodeItems code;                 // instruction, DW and DB items
   std::int32_t reserveCount = 0;  // DS
   Str255 valueText;               // what EQU, SET, DL and DS show in the code column
   bool listThisLine = true;
-  bool dataStartsFile = false;    // the first DB byte was the first item of the file
   // Where its reports go and the place they name, made by the pass driver
   // from the line it read.
   Reporter reports;

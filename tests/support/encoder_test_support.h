@@ -9,7 +9,8 @@
 #include "case_table.h"
 #include "common/types.h"
 #include "encoder/encoder.h"
-#include "expr/item_marks.h"
+#include "expr/code_items.h"
+#include "item_notation.h"
 
 namespace encoder_test {
 
@@ -31,32 +32,21 @@ inline std::vector<std::string> SplitOutsideQuotes(const std::string& s, char se
 
 // The operation word ends at the first blank, the first operand at the
 // first comma outside quotes; the statement is already in capitals.
-inline Str255 Encode(AsmContext& ctx, const std::string& statement) {
+inline CodeItems Encode(AsmContext& ctx, const std::string& statement, std::uint8_t* byteCount = nullptr) {
   std::size_t blank = statement.find(' ');
   std::string operation = statement.substr(0, blank);
   std::string operands = blank == std::string::npos ? "" : TrimBlanks(statement.substr(blank));
   auto parts = SplitOutsideQuotes(operands, ',', 2);
-  std::uint8_t byteCount = 0;
-  return EncodeInstruction(EncoderInputOf(ctx), Str255(operation), Str255(TrimBlanks(parts[0])),
-                           Str255(parts.size() > 1 ? TrimBlanks(parts[1]) : ""), byteCount);
+  CodeItems items;
+  const std::uint8_t count = EncodeInstruction(EncoderInputOf(ctx), Str255(operation), Str255(TrimBlanks(parts[0])),
+                                               Str255(parts.size() > 1 ? TrimBlanks(parts[1]) : ""), items);
+  if (byteCount != nullptr) *byteCount = count;
+  return items;
 }
 
-// Items as the user sees them: the generated-byte mark at the start of an
-// item becomes the literal's first character again.
-inline std::string Shown(const Str255& items, TargetLanguage language) {
-  char sep = ItemSeparator(language);
-  char first = language == TargetLanguage::Pascal ? '$' : '0';
-  std::string out;
-  bool quoted = false;
-  bool itemStart = true;
-  for (char c : items.view()) {
-    if (itemStart && c == kGeneratedByteMark) c = first;
-    itemStart = false;
-    if (c == '\'') quoted = !quoted;
-    if (c == sep && !quoted) itemStart = true;
-    out += c;
-  }
-  return out;
+// Items as the user sees them: bytes as their literals.
+inline std::string Shown(const CodeItems& items, TargetLanguage language) {
+  return item_notation::Write(items, language);
 }
 
 }  // namespace encoder_test

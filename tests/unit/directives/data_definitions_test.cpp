@@ -7,18 +7,37 @@
 #include <string>
 
 #include "case_table.h"
+#include "item_notation.h"
 #include "symbols_test_support.h"
 
 namespace {
 
-std::string HexBytes(const Str255& bytes) {
+// The data bytes in hexadecimal; an item of any other kind in the tables'
+// notation.
+std::string HexBytes(const CodeItems& items, TargetLanguage language) {
   std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (const CodeItem item : items) {
     char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bytes[i]));
-    text += (text.empty() ? "" : " ") + std::string(digits);
+    std::snprintf(digits, sizeof digits, "%02X", item.value);
+    text += text.empty() ? "" : " ";
+    if (item.kind == ItemKind::kByte) {
+      text += digits;
+    } else {
+      CodeItems one;
+      one.AddExpression(item.kind, item.text);
+      text += item_notation::Write(one, language);
+    }
   }
   return text;
+}
+
+// DW items as the pass leaves them: in the marked notation in pass 1, and
+// rendered at address 0 as the first items of the file in pass 2.
+std::string ShownWords(AsmContext& ctx, Reporter& reports, const CodeItems& items, std::uint8_t count) {
+  if (ctx.passNumber == 1 || items.empty()) return item_notation::Write(items, ctx.language, true);
+  RenderedCode rendered;
+  RenderItems(ItemRenderingOf(ctx, reports), 0, count, items, true, rendered);
+  return std::string(rendered.view());
 }
 
 }  // namespace
@@ -28,15 +47,15 @@ TEST(DataDefinitions, CaseTable) {
     const int pass = std::stoi(c.fields[1]);
     const TargetLanguage language = c.fields[2] == "M" ? TargetLanguage::Modula2 : TargetLanguage::Pascal;
     TestRun run({}, pass, language);
-    Str255 result;
+    CodeItems result;
     int count = 0;
     std::string shown;
     if (c.fields[0] == "DB") {
       count = DefineBytes(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
-      shown = HexBytes(result);
+      shown = HexBytes(result, language);
     } else {
       count = DefineWords(DataRunOf(run.ctx, run.reports), Str255(c.fields[3]), result);
-      shown = result.str();
+      shown = ShownWords(run.ctx, run.reports, result, static_cast<std::uint8_t>(count));
     }
     const std::string where = c.where + ": " + c.fields[0] + " " +
                               c.fields[3] + " (pass " + c.fields[1] + ")";
@@ -64,10 +83,11 @@ TEST(DataDefinitions, WordsRenderAtTheStatementAddress) {
   TestRun run({}, 2);
   InsertSymbol(run.ctx.symbols, "L", symLabel, 0x120);
   run.ctx.locationCounter = 0x100;
-  run.ctx.firstItemPending = false;
-  Str255 items;
+  CodeItems items;
   EXPECT_EQ(DefineWords(DataRunOf(run.ctx, run.reports), "$,L", items), 4);
-  EXPECT_EQ(items, "/*$0000/*$001E");
+  RenderedCode rendered;
+  RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, 0x104, items, false, rendered);
+  EXPECT_EQ(rendered.view(), "/*$0000/*$001E");
   EXPECT_EQ(run.ctx.locationCounter, 0x100);
   EXPECT_EQ(run.Errors(), "");
 }

@@ -1,4 +1,4 @@
-// The encoder's cache of item strings: a statement gives the items it would
+// The encoder's cache of items: a statement gives the items it would
 // give in a fresh run, however often it has been encoded before, in either
 // language, at any location counter, and after the cache has dropped it.
 #include <gtest/gtest.h>
@@ -16,11 +16,16 @@ namespace {
 
 using encoder_test::Encode;
 
+// The items in the tables' marked notation.
+std::string Items(AsmContext& ctx, const std::string& statement) {
+  return item_notation::Write(Encode(ctx, statement), ctx.language, true);
+}
+
 std::string Fresh(const std::string& statement, TargetLanguage language, std::int32_t locationCounter) {
   AsmContext ctx;
   ctx.language = language;
   ctx.locationCounter = locationCounter;
-  return Encode(ctx, statement).str();
+  return Items(ctx, statement);
 }
 
 }  // namespace
@@ -37,15 +42,11 @@ TEST(EncodingCache, RepeatedStatementsInBothLanguages) {
     for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
       ctx.language = language;
       for (const std::string& s : statements) {
-        EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " round " << round;
-        // The byte count kept beside the items is theirs.
         std::uint8_t count = 99;
-        std::size_t blank = s.find(' ');
-        std::string operands = blank == std::string::npos ? "" : s.substr(blank + 1);
-        std::size_t comma = operands.find(',');
-        Str255 items = EncodeInstruction(EncoderInputOf(ctx), Str255(s.substr(0, blank)), Str255(operands.substr(0, comma)),
-                                         Str255(comma == std::string::npos ? "" : operands.substr(comma + 1)), count);
-        EXPECT_EQ(count, CountItemBytes(ctx.language, items)) << s;
+        const CodeItems items = Encode(ctx, s, &count);
+        EXPECT_EQ(item_notation::Write(items, language, true), Fresh(s, language, 0)) << s << " round " << round;
+        // The byte count kept beside the items is theirs.
+        EXPECT_EQ(count, items.ByteCount(ctx.language)) << s;
       }
     }
   }
@@ -59,12 +60,12 @@ TEST(EncodingCache, LocationCounterInTheTextsIsReadEveryTime) {
   const std::string statement = "MOV AL,[BX+$+$]";
   for (std::int32_t lc : {0, 0x100, 0, 0x30, 0x40, 0}) {
     ctx.locationCounter = lc;
-    EXPECT_EQ(Encode(ctx, statement).str(), Fresh(statement, TargetLanguage::Pascal, lc)) << "at " << lc;
+    EXPECT_EQ(Items(ctx, statement), Fresh(statement, TargetLanguage::Pascal, lc)) << "at " << lc;
   }
   ctx.locationCounter = 0;
-  std::string small = Encode(ctx, statement).str();
+  std::string small = Items(ctx, statement);
   ctx.locationCounter = 0x100;
-  EXPECT_NE(Encode(ctx, statement).str(), small);
+  EXPECT_NE(Items(ctx, statement), small);
 }
 
 // More statements than the cache holds, encoded again after it has grown and
@@ -75,17 +76,17 @@ TEST(EncodingCache, MoreStatementsThanItHolds) {
   std::vector<std::string> statements;
   for (int i = 0; i < 40000; ++i) statements.push_back("ADD WORD PTR [BX+" + std::to_string(i % 300) + "]," + std::to_string(i));
   std::vector<std::string> first;
-  for (const std::string& s : statements) first.push_back(Encode(ctx, s).str());
+  for (const std::string& s : statements) first.push_back(Items(ctx, s));
   for (std::size_t i = statements.size(); i-- > 0;) {
-    EXPECT_EQ(Encode(ctx, statements[i]).str(), first[i]) << statements[i];
+    EXPECT_EQ(Items(ctx, statements[i]), first[i]) << statements[i];
   }
   for (std::size_t i = 0; i < statements.size(); i += 997) {
     EXPECT_EQ(first[i], Fresh(statements[i], TargetLanguage::Modula2, 0)) << statements[i];
   }
   // Long texts are encoded without the cache.
   const std::string longStatement = "MOV AX,[BX+" + std::string(60, '1') + "]";
-  EXPECT_EQ(Encode(ctx, longStatement).str(), Fresh(longStatement, TargetLanguage::Modula2, 0));
-  EXPECT_EQ(Encode(ctx, longStatement).str(), Fresh(longStatement, TargetLanguage::Modula2, 0));
+  EXPECT_EQ(Items(ctx, longStatement), Fresh(longStatement, TargetLanguage::Modula2, 0));
+  EXPECT_EQ(Items(ctx, longStatement), Fresh(longStatement, TargetLanguage::Modula2, 0));
 }
 
 TEST(EncodingCache, KeysOfDifferentStatementsDiffer) {
@@ -118,9 +119,9 @@ TEST(EncodingCache, PassTwoFollowsPassOneOrNot) {
       AsmContext ctx;
       ctx.language = language;
       ctx.passNumber = 1;
-      for (const std::string& s : first) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s;
+      for (const std::string& s : first) EXPECT_EQ(Items(ctx, s), Fresh(s, language, 0)) << s;
       ctx.passNumber = 2;
-      for (const std::string& s : second) EXPECT_EQ(Encode(ctx, s).str(), Fresh(s, language, 0)) << s << " (pass 2)";
+      for (const std::string& s : second) EXPECT_EQ(Items(ctx, s), Fresh(s, language, 0)) << s << " (pass 2)";
     }
   }
 }

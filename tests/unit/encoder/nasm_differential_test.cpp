@@ -78,8 +78,8 @@ NasmResult AssembleWithNasm(const std::vector<DualForm>& forms, const std::files
 
 // Rendered Pascal items, all of them byte literals, as bytes; false if an
 // item is anything else.
-bool ParseByteLiterals(const Str255& rendered, std::vector<unsigned char>& bytes) {
-  std::string text = rendered.str();
+bool ParseByteLiterals(std::string_view rendered, std::vector<unsigned char>& bytes) {
+  std::string text(rendered);
   if (text.empty()) return false;
   std::stringstream in(text);
   std::string item;
@@ -125,20 +125,21 @@ TEST(NasmDifferential, EveryAcceptedFormMatchesNasm) {
   for (std::size_t i = 0; i < forms.size() && mismatches < 40; ++i) {
     std::uint32_t start = nasm.starts[i];
     std::vector<unsigned char> expected(nasm.image.begin() + start, nasm.image.begin() + nasm.starts[i + 1]);
-    Str255 items = encoder_test::Encode(ctx, forms[i].zarvo);
+    const CodeItems items = encoder_test::Encode(ctx, forms[i].zarvo);
     std::vector<unsigned char> actual;
     std::string problem;
     if (items.empty()) {
       problem = "rejected";
     } else {
-      std::uint8_t count = CountItemBytes(ctx.language, items);
+      std::uint8_t count = items.ByteCount(ctx.language);
       ctx.locationCounter = static_cast<std::int32_t>(start + count);
-      ctx.firstItemPending = true;
       std::int32_t errorsBefore = ctx.diagnostics.errorCount;
       Reporter reports(ctx.diagnostics, {});
-      Str255 rendered = RenderItems(ItemRenderingOf(ctx, reports), static_cast<std::int32_t>(start), ctx.locationCounter, items);
-      if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered, actual))
-        problem = "rendered as " + rendered.str() + " from " + encoder_test::Shown(items, ctx.language);
+      RenderedCode rendered;
+      RenderItems(ItemRenderingOf(ctx, reports), static_cast<std::int32_t>(start), ctx.locationCounter, items, true,
+                  rendered);
+      if (ctx.diagnostics.errorCount != errorsBefore || !ParseByteLiterals(rendered.view(), actual))
+        problem = "rendered as " + std::string(rendered.view()) + " from " + encoder_test::Shown(items, ctx.language);
     }
     if (problem.empty() && actual != expected && !SameRegisterToRegister(actual, expected))
       problem = "ZARVO " + Hex(actual);
