@@ -133,7 +133,11 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
       source += "; ==== statement " + std::to_string(i + 1) + " of " + std::to_string(count) + ", " +
                 options.inputName + " line " + std::to_string(statement.line) + " ====\n";
     }
-    source += written.text;
+    if (source.empty()) {
+      source = std::move(written.text);
+    } else {
+      source += written.text;
+    }
   }
   if (result.ok()) result.source = std::move(source);
   return result;

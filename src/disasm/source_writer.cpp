@@ -178,6 +178,8 @@ class Writer {
     Plan();
     NameLabels();
     WrittenSource out;
+    // About a dozen characters of source for each byte of code.
+    out.text.reserve(std::min<std::size_t>(Size(), std::size_t{1} << 24) * 12 + 1024);
     WriteHeader(out.text);
     for (const Unit& unit : units_) WriteUnit(unit, out);
     // A label or a comment at the very end: after the last unit.
@@ -245,10 +247,10 @@ class Writer {
 
   // For each byte the next border behind it, for a round of planning.
   void FindNextBorders() {
-    nextForced_.assign(Size() + 1, Size());
+    nextForced_.assign(Size() + 1, static_cast<std::uint32_t>(Size()));
     std::size_t next = Size();
     for (std::size_t i = Size(); i-- > 0;) {
-      nextForced_[i] = next;
+      nextForced_[i] = static_cast<std::uint32_t>(next);
       if (forced_[i]) next = i;
     }
   }
@@ -765,7 +767,7 @@ class Writer {
   std::vector<char> forced_;
   std::vector<char> target_;
   std::vector<char> jumpTarget_;
-  std::vector<std::size_t> nextForced_;
+  std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
   std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
   std::deque<DecodedInstruction> decodedStore_;  // its entries never move
   std::vector<Unit> units_;
