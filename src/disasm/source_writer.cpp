@@ -48,7 +48,7 @@ enum class ItemKind : std::uint8_t {
   Unwritable,
 };
 
-ItemKind KindOf(const SymbolicItem& item) {
+ItemKind KindOfItem(const SymbolicItem& item) {
   const HostElement& e = *item.element;
   bool names = !e.names.empty();
   if (item.width == 1) return names && e.locationCount == 0 ? ItemKind::HostByte : ItemKind::Unwritable;
@@ -167,6 +167,8 @@ class Writer {
         owner_[item.offset + b] = static_cast<std::uint32_t>(i + 1);
       }
     }
+    kinds_.reserve(image.symbols.size());
+    for (const SymbolicItem& item : image.symbols) kinds_.push_back(KindOfItem(item));
     forced_.assign(image.bytes.size() + 1, 0);
     target_.assign(image.bytes.size() + 1, 0);
     jumpTarget_.assign(image.bytes.size() + 1, 0);
@@ -187,6 +189,7 @@ class Writer {
     WriteFooterNotes(out.text);
     out.changed = std::move(changed_);
     out.errors = std::move(errors_);
+    for (std::string_view mnemonic : mnemonics_) instructionWords_.insert(std::string(mnemonic));
     out.instructionWords = std::move(instructionWords_);
     if (!changeNotes_.empty()) {
       std::string notes = "; ZARVO writes these instructions with other bytes of the same length and effect\n"
@@ -199,6 +202,10 @@ class Writer {
 
  private:
   std::size_t Size() const { return image_.bytes.size(); }
+
+  ItemKind Kind(const SymbolicItem& item) const {
+    return kinds_[static_cast<std::size_t>(&item - image_.symbols.data())];
+  }
 
   const SymbolicItem* ItemAt(std::size_t offset) const {
     if (offset >= owner_.size() || owner_[offset] == 0) return nullptr;
@@ -295,7 +302,7 @@ class Writer {
         const DecodedOperand& op = d.operands[k];
         auto matches = [&](const DecodedField& f, bool isSegment) {
           return f.width == item->width && pos + f.offset == item->offset &&
-                 FieldTakes(op, f, isSegment, KindOf(*item));
+                 FieldTakes(op, f, isSegment, Kind(*item));
         };
         fits = matches(op.field, false) || (op.kind == DecodedOperandKind::FarPointer && matches(op.segment, true));
       }
@@ -312,7 +319,7 @@ class Writer {
     for (std::size_t b = from; b < to; ++b) {
       const SymbolicItem* item = ItemAt(b);
       if (item == nullptr) continue;
-      ItemKind kind = KindOf(*item);
+      ItemKind kind = Kind(*item);
       if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer &&
           !(kind == ItemKind::HostByte && kHostBytesWritable)) {
         return true;
@@ -396,7 +403,7 @@ class Writer {
   void Plan() {
     // Pointers into the code name the same places whatever is code.
     for (const SymbolicItem& item : image_.symbols) {
-      if (KindOf(item) != ItemKind::LocalPointer) continue;
+      if (Kind(item) != ItemKind::LocalPointer) continue;
       if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
     }
     for (int round = 0; round < kMaxPlanRounds; ++round) {
@@ -455,7 +462,7 @@ class Writer {
 
   std::string ItemText(const SymbolicItem& item, std::size_t from, FieldRole role) const {
     const HostElement& e = *item.element;
-    switch (KindOf(item)) {
+    switch (Kind(item)) {
       case ItemKind::HostWord:
         return NameExpression(e);
       case ItemKind::HostByte:
@@ -650,7 +657,7 @@ class Writer {
   void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (d.prefixes.count == 0) {
-      if (d.mnemonic != lastMnemonic_) instructionWords_.insert(std::string(d.mnemonic));
+      if (d.mnemonic != lastMnemonic_) mnemonics_.insert(d.mnemonic);
       lastMnemonic_ = d.mnemonic;
       return;
     }
@@ -680,7 +687,7 @@ class Writer {
     while (pos < end) {
       std::string line;
       if (const SymbolicItem* item = ItemAt(pos)) {
-        ItemKind kind = KindOf(*item);
+        ItemKind kind = Kind(*item);
         if (kind == ItemKind::HostWord || kind == ItemKind::LocalPointer) {
           line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
         } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
@@ -783,6 +790,8 @@ class Writer {
   std::vector<Diagnostic> errors_;
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
+  std::set<std::string_view> mnemonics_;  // views into the table of forms
+  std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
   struct NamedField {
