@@ -58,6 +58,10 @@ void CheckNames(const HostStatement& statement, const std::set<std::string>& ins
   }
 }
 
+std::string CountOfBytes(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string LanguageName(TargetLanguage language) {
   return language == TargetLanguage::Pascal ? "Pascal" : "Modula-2";
 }
@@ -70,7 +74,7 @@ std::vector<std::string> StatementHeader(const HostStatement& statement, const D
   std::vector<std::string> header;
   header.push_back("Disassembled by ZARVO from the " + what + " statement at " + where +
                    (count > 1 ? " (statement " + std::to_string(number) + " of " + std::to_string(count) + ")" : "") +
-                   ": " + std::to_string(bytes) + " bytes of " + LanguageName(statement.language) + " inline code.");
+                   ": " + CountOfBytes(bytes) + " of " + LanguageName(statement.language) + " inline code.");
   header.push_back(std::string("Assemble with zarvo ") +
                    (statement.language == TargetLanguage::Pascal ? "-p" : "-m") + " to the same statement.");
   header.push_back("");
@@ -86,7 +90,7 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     WriterSettings settings;
     settings.exact = options.exact;
     settings.hostLanguage = false;
-    settings.header.push_back("Disassembled by ZARVO from the " + std::to_string(input.size()) + " bytes of " +
+    settings.header.push_back("Disassembled by ZARVO from the " + CountOfBytes(input.size()) + " of " +
                               options.inputName + ", the first at address " + std::to_string(options.origin) + ".");
     settings.header.push_back("Assemble with zarvo -p or -m to the same bytes.");
     settings.header.push_back("");
