@@ -445,6 +445,7 @@ class Writer {
       for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
       taken.insert(unique);
       labels_[target] = unique;
+      target_[target] = 2;  // 2: the place has its label
     }
   }
 
@@ -550,6 +551,7 @@ class Writer {
       if (segment.offset == 0 && segment.address == 0) continue;
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
+    if (target_[offset] != 2) return;
     auto label = labels_.find(offset);
     if (label != labels_.end() && writtenLabels_.insert(offset).second) pendingLabel_ = label->second + ":";
   }
