@@ -408,32 +408,22 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         }
         break;
       }
-      case ItemKind::kByteExpression: {
+      case ItemKind::kByteExpression:
+      case ItemKind::kByteDisplacement: {
         // A name of the host program is handed on with the host's "<", one
         // byte for the host compiler to resolve, as is an expression with an
-        // error.
+        // error. A displacement is signed: a value that needs more than one
+        // byte is none, and nothing is written for it, as for a short jump
+        // too far.
         const EvalResult r = EvaluateExpression(scope, e);
         itemAddress += 1;
         if (ReportError(diagnostics, r.status, e) || r.status == EvalExternal) {
           put.Put('<');
           put.Put(e);
-        } else {
-          if (r.status == 0) diagnostics.WarnIfCut(r.value, 8, e);
-          put.PutByte(r.value);
-        }
-        break;
-      }
-      case ItemKind::kByteDisplacement: {
-        // Signed, one byte: a value that needs more is no such displacement,
-        // and nothing is written for it, as for a short jump too far.
-        const EvalResult r = EvaluateExpression(scope, e);
-        itemAddress += 1;
-        if (ReportError(diagnostics, r.status, e) || r.status == EvalExternal) {
-          put.Put('<');
-          put.Put(e);
-        } else if (r.value < -128 || r.value > 127) {
+        } else if (item.kind == ItemKind::kByteDisplacement && (r.value < -128 || r.value > 127)) {
           ReportError(diagnostics, ecRangecheckError, e);
         } else {
+          if (r.status == 0 && item.kind == ItemKind::kByteExpression) diagnostics.WarnIfCut(r.value, 8, e);
           put.PutByte(r.value);
         }
         break;
