@@ -50,10 +50,12 @@ std::string IncludeName(std::string_view written, char macroLetter) {
 }
 
 void IncludeFile(AsmContext& ctx, Statement& st) {
-  const std::string name = IncludeName(st.written, ctx.macroLetter);
   // The lines of an expansion stand in front of the rest of the source;
   // a file read in their place would come after them.
-  if (st.reports.Place().depth != 0) return ReportInclude(st, name, "cannot be used in a macro expansion");
+  if (st.reports.Place().depth != 0) {
+    return ReportInclude(st, st.fields.operand1, "cannot be used in a macro expansion");
+  }
+  const std::string name = IncludeName(st.written, ctx.macroLetter);
   if (name.empty()) return ReportInclude(st, name, "INCLUDE names no file");
   if (ctx.includeStack.size() >= kMaxIncludeDepth) {
     return ReportInclude(st, name, "files are included deeper than " + std::to_string(kMaxIncludeDepth) + " levels");
