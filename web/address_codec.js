@@ -1,5 +1,6 @@
 // The page address that holds a routine: "#lang=pascal&comments=1&warnings=1
-// &name=NAME&src=FORM", where FORM is "t" and the text's UTF-8 bytes, or "z"
+// &name=NAME&src=FORM" ("mode=disasm" and "exact=1" for the way back from
+// inline code), where FORM is "t" and the text's UTF-8 bytes, or "z"
 // and those bytes deflated (raw deflate), both in base64url without padding.
 // Every link the page has written opens as it did; a link that cannot be
 // read whole says what was wrong and gives what could be read.
@@ -11,7 +12,7 @@ export const UNPACKED_LIMIT = 64 << 20;
 const PACKED_LIMIT = 96 << 20;
 
 export const DEFAULT_NAME = 'routine';
-const KNOWN_FIELDS = ['lang', 'comments', 'warnings', 'name', 'src'];
+const KNOWN_FIELDS = ['mode', 'exact', 'lang', 'comments', 'warnings', 'name', 'src'];
 const BASE64URL = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
 
 const canCompress = typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
@@ -158,6 +159,10 @@ async function decodeSource(value, problems) {
 export async function encodeLink(routine, sourceLimit) {
   const encoded = await encodeSource(routine.text);
   const fields = new URLSearchParams();
+  if (routine.mode === 'disasm') {
+    fields.set('mode', 'disasm');
+    if (routine.exact) fields.set('exact', '1');
+  }
   fields.set('lang', routine.pascal ? 'pascal' : 'modula2');
   if (routine.comments) fields.set('comments', '1');
   if (routine.warnings) fields.set('warnings', '1');
@@ -172,7 +177,7 @@ export async function encodeLink(routine, sourceLimit) {
 // in words a user can act on.
 export async function decodeLink(hash) {
   const fields = new URLSearchParams(hash.replace(/^#/, ''));
-  if (!fields.has('src') && !fields.has('lang')) return null;
+  if (!fields.has('src') && !fields.has('lang') && !fields.has('mode')) return null;
   const problems = [];
   const unknown = [...new Set([...fields.keys()].filter((key) => !KNOWN_FIELDS.includes(key)))];
   if (unknown.length > 0) {
@@ -184,7 +189,14 @@ export async function decodeLink(hash) {
     problems.push(`the language ${JSON.stringify(language)} in the link is neither "pascal" nor "modula2": ` +
       'Modula-2 is chosen');
   }
+  const mode = fields.get('mode');
+  if (mode !== null && mode !== 'assemble' && mode !== 'disasm') {
+    problems.push(`the mode ${JSON.stringify(mode)} in the link is neither "assemble" nor "disasm": ` +
+      'assembling is chosen');
+  }
   const routine = {
+    mode: mode === 'disasm' ? 'disasm' : 'assemble',
+    exact: fields.get('exact') === '1',
     pascal: language === 'pascal',
     comments: fields.get('comments') === '1',
     warnings: fields.get('warnings') === '1',

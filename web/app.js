@@ -7,7 +7,7 @@
 /* global zarvoWorkerMain, ZARVO_EXAMPLES */
 import { AssemblerClient } from './worker_client.js';
 import { DEFAULT_NAME, decodeLink, encodeLink, safeName } from './address_codec.js';
-import { OutputView, SourceEditor, countWideCharacters } from './editors.js';
+import { OutputView, SourceEditor } from './editors.js';
 import { latin1Text } from './source_bytes.js';
 
 // A pause in typing this long starts a run.
@@ -21,6 +21,17 @@ const ADDRESS_LIMIT = 1 << 20;
 const EDITOR_LINE_LIMIT = 1000000;
 const EDITOR_CHARACTER_LIMIT = 32 << 20;
 const DEFAULT_EXAMPLE = 'fill';
+// What the editor holds when the way back is first chosen: a Pascal
+// procedure whose body is an inline statement.
+const SAMPLE_HOST_TEXT = `procedure FillWord(var Dest; Count, Value: Word);
+begin
+  inline(
+    $C4/$7E/$08      { LES DI,[BP+8]: Dest }
+    /$8B/$4E/$06     { MOV CX,[BP+6]: Count }
+    /$8B/$46/$04     { MOV AX,[BP+4]: Value }
+    /$FC/$F3/$AB);   { CLD, REP STOSW }
+end;
+`;
 
 const $ = (id) => document.getElementById(id);
 
@@ -59,6 +70,7 @@ class Playground {
       linkProblemText: $('link-problem-text'), held: $('held'), heldText: $('held-text'), editor: $('editor'),
       status: $('status'), errorList: $('errors'), noErrors: $('no-errors'), errorCount: $('error-count'),
       unlisted: $('unlisted'), runFailure: $('run-failure'), sourceNote: $('source-note'),
+      modeAssemble: $('mode-assemble'), modeDisasm: $('mode-disasm'), exact: $('exact'),
     };
     this.outputs = {
       inl: { copy: $('copy-inl'), download: $('download-inl'), extension: '.INL' },
@@ -71,6 +83,9 @@ class Playground {
     this.addressSerial = 0;
     this.lastExample = DEFAULT_EXAMPLE;
     this.linkProblemShown = false;
+    this.mode = 'assemble';          // or 'disasm': from inline code back to source
+    this.otherModeText = null;       // the text the other mode held
+    this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
 
     this.editor = new SourceEditor(this.elements.editor, {
       onChange: () => this.onSourceEdited(),
@@ -93,7 +108,36 @@ class Playground {
 
   options() {
     const e = this.elements;
+    if (this.mode === 'disasm') return { exact: e.exact.checked, name: this.routineName() };
     return { pascal: e.pascal.checked, sourceAsComment: e.comments.checked, warnings: e.warnings.checked };
+  }
+
+  // The way there (source to inline code) or back; each mode keeps its own
+  // text while the other is shown.
+  setMode(mode, { keepText = false } = {}) {
+    const e = this.elements;
+    const changed = mode !== this.mode;
+    e.modeAssemble.checked = mode === 'assemble';
+    e.modeDisasm.checked = mode === 'disasm';
+    document.body.classList.toggle('disasm', mode === 'disasm');
+    $('inl-title').textContent = mode === 'disasm' ? 'ZARVO source' : 'Inline code';
+    this.outputs.inl.download.textContent = mode === 'disasm' ? 'Download .SRC' : 'Download .INL';
+    this.outputs.inl.extension = mode === 'disasm' ? '.src' : '.INL';
+    $('source-title').textContent = mode === 'disasm' ? 'Host text with inline statements' : 'Source';
+    if (!changed) return;
+    this.mode = mode;
+    this.editor.setZarvoLanguage(mode === 'assemble');
+    this.outputs.inl.view.setZarvoLanguage(mode === 'disasm');
+    this.links = new Uint32Array(0);
+    this.spans = null;
+    if (!keepText) {
+      const example = ZARVO_EXAMPLES.find((candidate) => candidate.name === this.lastExample);
+      const text = this.otherModeText !== null ? this.otherModeText
+        : mode === 'disasm' ? SAMPLE_HOST_TEXT : (example ? example.source.replace(/\r\n/g, '\n') : '');
+      this.otherModeText = this.sourceText();
+      this.setSource(text);
+    }
+    this.showOutputs(null);
   }
 
   routineName() {
@@ -102,6 +146,8 @@ class Playground {
 
   applySettings(routine) {
     const e = this.elements;
+    this.setMode(routine.mode, { keepText: true });
+    e.exact.checked = routine.exact;
     e.pascal.checked = routine.pascal;
     e.modula.checked = !routine.pascal;
     e.comments.checked = routine.comments;
@@ -194,8 +240,9 @@ class Playground {
 
   runNow() {
     clearTimeout(this.typingTimer);
-    this.client.request(this.sourceForRun(), this.options());
-    this.updateAddress();
+    const source = this.sourceForRun();
+    this.client.request(this.mode, source, this.options());
+    this.updateAddress(false, typeof source === 'string' ? source : null);
   }
 
   // ------------------------------------------------------------ results
@@ -329,9 +376,11 @@ class Playground {
   }
 
   showResult(result) {
+    if ((result.mode || 'assemble') !== this.mode) return;  // asked for before the mode changed
     this.showDiagnostics(result);
     this.spans = result.spans;
-    const wide = this.held === null ? countWideCharacters(this.editor.text()) : 0;
+    this.links = result.links || new Uint32Array(0);
+    const wide = this.held === null ? result.wideCharacters : 0;
     if (result.runtimeError) {
       this.showFailure(`Runtime error ${result.runtimeError}: ${result.runtimeReason}\n` +
         `${result.runtimeExplanation}. The run ended early and wrote no outputs.`);
@@ -380,6 +429,16 @@ class Playground {
     return found;
   }
 
+  // The way back's links of a line: from a host line (side 0) the source
+  // lines, from a source line (side 1) the host lines.
+  linkedLines(line, side) {
+    const found = [];
+    for (let i = 0; i < this.links.length; i += 2) {
+      if (this.links[i + side] === line) found.push(this.links[i + 1 - side]);
+    }
+    return [...new Set(found)].sort((a, b) => a - b);
+  }
+
   // The span whose text in an output holds the position.
   spanAt(kind, position) {
     const spans = this.spans;
@@ -403,6 +462,13 @@ class Playground {
       this.elements.sourceNote.textContent = '';
       return;
     }
+    if (this.mode === 'disasm') {
+      const lines = this.linkedLines(line, 0);
+      this.outputs.inl.view.showLinkedLines(lines);
+      this.elements.sourceNote.textContent = lines.length === 0 ? `Line ${line} gave no line of the source.`
+        : `Line ${line}: the source lines it gave are highlighted.`;
+      return;
+    }
     const spans = this.spansOfLine(line);
     this.outputs.inl.view.showLinked(spans.map((span) => [span[1], span[2]]));
     this.outputs.prn.view.showLinked(spans.map((span) => [span[3], span[4]]));
@@ -418,16 +484,26 @@ class Playground {
   // A position chosen in an output leads to the source line that wrote it
   // (for a macro expansion, the invocation).
   onOutputPosition(kind, position) {
+    if (this.mode === 'disasm') {
+      const line = this.outputs.inl.view.lineAt(position);
+      const hostLines = this.linkedLines(line, 1);
+      this.editor.showLinkedLines(hostLines);
+      this.outputs.inl.view.showLinkedLines([line]);
+      this.elements.sourceNote.textContent = hostLines.length === 0
+        ? 'This line of the source comes from no element of the host text.'
+        : `From host line${hostLines.length > 1 ? 's' : ''} ${hostLines.join(', ')} (highlighted).`;
+      return;
+    }
     const span = this.spanAt(kind, position);
     if (span === null) {
-      this.editor.showLinkedLine(0);
+      this.editor.showLinkedLines([]);
       this.elements.sourceNote.textContent = kind === 'inl'
         ? 'This part of the inline code comes from no single source line.'
         : 'This listing line comes from no single source line.';
       return;
     }
     const line = span[0];
-    this.editor.showLinkedLine(line);
+    this.editor.showLinkedLines([line]);
     this.outputs.inl.view.showLinked(this.spansOfLine(line).map((s) => [s[1], s[2]]));
     this.outputs.prn.view.showLinked(this.spansOfLine(line).map((s) => [s[3], s[4]]));
     this.elements.sourceNote.textContent = `From source line ${line} (highlighted in the source).`;
@@ -495,13 +571,14 @@ class Playground {
   // Writes the routine into the page address; true when the source fits.
   // While a link that could not be read is explained, its address stays,
   // until the user acts.
-  async updateAddress(evenNow = false) {
+  async updateAddress(evenNow = false, text = null) {
     if (this.linkProblemShown && !evenNow) return true;
     const serial = ++this.addressSerial;
     const e = this.elements;
     const link = await encodeLink({
+      mode: this.mode, exact: e.exact.checked,
       pascal: e.pascal.checked, comments: e.comments.checked, warnings: e.warnings.checked,
-      name: this.routineName(), text: this.sourceText(),
+      name: this.routineName(), text: text !== null ? text : this.sourceText(),
     }, ADDRESS_LIMIT);
     if (serial === this.addressSerial && location.hash !== link.hash) history.replaceState(null, '', link.hash);
     return link.fits;
@@ -518,6 +595,9 @@ class Playground {
     if (!this.linkProblemShown) return;
     this.elements.linkProblem.hidden = true;
     this.linkProblemShown = false;
+    this.mode = 'assemble';          // or 'disasm': from inline code back to source
+    this.otherModeText = null;       // the text the other mode held
+    this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
   }
 
   // Opens the routine of the page address; false when it holds none.
@@ -526,7 +606,8 @@ class Playground {
     try {
       routine = await decodeLink(location.hash);
     } catch (error) {
-      routine = { pascal: false, comments: false, warnings: false, name: DEFAULT_NAME, text: null,
+      routine = { mode: 'assemble', exact: false, pascal: false, comments: false, warnings: false,
+        name: DEFAULT_NAME, text: null,
         problems: [`the link could not be read (${error.message})`] };
     }
     if (routine === null) return false;
@@ -539,6 +620,9 @@ class Playground {
         reason: unshown === null ? '' : `it holds characters the editor cannot show as they are (the first is ` +
           `${hex(unshown.byte)}H, in line ${unshown.line.toLocaleString('en')})`,
       });
+    } else if (routine.problems.length > 0 && this.mode === 'disasm') {
+      this.setSource(SAMPLE_HOST_TEXT);
+      routine.problems.push('the editor holds the sample host text instead');
     } else if (routine.problems.length > 0) {
       const example = ZARVO_EXAMPLES.find((candidate) => candidate.name === this.lastExample);
       this.setSource(example ? example.source.replace(/\r\n/g, '\n') : '');
@@ -563,7 +647,17 @@ class Playground {
       this.hideLinkProblem();
       this.runNow();
     };
-    for (const choice of [e.pascal, e.modula, e.comments, e.warnings]) choice.addEventListener('change', settingsChanged);
+    for (const choice of [e.pascal, e.modula, e.comments, e.warnings, e.exact]) {
+      choice.addEventListener('change', settingsChanged);
+    }
+    for (const choice of [e.modeAssemble, e.modeDisasm]) {
+      choice.addEventListener('change', () => {
+        this.hideLinkProblem();
+        this.setMode(e.modeDisasm.checked ? 'disasm' : 'assemble');
+        if (this.mode === 'assemble') this.selectExampleInMenu();
+        this.runNow();
+      });
+    }
     e.fileName.addEventListener('input', () => {
       this.showFileNames();
       this.hideLinkProblem();

@@ -4,7 +4,7 @@
 // highlighted) and the read-only views of the inline code and the listing
 // (the part a source line wrote highlighted; a click or a caret move there
 // names its position).
-import { EditorState, StateEffect, StateField } from '@codemirror/state';
+import { Compartment, EditorState, StateEffect, StateField } from '@codemirror/state';
 import {
   Decoration, EditorView, MatchDecorator, ViewPlugin, drawSelection, highlightActiveLine,
   highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers,
@@ -38,12 +38,6 @@ const wideCharacterMarks = ViewPlugin.fromClass(class {
   constructor(view) { this.decorations = wideCharacters.createDeco(view); }
   update(update) { this.decorations = wideCharacters.updateDeco(update, this.decorations); }
 }, { decorations: (plugin) => plugin.decorations });
-
-// Counts the characters of a text that no source byte can hold.
-export function countWideCharacters(text) {
-  const found = text.match(/[^\u0000-\u00ff]/gu);
-  return found ? found.length : 0;
-}
 
 // Ranges of a view highlighted because they belong to the line chosen in
 // another view: whole lines in the source, the written text in the outputs.
@@ -112,12 +106,17 @@ function exposeText(parent, view) {
   };
 }
 
+// The colouring of ZARVO source, for a view that holds it.
+const zarvoColouring = [zarvoLanguage, zarvoHighlighting];
+
 export class SourceEditor {
   // handlers: onChange(), onCaretLine(line) (the caret moved to another
   // line), onDrop(file).
   constructor(parent, handlers) {
     this.handlers = handlers;
     this.caretLine = 1;
+    this.language = new Compartment();
+    this.zarvo = true;
     this.view = new EditorView({
       parent,
       state: this.stateFor(''),
@@ -137,8 +136,7 @@ export class SourceEditor {
       highlightActiveLine(),
       highlightSelectionMatches(),
       search({ top: true }),
-      zarvoLanguage,
-      zarvoHighlighting,
+      this.language.of(this.zarvo ? zarvoColouring : []),
       wideCharacterMarks,
       linkedField,
       lintGutter(),
@@ -195,6 +193,12 @@ export class SourceEditor {
     this.view.focus();
   }
 
+  // ZARVO's colouring, or none (a host text of the way back).
+  setZarvoLanguage(on) {
+    this.zarvo = on;
+    this.view.dispatch({ effects: this.language.reconfigure(on ? zarvoColouring : []) });
+  }
+
   // The caret to a line and column (1-based), in sight.
   goTo(line, column) {
     const doc = this.view.state.doc;
@@ -232,13 +236,14 @@ export class SourceEditor {
     return count;
   }
 
-  // Highlights a source line (0: none) that an output line came from.
-  showLinkedLine(line) {
+  // Highlights the source lines (none: no line) that an output line came
+  // from, the first in sight.
+  showLinkedLines(lines) {
     const doc = this.view.state.doc;
-    const decorations = line > 0 && line <= doc.lines
-      ? Decoration.set([linkedLine.range(doc.line(line).from)]) : Decoration.none;
+    const shown = lines.filter((line) => line > 0 && line <= doc.lines);
+    const decorations = Decoration.set(shown.map((line) => linkedLine.range(doc.line(line).from)));
     const effects = [setLinked.of(decorations)];
-    if (line > 0 && line <= doc.lines) effects.push(EditorView.scrollIntoView(doc.line(line).from, { y: 'nearest' }));
+    if (shown.length > 0) effects.push(EditorView.scrollIntoView(doc.line(shown[0]).from, { y: 'nearest' }));
     this.view.dispatch({ effects });
   }
 }
@@ -248,6 +253,8 @@ export class OutputView {
   // caret or clicked at a position of the text.
   constructor(parent, label, onPosition) {
     this.onPosition = onPosition;
+    this.language = new Compartment();
+    this.current = '';  // the text shown, kept to compare the next one with
     this.view = new EditorView({
       parent,
       state: EditorState.create({
@@ -261,6 +268,7 @@ export class OutputView {
           search({ top: true }),
           keymap.of([...searchKeymap, ...defaultKeymap]),
           linkedField,
+          this.language.of([]),
           theme,
           EditorView.contentAttributes.of({ 'aria-label': label }),
           EditorView.updateListener.of((update) => {
@@ -278,12 +286,37 @@ export class OutputView {
     return this.view.state.doc.toString();
   }
 
-  // A new text; the same text is left as it is (no redraw while typing
-  // changes nothing here).
+  // A new text. Only what changed is replaced (while typing, a line or two
+  // of a large output): the view then redraws only that part.
   setText(text) {
-    if (this.view.state.doc.length === text.length && this.view.state.doc.toString() === text) return false;
-    this.view.dispatch({ changes: { from: 0, to: this.view.state.doc.length, insert: text }, effects: setLinked.of(Decoration.none) });
+    const old = this.current;
+    if (old === text) return false;
+    let from = 0;
+    const shorter = Math.min(old.length, text.length);
+    while (from < shorter && old.charCodeAt(from) === text.charCodeAt(from)) from++;
+    let end = 0;
+    while (end < shorter - from && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) end++;
+    this.current = text;
+    this.view.dispatch({
+      changes: { from, to: old.length - end, insert: text.slice(from, text.length - end) },
+      effects: setLinked.of(Decoration.none),
+    });
     return true;
+  }
+
+  setZarvoLanguage(on) {
+    this.view.dispatch({ effects: this.language.reconfigure(on ? zarvoColouring : []) });
+  }
+
+  lineAt(position) {
+    return this.view.state.doc.lineAt(Math.min(position, this.view.state.doc.length)).number;
+  }
+
+  // Highlights whole lines (1-based).
+  showLinkedLines(lines) {
+    const doc = this.view.state.doc;
+    this.showLinked(lines.filter((line) => line > 0 && line <= doc.lines)
+      .map((line) => [doc.line(line).from, Math.max(doc.line(line).to, doc.line(line).from + 1)]));
   }
 
   // Highlights the ranges [from, to) and brings the first into sight.

@@ -10,6 +10,17 @@ export function latin1Text(bytes) {
   return text;
 }
 
+// The characters of a text that no source byte can be (beyond U+00FF).
+export function countWideCharacters(text) {
+  let count = 0;
+  for (let at = 0; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    // A pair of surrogates is one character.
+    if (code > 0xFF && !(code >= 0xDC00 && code <= 0xDFFF)) count++;
+  }
+  return count;
+}
+
 // Text to bytes one byte per character up to U+00FF; a character beyond it
 // (which no byte of a source can be) goes as its UTF-8 bytes, as a file
 // saved by a UTF-8 editor would hold it.

@@ -6,8 +6,8 @@
 // the text of one function (see build_page.js), which receives the scope it
 // answers through.
 /* global createZarvoModule, scope */
-import { assemble, version } from './assembler.js';
-import { latin1Text } from './source_bytes.js';
+import { assemble, disassemble, version } from './assembler.js';
+import { countWideCharacters, latin1Text } from './source_bytes.js';
 
 // The views show at most this many bytes of an output; the download
 // holds all of it.
@@ -115,6 +115,28 @@ function pageResult(result) {
   };
 }
 
+// The way back as the page shows it: the source in the first view, the
+// diagnostics of the host text, and the links between their lines.
+function pageDisassembly(result) {
+  if (result.runtimeError) return Object.assign(pageResult(result), { mode: 'disasm', links: new Uint32Array(0) });
+  const view = outputView(result.source);
+  const listed = groupDiagnostics(result.diagnostics);
+  return {
+    mode: 'disasm',
+    errorCount: result.diagnostics.filter((d) => d.severity === 'error').length,
+    runtimeError: 0,
+    inl: result.source,
+    prn: new Uint8Array(0),
+    inlText: view.text,
+    prnText: '',
+    console: '',
+    diagnostics: listed.groups,
+    unlisted: listed.rest,
+    spans: new Uint32Array(0),
+    links: result.links,
+  };
+}
+
 const modulePromise = createZarvoModule();
 let failed = null;
 modulePromise.then((module) => {
@@ -132,7 +154,10 @@ scope.onmessage = async (event) => {
   }
   let result;
   try {
-    result = pageResult(assemble(module, request.source, request.options));
+    result = request.mode === 'disasm'
+      ? pageDisassembly(disassemble(module, request.source, request.options))
+      : pageResult(assemble(module, request.source, request.options));
+    result.wideCharacters = typeof request.source === 'string' ? countWideCharacters(request.source) : 0;
   } catch (error) {
     // The module aborted: it cannot run again, so the page starts a new
     // worker.
@@ -140,5 +165,6 @@ scope.onmessage = async (event) => {
     return;
   }
   result.id = request.id;
-  scope.postMessage(result, [result.inl.buffer, result.prn.buffer, result.spans.buffer]);
+  scope.postMessage(result, [result.inl.buffer, result.prn.buffer, result.spans.buffer]
+    .concat(result.links ? [result.links.buffer] : []));
 };

@@ -49,10 +49,10 @@ export class AssemblerClient {
     this.running = null;
   }
 
-  // Assembles the source (bytes) with the options; only the newest request
-  // is answered.
-  request(source, options) {
-    this.waiting = { id: this.nextId++, source, options };
+  // Runs the source (text or bytes) in a mode ("assemble", "disasm") with
+  // the options; only the newest request is answered.
+  request(mode, source, options) {
+    this.waiting = { id: this.nextId++, mode, source, options };
     this.handlers.onBusy(true);
     this.giveUpStaleRun();
   }

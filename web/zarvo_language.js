@@ -14,6 +14,7 @@ const INSTRUCTIONS = `AAA AAD AAM AAS ADC ADD AND CALL CBW CLC CLD CLI CMC CMP C
   SHL SHR STC STD STI STOS STOSB STOSW SUB TEST WAIT XCHG XLAT XOR`;
 const DIRECTIVES = 'DB DEFB DW DEFW DS DEFS EQU SET DL DEFL EXT ORG IF ELSE ENDIF MACRO ENDM END';
 const REGISTERS = 'AX BX CX DX SI DI BP SP AL BL CL DL AH BH CH DH CS DS ES SS';
+const PREFIXES = 'REP REPE REPNE REPNZ REPZ LOCK SEGCS SEGDS SEGES SEGSS';
 const WORD_OPERATORS = 'NOT LO HI MOD SHL SHR AND OR XOR PTR BYTE WORD SHORT NEAR FAR OFFSET';
 
 const wordSet = (words) => new Set(words.trim().split(/\s+/));
@@ -21,6 +22,7 @@ const instructions = wordSet(INSTRUCTIONS);
 const directives = wordSet(DIRECTIVES);
 const registers = wordSet(REGISTERS);
 const wordOperators = wordSet(WORD_OPERATORS);
+const prefixes = wordSet(PREFIXES);
 
 const NAME = /^[A-Za-z_@?][A-Za-z0-9_@?&]*/;
 // Decimal, or with a suffix: H hexadecimal, O or Q octal, B binary, D
@@ -62,7 +64,8 @@ function operationToken(state, word, stream) {
     state.macroParameters = null;
     state.definingMacro = false;
   }
-  state.field = 'operands';
+  // After a prefix (REP STOSW) the next word is an operation too.
+  state.field = prefixes.has(upper) ? 'operation' : 'operands';
   if (directives.has(upper)) return 'directive';
   if (instructions.has(upper)) return 'instruction';
   // A segment prefix written as the operation ("ES: MOV ...") ends there.

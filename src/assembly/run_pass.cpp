@@ -139,17 +139,20 @@ void AssembleStatement(AsmContext& ctx, Str255& line, SourcePlace place) {
 // (a source of a million lines that each write) the rest are not recorded.
 constexpr std::size_t kMaxWrittenSpans = std::size_t{1} << 20;
 
-void RecordWrittenSpan(AsmContext& ctx, std::uint32_t line, std::uint32_t inlBegin, std::uint32_t prnBegin) {
+void RecordWrittenSpan(AsmContext& ctx, const WrittenSpan& before) {
   std::vector<WrittenSpan>& spans = *ctx.writtenSpans;
-  const auto inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
-  const auto prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
-  if (inlEnd == inlBegin && prnEnd == prnBegin) return;
-  if (!spans.empty() && spans.back().line == line && spans.back().inlEnd == inlBegin &&
-      spans.back().prnEnd == prnBegin) {
-    spans.back().inlEnd = inlEnd;
-    spans.back().prnEnd = prnEnd;
+  WrittenSpan span = before;
+  span.inlEnd = static_cast<std::uint32_t>(ctx.inl.Written());
+  span.prnEnd = static_cast<std::uint32_t>(ctx.prn.Written());
+  span.addressEnd = ctx.locationCounter;
+  if (span.inlEnd == span.inlBegin && span.prnEnd == span.prnBegin) return;
+  if (!spans.empty() && spans.back().line == span.line && spans.back().inlEnd == span.inlBegin &&
+      spans.back().prnEnd == span.prnBegin) {
+    spans.back().inlEnd = span.inlEnd;
+    spans.back().prnEnd = span.prnEnd;
+    spans.back().addressEnd = span.addressEnd;
   } else if (spans.size() < kMaxWrittenSpans) {
-    spans.push_back({line, inlBegin, inlEnd, prnBegin, prnEnd});
+    spans.push_back(span);
   }
 }
 
@@ -161,10 +164,13 @@ void AssembleRecordedStatement(AsmContext& ctx, Str255& line, const SourcePlace&
     return;
   }
   const SourcePlace statement = place.OfStatement();
-  const auto inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
-  const auto prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  WrittenSpan before;
+  before.line = statement.line;
+  before.inlBegin = static_cast<std::uint32_t>(ctx.inl.Written());
+  before.prnBegin = static_cast<std::uint32_t>(ctx.prn.Written());
+  before.addressBegin = ctx.locationCounter;
   AssembleStatement(ctx, line, place);
-  if (statement.file == nullptr) RecordWrittenSpan(ctx, statement.line, inlBegin, prnBegin);
+  if (statement.file == nullptr) RecordWrittenSpan(ctx, before);
 }
 
 }  // namespace

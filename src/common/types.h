@@ -67,15 +67,18 @@ constexpr int rtOutOfMemory = 203;
 enum class RunBound : std::uint8_t { None, Memory, MacroDepth, MacroLines, OutputSize };
 
 // What the statements of pass 2 from one source line wrote: the line (for a
-// line of a macro expansion, that of the outermost invocation) and the byte
-// ranges they added to the inline-code file and the listing. A front end
-// links a source line to its code with it.
+// line of a macro expansion, that of the outermost invocation), the byte
+// ranges they added to the inline-code file and the listing, and the
+// location counter before and after them. A front end links a source line
+// to its code with it.
 struct WrittenSpan {
   std::uint32_t line = 0;
   std::uint32_t inlBegin = 0;
   std::uint32_t inlEnd = 0;
   std::uint32_t prnBegin = 0;
   std::uint32_t prnEnd = 0;
+  std::int32_t addressBegin = 0;
+  std::int32_t addressEnd = 0;
 };
 
 struct RuntimeFailure {

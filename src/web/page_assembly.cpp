@@ -9,23 +9,7 @@
 #include "common/diagnostics.h"
 #include "common/include_files.h"
 #include "common/types.h"
-
-namespace {
-
-// The page's script names the severities by these numbers.
-static_assert(static_cast<int>(Severity::Error) == 0 && static_cast<int>(Severity::Warning) == 1 &&
-              static_cast<int>(Severity::Note) == 2);
-
-void PutNumber(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-void PutText(std::string& out, std::string_view text) {
-  PutNumber(out, static_cast<std::uint32_t>(text.size()));
-  out.append(text);
-}
-
-}  // namespace
+#include "web/page_packing.h"
 
 std::string_view PageRuntimeExplanation(int code) {
   switch (code) {
@@ -80,20 +64,7 @@ std::string AssembleForPage(std::string_view source, std::uint32_t options) {
   PutText(packed, output.inl);
   PutText(packed, output.prn);
   PutText(packed, output.console);
-  PutNumber(packed, static_cast<std::uint32_t>(output.diagnostics.size()));
-  for (const Diagnostic& diagnostic : output.diagnostics) {
-    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.severity));
-    PutNumber(packed, diagnostic.line);
-    PutNumber(packed, diagnostic.column);
-    PutText(packed, diagnostic.message);
-    PutText(packed, diagnostic.text);
-    PutNumber(packed, static_cast<std::uint32_t>(diagnostic.notes.size()));
-    for (const DiagnosticNote& note : diagnostic.notes) {
-      PutNumber(packed, note.line);
-      PutNumber(packed, note.column);
-      PutText(packed, note.text);
-    }
-  }
+  PutDiagnostics(packed, output.diagnostics);
   PutNumber(packed, static_cast<std::uint32_t>(output.writtenSpans.size()));
   for (const WrittenSpan& span : output.writtenSpans) {
     for (const std::uint32_t number : {span.line, span.inlBegin, span.inlEnd, span.prnBegin, span.prnEnd}) {

@@ -12,6 +12,7 @@
 #include "assembly/assemble.h"
 #include "common/diagnostics.h"
 #include "web/page_assembly.h"
+#include "web/page_disassembly.h"
 
 extern "C" {
 
@@ -20,6 +21,18 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE std::string* zarvo_assemble(const char* source, std::size_t length, std::uint32_t options) {
   try {
     return new std::string(AssembleForPage(std::string_view(source, length), options));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The way back for the editor's host text, under the name the header
+// comment gives it. Null when the module's memory ran out.
+EMSCRIPTEN_KEEPALIVE std::string* zarvo_disassemble(const char* text, std::size_t length, const char* name,
+                                                    std::size_t nameLength, std::uint32_t options) {
+  try {
+    return new std::string(
+        DisassembleForPage(std::string_view(text, length), std::string_view(name, nameLength), options));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

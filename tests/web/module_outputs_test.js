@@ -45,11 +45,11 @@ function startPageWorker(pageDir) {
   workerMain(scope);
   let nextId = 1;
   return {
-    run(source, options) {
+    run(source, options, mode = 'assemble') {
       const id = nextId++;
       return new Promise((resolve) => {
         waiting.set(id, resolve);
-        scope.onmessage({ data: { id, source, options } });
+        scope.onmessage({ data: { id, mode, source, options } });
       });
     },
     version: () => version,
@@ -122,13 +122,13 @@ function firstDifference(expected, actual) {
 // The page's diagnostics (each entry stands for its count of ones at the
 // same place in a row, with the notes of each variant) in the form the
 // command line prints them.
-function diagnosticLines(entries) {
+function diagnosticLines(entries, name = SOURCE_NAME) {
   const diagnostics = entries.flatMap((entry) => {
     assert.ok(!entry.variantsCut, 'every variant listed');
     assert.strictEqual(entry.variants.reduce((sum, variant) => sum + variant.count, 0), entry.count);
     return entry.variants.flatMap((variant) => Array(variant.count).fill(Object.assign({}, entry, { notes: variant.notes })));
   });
-  const place = (line, column) => SOURCE_NAME + (line ? ':' + line + (column ? ':' + column : '') : '');
+  const place = (line, column) => name + (line ? ':' + line + (column ? ':' + column : '') : '');
   return diagnostics.map((d) => `${place(d.line, d.column)}: ${d.severity}: ${d.message}${d.text ? ': ' + d.text : ''}\n` +
     d.notes.map((note) => `${place(note.line, note.column)}: note: ${note.text}\n`).join('')).join('');
 }
@@ -200,6 +200,45 @@ async function checkLineLinks(worker, file) {
 
 const SKIP = 77;
 
+// The way back gives what `zarvo --disassemble` writes for a file of the
+// same name, its errors as the program prints them, and links each line of
+// the source to the host lines whose elements it writes.
+const HOST_TEXTS = [
+  { name: 'pascal', exact: false, text: 'procedure P;\nbegin\n  inline(\n    $8B/$4E/$06  { count }\n' +
+    '    /$89/$C1\n    /$E2/$FC);\nend;\n', links: [['MOV     CX,[BP+6]', '$8B/$4E/$06'], ['MOV     CX,AX', '$89/$C1'],
+    ['LOOP', '$E2/$FC']] },
+  { name: 'exact', exact: true, text: 'begin inline($89/$C1); end.\n', links: [] },
+  { name: 'modula', exact: false, text: 'MODULE M;\nBEGIN\n  CODE (0C3H,\n    90H (* nop *), 0E8H, 0, 0);\n' +
+    '  CODE (0FCH);\nEND M.\n', links: [['RET', 'CODE (0C3H'], ['CLD', 'CODE (0FCH']] },
+  { name: 'bad', exact: false, text: 'begin inline($C3/$ZZ); end.\n', links: [] },
+];
+
+async function checkWayBack(worker, zarvo, workDir) {
+  for (const entry of HOST_TEXTS) {
+    fs.rmSync(workDir, { recursive: true, force: true });
+    fs.mkdirSync(workDir, { recursive: true });
+    fs.writeFileSync(path.join(workDir, entry.name), entry.text, 'latin1');
+    const native = childProcess.spawnSync(zarvo, ['--disassemble'].concat(entry.exact ? ['--exact'] : [], [entry.name]),
+      { cwd: workDir, stdio: ['ignore', 'pipe', 'pipe'], timeout: 120000 });
+    const page = await worker.run(entry.text, { exact: entry.exact, name: entry.name }, 'disasm');
+    assert.ok(!page.failure, page.failure);
+    assert.strictEqual(page.inlText, native.stdout.toString('latin1'), `${entry.name}: the source`);
+    assert.strictEqual(diagnosticLines(page.diagnostics, entry.name), native.stderr.toString('latin1'),
+      `${entry.name}: the errors`);
+    assert.strictEqual(page.errorCount > 0, native.status !== 0, `${entry.name}: errors against the exit code`);
+    const hostLines = entry.text.split('\n');
+    const sourceLines = page.inlText.split('\n');
+    const pairs = [];
+    for (let i = 0; i < page.links.length; i += 2) pairs.push([page.links[i], page.links[i + 1]]);
+    for (const [sourcePart, hostPart] of entry.links) {
+      const sourceLine = sourceLines.findIndex((line) => line.includes(sourcePart)) + 1;
+      const linked = pairs.filter(([, source]) => source === sourceLine).map(([host]) => hostLines[host - 1]);
+      assert.ok(sourceLine > 0 && linked.length > 0 && linked.every((line) => line.includes(hostPart)),
+        `${entry.name}: "${sourcePart}" comes from ${JSON.stringify(linked)}`);
+    }
+  }
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   if (!fs.existsSync(path.join(options.page, 'zarvo-worker.js'))) {
@@ -265,6 +304,14 @@ async function main() {
       failed++;
       console.log(`FAIL text through the editor's encoding, ${entry.name}: ${error.message}`);
     }
+  }
+
+  try {
+    await checkWayBack(worker, options.zarvo, path.join(options.work, 'way-back'));
+    passed++;
+  } catch (error) {
+    failed++;
+    console.log(`FAIL the way back: ${error.stack}`);
   }
 
   try {

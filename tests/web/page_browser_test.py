@@ -8,8 +8,9 @@ reopens the routine from the page address, runs a runaway macro and a huge
 paste, and looks at a narrow window. Once, from the web server: links that
 old pages wrote and links that are broken, Latin-1 text against the native
 run, files opened through the file input, and the main thread's longest
-task with 200,000 errors and while typing in 200,000 lines. Screenshots are
-kept as artefacts."""
+task with 200,000 errors and while typing in 200,000 lines; and the way back
+from inline code, against the native program. Screenshots are kept as
+artefacts."""
 
 import argparse
 import base64
@@ -451,6 +452,46 @@ class PageCheck:
             if held:
                 assert "1AH" in self.text("held-text") or "80H" in self.text("held-text"), self.text("held-text")
 
+    def run_way_back(self, url, downloads):
+        """From inline code: the host text in the same editor gives the source
+        that `zarvo --disassemble` writes, its lines linked both ways with the
+        host lines; the link keeps the mode."""
+        driver = self.driver
+        self.open_page(url)
+        self.element("mode-disasm").click()
+        self.until("the way back's result", lambda: "Disassembled by ZARVO" in self.view_text("inl"))
+        assert not self.element("prn-pane").is_displayed() and not self.element("language").is_displayed()
+        host = self.source()
+        name = self.element("file-name").get_property("value")
+        work = os.path.join(self.args.artefacts, "way-back")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, name), "w", encoding="latin-1", newline="") as file:
+            file.write(host)
+        native = subprocess.run([self.args.zarvo, "--disassemble", name], cwd=work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, check=True, timeout=120).stdout
+        self.until("the native source", lambda: self.view_text("inl") == shown(native))
+
+        def line_of(view_id, part):
+            return next(line for line in driver.find_elements(By.CSS_SELECTOR, f"#{view_id} .cm-line")
+                        if part in line.get_attribute("textContent"))
+        line_of("editor", "$8B/$4E/$06").click()
+        self.until("the host line's source line", lambda: "MOV     CX,[BP+6]" in self.linked("inl"))
+        line_of("inl", "CLD").click()
+        self.until("the source line's host line", lambda: "$FC/$F3/$AB" in self.linked("editor"))
+
+        target = os.path.join(downloads, name + ".src")
+        self.element("download-inl").click()
+        self.until("download of the source", lambda: os.path.exists(target) and open(target, "rb").read() == native)
+
+        self.until("address with the mode", lambda: "mode=disasm" in driver.current_url)
+        address = driver.current_url
+        driver.get("about:blank")
+        self.open_page(address)
+        assert self.element("mode-disasm").is_selected() and self.source() == host
+        self.until("the reopened source", lambda: self.view_text("inl") == shown(native))
+        self.element("mode-assemble").click()
+        self.until("back to assembling", lambda: self.view_text("inl").startswith("CODE ("))
+
     def run_large(self, url):
         """200,000 errors and 200,000 lines leave the page responsive: the
         error list draws a capped number of entries, the editor only the lines
@@ -493,7 +534,8 @@ def run_check(args, label, method, *arguments):
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as downloads:
         driver = start_browser(args, profile, downloads)
         try:
-            getattr(PageCheck(driver, args, label), method)(*arguments, *([downloads] if method == "run" else []))
+            check = getattr(PageCheck(driver, args, label), method)
+            check(*arguments, *([downloads] if method in ("run", "run_way_back") else []))
             return True
         except Exception:  # every failure is reported, then the next check runs
             print(f"FAIL {label} ({method}):")
@@ -526,7 +568,7 @@ def main():
     checks = [("http", "run", http_url), ("file", "run", "file://" + os.path.join(page, "index.html")),
               ("http", "run_line_links", http_url), ("http", "run_links", http_url),
               ("http", "run_bytes", http_url, os.path.join(args.artefacts, "bytes")),
-              ("http", "run_large", http_url)]
+              ("http", "run_large", http_url), ("file", "run_way_back", "file://" + os.path.join(page, "index.html"))]
     passed = failed = 0
     for label, method, *arguments in checks:
         if run_check(args, label, method, *arguments):

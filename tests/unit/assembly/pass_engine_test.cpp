@@ -296,7 +296,13 @@ TEST(WrittenSpans, EachSourceLineOwnsWhatItWrote) {
   EXPECT_NE(prnOf(spans[3]).find("JMP NOWHERE"), std::string::npos);
   for (std::size_t i = 1; i < spans.size(); ++i) {
     EXPECT_EQ(spans[i].inlBegin, spans[i - 1].inlEnd) << "spans follow each other in the inline code";
+    EXPECT_EQ(spans[i].addressBegin, spans[i - 1].addressEnd) << "and in the code";
   }
+  // The addresses: MOV 3 bytes, the expansion's NOP 1, JMP NOWHERE 3.
+  EXPECT_EQ(spans[1].addressBegin, 0);
+  EXPECT_EQ(spans[1].addressEnd, 3);
+  EXPECT_EQ(spans[2].addressEnd, 4);
+  EXPECT_EQ(spans[3].addressEnd, 7);
 
   // Without asking, nothing is recorded and the outputs are the same.
   const AssemblyOutput plain = AssembleText(source, TargetLanguage::Pascal, false);
