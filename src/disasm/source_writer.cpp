@@ -220,13 +220,17 @@ class Writer {
   }
 
   // The byte that holds an address of the code, if one does (the end of the
-  // code counts: a label there names the address after the last byte).
+  // code counts: a label there names the address after the last byte). The
+  // end of a part before an origin mark does not: a label there stands
+  // after the ORG and names the new origin.
   std::optional<std::size_t> OffsetOf(std::int64_t address) const {
     const auto& segments = image_.segments;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-      std::size_t end = i + 1 < segments.size() ? segments[i + 1].offset : Size();
+      const bool last = i + 1 == segments.size();
+      std::size_t end = last ? Size() : segments[i + 1].offset;
       std::int64_t from = segments[i].address;
-      if (address >= from && address <= from + static_cast<std::int64_t>(end - segments[i].offset)) {
+      std::int64_t past = from + static_cast<std::int64_t>(end - segments[i].offset);
+      if (address >= from && (address < past || (address == past && (last || segments[i + 1].address == past)))) {
         return segments[i].offset + static_cast<std::size_t>(address - from);
       }
     }
