@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 namespace {
@@ -20,9 +22,24 @@ IncludeProblem KindProblem(mode_t mode) {
 
 }  // namespace
 
-IncludedText DiskIncludeFiles::Read(std::string_view name, std::string_view includingPath,
+IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view includingPath,
                                     std::size_t maxBytes) const {
-  for (std::string& path : IncludeCandidates(name, includingPath, searchDirs_)) {
+  // "\" separates directories as "/" does, as in the name of the source, so
+  // that DOS-style names work; and where the name as written does not
+  // exist, the name in lower case is tried at the same place, as sources
+  // copied from DOS arrive with lower-case names.
+  std::string name(written);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::vector<std::string> candidates;
+  const std::vector<std::string> asWritten = IncludeCandidates(name, includingPath, searchDirs_);
+  const std::vector<std::string> lowered = IncludeCandidates(lower, includingPath, searchDirs_);
+  for (std::size_t k = 0; k < asWritten.size(); ++k) {
+    candidates.push_back(asWritten[k]);
+    if (lower != name) candidates.push_back(lowered[k]);
+  }
+  for (std::string& path : candidates) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
       if (Absent(errno)) continue;
@@ -42,8 +59,8 @@ IncludedText DiskIncludeFiles::Read(std::string_view name, std::string_view incl
       return found;
     }
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || KindProblem(opened.st_mode) != IncludeProblem::None) {
-      found.problem = ::fstat(fd, &opened) == 0 ? KindProblem(opened.st_mode) : IncludeProblem::Unreadable;
+    found.problem = ::fstat(fd, &opened) != 0 ? IncludeProblem::Unreadable : KindProblem(opened.st_mode);
+    if (found.problem != IncludeProblem::None) {
       ops_.close(fd);
       return found;
     }

@@ -16,9 +16,9 @@ class DiskIncludeFiles : public IncludeFiles {
   DiskIncludeFiles(const FileOps& ops, std::vector<std::string> searchDirs)
       : ops_(ops), searchDirs_(std::move(searchDirs)) {}
 
-  // A name that does not exist at a candidate is looked for at the next; a
-  // directory, a device or a pipe there is the problem, and is never opened
-  // (a pipe would wait for a writer).
+  // A name that does not exist at a candidate (as written, nor in lower
+  // case) is looked for at the next; a directory, a device or a pipe there
+  // is the problem, and is never opened (a pipe would wait for a writer).
   IncludedText Read(std::string_view name, std::string_view includingPath, std::size_t maxBytes) const override;
 
  private:

@@ -32,6 +32,9 @@ TEST(DiskIncludeFiles, WhatStandsAtThePathDecides) {
   EXPECT_EQ(beside.path, root + "src/x.inc");
   EXPECT_EQ(beside.text, "beside");
   EXPECT_EQ(files.Read("y.inc", including, 1000).path, root + "lib/y.inc");
+  // A DOS-style name: "\\" separates, and the lower-case file is found.
+  EXPECT_EQ(files.Read("..\\LIB\\Y.INC", including, 1000).path, root + "src/../lib/y.inc");
+  EXPECT_EQ(files.Read("X.INC", including, 1000).path, root + "src/x.inc");
   EXPECT_EQ(files.Read("none.inc", including, 1000).problem, IncludeProblem::NotFound);
   EXPECT_EQ(files.Read("d.inc", including, 1000).problem, IncludeProblem::Directory);
   EXPECT_EQ(files.Read("p.inc", including, 1000).problem, IncludeProblem::NotAFile);
