@@ -19,9 +19,10 @@
 namespace {
 
 // Whether the language reads "[BP+<NAME]" (a one-byte displacement of a host
-// name) and writes "<NAME" for DB of a host name. Until it does, such bytes
-// come back as DB with the instruction in the comment.
-constexpr bool kHostBytesWritable = false;
+// name) and writes "<NAME" for DB of a host name; it does, so such bytes come
+// back as instructions and DB of the name rather than as DB with the
+// instruction in the comment.
+constexpr bool kHostBytesWritable = true;
 
 // Rounds of planning: each can find targets inside what the round before
 // took as one instruction. Targets still inside one after the last are
