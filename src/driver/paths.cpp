@@ -89,9 +89,32 @@ TargetLanguage LanguageOption(std::string_view answer) {
   return pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
 }
 
+namespace {
+
+// Where a file written at the path would stand: its directory as the system
+// finds it, and a chain of symbolic links followed to its end, whether or not
+// the file at the end exists yet (the outputs are written through a link).
+std::filesystem::path WrittenAt(const std::string& path) {
+  constexpr int kMaxLinkHops = 40;
+  std::error_code ec;
+  std::filesystem::path at = std::filesystem::absolute(path, ec).lexically_normal();
+  for (int hop = 0; hop < kMaxLinkHops && !ec; ++hop) {
+    at = std::filesystem::weakly_canonical(at.parent_path(), ec) / at.filename();
+    if (ec || !std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  return at;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;
   bool same = std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
-  return !ec && same;
+  if (!ec && same) return true;
+  // Two names of a file that does not exist yet: a link to it, or a name
+  // through a linked directory.
+  return WrittenAt(a) == WrittenAt(b);
 }
