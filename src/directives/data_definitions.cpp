@@ -38,8 +38,7 @@ Str255 ReadStringElement(Str255& list) {
   return string;
 }
 
-std::int32_t ReadByteElement(const DataRun& run, Str255& list) {
-  Str255 element;
+EvalResult ReadByteElement(const DataRun& run, Str255& list, Str255& element) {
   std::size_t comma = FindOutsideQuotes(",", list);
   if (comma == 0) {
     element = list;
@@ -55,7 +54,7 @@ std::int32_t ReadByteElement(const DataRun& run, Str255& list) {
   // Forward references are normal in pass 1; only pass 2 knows every name.
   if (run.passNumber == 2 && !ReportError(run.rendering.diagnostics, result.status, element) && result.status == 0)
     run.rendering.diagnostics.WarnIfCut(result.value, 8, element);
-  return result.value;
+  return result;
 }
 
 std::uint8_t DefineBytes(const DataRun& run, const Str255& text, CodeItems& items) {
@@ -67,6 +66,7 @@ std::uint8_t DefineBytes(const DataRun& run, const Str255& text, CodeItems& item
     if (bytes < kMaxDataBytes) items.AddByte(value);
     ++bytes;
   };
+  Str255 element;
   std::uint8_t count = 0;
   while (!list.empty()) {
     if (list[0] == '\'') {
@@ -74,9 +74,16 @@ std::uint8_t DefineBytes(const DataRun& run, const Str255& text, CodeItems& item
       for (char c : string.view()) addByte(static_cast<unsigned char>(c));
       count = static_cast<std::uint8_t>(count + string.size());
     } else {
-      // No range check: only the low 8 bits of the value are data.
-      std::int32_t value = ReadByteElement(run, list);
-      addByte(value & 0xFF);
+      // No range check: only the low 8 bits of the value are data. A name
+      // of the host program is a byte for the host to fill in, "<NAME", as
+      // in MOV AL,NAME.
+      const EvalResult r = ReadByteElement(run, list, element);
+      if (r.status == EvalExternal) {
+        if (bytes < kMaxDataBytes) items.AddExpression(ItemKind::kByteExpression, element);
+        ++bytes;
+      } else {
+        addByte(r.value & 0xFF);
+      }
       count = static_cast<std::uint8_t>(count + 1);
     }
   }

@@ -22,5 +22,6 @@ std::uint8_t DefineBytes(const DataRun& run, const Str255& text, CodeItems& item
 std::uint8_t DefineWords(const DataRun& run, const Str255& text, CodeItems& items);
 // Takes one string element off the front of the list.
 Str255 ReadStringElement(Str255& list);
-// Takes one expression element off the front of the list and evaluates it.
-std::int32_t ReadByteElement(const DataRun& run, Str255& list);
+// Takes one expression element off the front of the list and evaluates it;
+// gives the element as written (trimmed) and its value.
+EvalResult ReadByteElement(const DataRun& run, Str255& list, Str255& element);

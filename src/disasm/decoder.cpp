@@ -588,7 +588,8 @@ std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t 
         e.kind = EncodedItem::Byte;
         e.value = item.value;
         break;
-      case ItemKind::kByteExpression: e.kind = EncodedItem::ByteExpression; break;
+      case ItemKind::kByteExpression:
+      case ItemKind::kByteDisplacement: e.kind = EncodedItem::ByteExpression; break;
       case ItemKind::kShortRelative: e.kind = EncodedItem::ShortRelative; break;
       case ItemKind::kNearRelative: e.kind = EncodedItem::NearRelative; break;
       case ItemKind::kWordExpression:

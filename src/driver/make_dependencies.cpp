@@ -9,8 +9,10 @@ std::string MakeQuoted(std::string_view name) {
     switch (c) {
       case ' ':
       case '\t':
-        // make reads 2N+1 backslashes before a blank as N backslashes and
-        // the blank itself.
+      case ':':
+        // make reads 2N+1 backslashes before a blank or a colon as N
+        // backslashes and the character itself; an unquoted colon in a
+        // name would end the list of targets ("multiple target patterns").
         out.append(backslashes + 1, '\\');
         break;
       case '$':

@@ -29,6 +29,9 @@ struct OperandDescriptor {
   OperandKind kind = okImmediate;
   OperandSize size = osUnknown;  // the register's width; unknown for all but registers
   std::uint8_t code = 0;         // register, segment register or r/m number
+  // Memory whose displacement is written [BP+<NAME]: one byte, whatever its
+  // value, which the host fills in for a name as it does for its own "<".
+  bool byteDisplacement = false;
 };
 
 // SegmentOverride values 0 to 3 are ES, CS, SS, DS; this one means none.

@@ -233,9 +233,17 @@ void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
       desc.code = form->rm;
       registerLength = form->text.size();
     }
-    text += t.view().substr(registerLength < t.size() ? registerLength : t.size());
-    TrimLeading(text);
-    if (text.starts_with("+")) text.erase(0, 1);
+    const std::string_view after = t.view().substr(registerLength < t.size() ? registerLength : t.size());
+    // The host's one-byte mark is taken only right after the registers, on
+    // the whole displacement, with nothing written in front of the brackets.
+    if (form != nullptr && text.empty() && after.size() > 2 && after.starts_with("+<")) {
+      desc.byteDisplacement = true;
+      text = after.substr(2);
+    } else {
+      text += after;
+      TrimLeading(text);
+      if (text.starts_with("+")) text.erase(0, 1);
+    }
   }
 
   if (override) {
@@ -262,7 +270,10 @@ void AppendModRM(EncoderState& st, int regField, const Str255& text, const Opera
       AppendByte(st, isa::ModRMByte(Mod::Register, reg, rm));
       break;
     case okIndexedMemory:
-      if (text.empty() && rm == isa::kDirectAddressRm) {
+      if (desc.byteDisplacement) {
+        AppendByte(st, isa::ModRMByte(Mod::Displacement8, reg, rm));
+        AppendOperandItem(st, text, ItemKind::kByteDisplacement);
+      } else if (text.empty() && rm == isa::kDirectAddressRm) {
         // [BP] has no form without displacement: mod 00 with r/m 6 is the
         // direct address.
         AppendByte(st, isa::ModRMByte(Mod::Displacement8, reg, rm));

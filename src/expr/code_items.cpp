@@ -26,6 +26,7 @@ std::size_t WrittenLength(const CodeItem& item, TargetLanguage language) {
   switch (item.kind) {
     case ItemKind::kByte: return ByteLiteralLength(language);
     case ItemKind::kByteExpression:
+    case ItemKind::kByteDisplacement:
     case ItemKind::kShortRelative:
     case ItemKind::kNearRelative: return 1 + item.text.size();
     case ItemKind::kWordExpression: return (item.writtenWithBlank ? 1 : 0) + item.text.size();
@@ -46,7 +47,8 @@ void AppendWrittenForm(std::string& out, const CodeItem& item, TargetLanguage la
       out.append(literal + 1, n - 1);
       return;
     }
-    case ItemKind::kByteExpression: out += '<'; break;
+    case ItemKind::kByteExpression:
+    case ItemKind::kByteDisplacement: out += '<'; break;
     case ItemKind::kShortRelative: out += '~'; break;
     case ItemKind::kNearRelative: out += '`'; break;
     case ItemKind::kWordExpression:
@@ -217,6 +219,7 @@ void CodeItems::CutToWrittenLength(TargetLanguage language, std::size_t limit, b
         break;
       }
       case ItemKind::kByteExpression:
+      case ItemKind::kByteDisplacement:
       case ItemKind::kShortRelative:
       case ItemKind::kNearRelative: AddExpression(item.kind, item.text.substr(0, kept - 1)); break;
       case ItemKind::kWordExpression:
@@ -299,6 +302,7 @@ std::uint8_t CodeItems::ByteCount(TargetLanguage language) const {
     switch (item.kind) {
       case ItemKind::kByte:
       case ItemKind::kByteExpression:
+      case ItemKind::kByteDisplacement:
       case ItemKind::kShortRelative: n = 1; break;
       case ItemKind::kNearRelative: n = 2; break;
       case ItemKind::kWordExpression:
@@ -404,17 +408,22 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
         }
         break;
       }
-      case ItemKind::kByteExpression: {
+      case ItemKind::kByteExpression:
+      case ItemKind::kByteDisplacement: {
         // A name of the host program is handed on with the host's "<", one
         // byte for the host compiler to resolve, as is an expression with an
-        // error.
+        // error. A displacement is signed: a value that needs more than one
+        // byte is none, and nothing is written for it, as for a short jump
+        // too far.
         const EvalResult r = EvaluateExpression(scope, e);
         itemAddress += 1;
         if (ReportError(diagnostics, r.status, e) || r.status == EvalExternal) {
           put.Put('<');
           put.Put(e);
+        } else if (item.kind == ItemKind::kByteDisplacement && (r.value < -128 || r.value > 127)) {
+          ReportError(diagnostics, ecRangecheckError, e);
         } else {
-          if (r.status == 0) diagnostics.WarnIfCut(r.value, 8, e);
+          if (r.status == 0 && item.kind == ItemKind::kByteExpression) diagnostics.WarnIfCut(r.value, 8, e);
           put.PutByte(r.value);
         }
         break;

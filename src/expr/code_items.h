@@ -23,6 +23,9 @@ enum class ItemKind : std::uint8_t {
   // What the 255-character cut of the written items left of a byte literal:
   // its first characters, read as a word expression ("$4", "00B").
   kLiteralPiece,
+  // A signed displacement of one byte ([BP+<ROW]): a host name stays "<ROW"
+  // for the host to fill in, a value must lie from -128 to 127.
+  kByteDisplacement,
 };
 
 // Whether a text begins like a mark of the written items: "<" (the host's

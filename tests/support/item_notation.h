@@ -18,7 +18,7 @@ namespace item_notation {
 // The items in the notation; fixed bytes marked with "b" when marked.
 inline std::string Write(const CodeItems& items, TargetLanguage language, bool marked = false) {
   // By ItemKind: what stands before an expression's text.
-  constexpr std::string_view kMarkOfKind[] = {"", "<", "~", "`", "", ""};
+  constexpr std::string_view kMarkOfKind[] = {"", "<", "~", "`", "", "", "<"};
   std::string out;
   bool first = true;
   for (const CodeItem item : items) {

@@ -492,6 +492,68 @@ class PageCheck:
         self.element("mode-assemble").click()
         self.until("back to assembling", lambda: self.view_text("inl").startswith("CODE ("))
 
+    def run_editor(self, url):
+        """The colours of every kind of token, search and undo, the heading's
+        count when both passes found an error, and a status that stays quiet
+        while a result does not change."""
+        driver = self.driver
+        self.open_page(url)
+        # Token kinds and, for each, texts that must share its colour.
+        kinds = (
+            ("label", ["START:", "SUMUP"]), ("instruction", ["MOV", "STOSW", "LOOP"]),
+            ("directive", ["EQU", "MACRO", "ENDM", "DB"]), ("macro parameter", ["COUNT", "LOOPER&"]),
+            ("register", ["AX", "CX", "ES"]), ("number", ["255", "0FFH", "377O", "377Q", "11111111B", "255D"]),
+            ("string", ["'It''s'"]), ("comment", ["; all kinds"]),
+        )
+        self.paste("SIZE\tEQU\t255\t; all kinds\nSUMUP\tMACRO\tCOUNT\n\tMOV\tCX,COUNT\nLOOPER&:\tLOOP\tLOOPER&\n"
+                   "\tENDM\nSTART:\tMOV\tAX,0FFH\n\tDB\t377O,377Q,11111111B,255D,'It''s'\n\tREP\tSTOSW\n"
+                   "\tMOV\tAX,ES\n\tSUMUP\t3\n")
+        self.until_result("the tokens' result")
+        colours = driver.execute_script(
+            "const colour = {};"
+            "for (const span of document.querySelectorAll('#editor .cm-line span')) {"
+            "  if (!(span.textContent in colour)) colour[span.textContent] = getComputedStyle(span).color; }"
+            "return colour;")
+        seen = []
+        for kind, texts in kinds:
+            found = {colours.get(text) for text in texts}
+            assert len(found) == 1 and None not in found, f"{kind}: {[(t, colours.get(t)) for t in texts]}"
+            seen.append(found.pop())
+        assert len(set(seen)) == len(seen), f"each kind its own colour: {seen}"
+
+        # Undo and redo; search opens in the editor.
+        content = driver.find_element(By.CSS_SELECTOR, "#editor .cm-content")
+        self.paste("\tNOP\n")
+        content.send_keys(Keys.CONTROL, Keys.END)
+        content.send_keys("\tRET")
+        assert self.source() == "\tNOP\n\tRET"
+        content.send_keys(Keys.CONTROL, "z")
+        self.until("undone", lambda: self.source() == "\tNOP\n")
+        content.send_keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.until("redone", lambda: self.source() == "\tNOP\n\tRET")
+        content.send_keys(Keys.CONTROL, "f")
+        self.until("the search field", lambda: driver.execute_script(
+            "return document.activeElement && document.activeElement.closest('#editor .cm-search') !== null"))
+        content.send_keys(Keys.ESCAPE)
+
+        # Both passes find the undefined name of the EQU: the list holds it
+        # once, the program counts it twice.
+        self.paste("X\tEQU\tY\n\tMOV\tAX,X\n")
+        self.until("3 errors", lambda: self.text("status") == "3 Errors.")
+        assert self.text("error-count") == "(2) — both passes found 1 of them, so the program counts 3", \
+            self.text("error-count")
+
+        # Typing in a comment changes no result: the status says nothing new.
+        driver.execute_script(
+            "window.statusChanges = 0;"
+            "new MutationObserver(() => window.statusChanges++).observe(document.getElementById('status'),"
+            " {childList: true, characterData: true, subtree: true});")
+        content.send_keys(Keys.CONTROL, Keys.END)
+        content.send_keys("; a comment")
+        self.until("the comment assembled", lambda: "; a comment" in self.view_text("prn"))
+        assert driver.execute_script("return window.statusChanges") == 0, "the status spoke"
+        assert self.text("status") == "3 Errors."
+
     def run_large(self, url):
         """200,000 errors and 200,000 lines leave the page responsive: the
         error list draws a capped number of entries, the editor only the lines
@@ -568,7 +630,7 @@ def main():
     checks = [("http", "run", http_url), ("file", "run", "file://" + os.path.join(page, "index.html")),
               ("http", "run_line_links", http_url), ("http", "run_links", http_url),
               ("http", "run_bytes", http_url, os.path.join(args.artefacts, "bytes")),
-              ("http", "run_large", http_url), ("file", "run_way_back", "file://" + os.path.join(page, "index.html"))]
+              ("http", "run_editor", http_url), ("http", "run_large", http_url), ("file", "run_way_back", "file://" + os.path.join(page, "index.html"))]
     passed = failed = 0
     for label, method, *arguments in checks:
         if run_check(args, label, method, *arguments):

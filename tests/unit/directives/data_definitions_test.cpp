@@ -47,6 +47,7 @@ TEST(DataDefinitions, CaseTable) {
     const int pass = std::stoi(c.fields[1]);
     const TargetLanguage language = c.fields[2] == "M" ? TargetLanguage::Modula2 : TargetLanguage::Pascal;
     TestRun run({}, pass, language);
+    InsertSymbol(run.ctx.symbols, "VAR1", symExternal, 0);
     CodeItems result;
     int count = 0;
     std::string shown;

@@ -23,7 +23,7 @@ TEST(MakeDependencies, NamesAreQuotedAsMakeReadsThem) {
       // backslashes; elsewhere they stay as they are.
       {"dir\\ x", "dir\\\\\\ x"},
       {"a\\b", "a\\b"},
-      {"a: b", "a:\\ b"},
+      {"a: b", "a\\:\\ b"},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeQuoted(c.name), c.quoted) << c.name;
 }

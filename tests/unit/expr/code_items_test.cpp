@@ -223,7 +223,7 @@ TEST(CodeItems, ReadAsWritten) {
        "byte C6|word 'A,<5,b090H",
        3},
   };
-  const char* kNames[] = {"byte", "<", "short", "near", "word", "piece"};
+  const char* kNames[] = {"byte", "<", "short", "near", "word", "piece", "disp"};
   for (const Case& c : cases) {
     CodeItems items;
     for (const auto& [kind, text] : c.items) {
