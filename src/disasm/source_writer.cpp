@@ -317,18 +317,17 @@ class Writer {
     return true;
   }
 
-  // Whether a host element between the offsets can only be written as part
-  // of an instruction (a near distance, a host byte), so that the bytes
-  // there must be code.
+  // Whether a host element between the offsets is written as part of an
+  // instruction (a near distance, a host byte), so that the bytes there are
+  // taken as code.
   bool NeedsCode(std::size_t from, std::size_t to) const {
     for (std::size_t b = from; b < to; ++b) {
       const SymbolicItem* item = ItemAt(b);
       if (item == nullptr) continue;
       ItemKind kind = Kind(*item);
-      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer &&
-          !(kind == ItemKind::HostByte && kHostBytesWritable)) {
-        return true;
-      }
+      // A host byte is far more often the offset of a parameter ([BP+<N])
+      // than a byte of data: it makes the bytes around it code too.
+      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer) return true;
       b = item->offset + item->width - 1;
     }
     return false;
