@@ -35,12 +35,6 @@ std::streamsize ShownTextBuffer::xsputn(const char* text, std::streamsize count)
   return to_->good() ? count : 0;
 }
 
-ShownTextBuffer::int_type ShownTextBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char ch = traits_type::to_char_type(c);
-  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-}
-
 int ShownTextBuffer::sync() {
   if (to_ == nullptr) return 0;
   to_->flush();

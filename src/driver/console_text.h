@@ -11,7 +11,9 @@
 #include <ostream>
 #include <streambuf>
 
-class ShownTextBuffer : public std::streambuf {
+#include "common/put_through_buffer.h"
+
+class ShownTextBuffer : public PutThroughBuffer {
  public:
   // Hands the text on to `to`; a failed write there fails here too.
   ShownTextBuffer(std::ostream* to, bool escapeControls, std::uint64_t limit = UINT64_MAX)
@@ -23,7 +25,6 @@ class ShownTextBuffer : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int_type overflow(int_type c) override;
   int sync() override;
 
  private:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../fuzz/disassemble_promises.h"
+#include "disassemble_promises.h"
 #include "disasm/decoder.h"
 #include "read_file.h"
 
