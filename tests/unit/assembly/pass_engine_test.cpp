@@ -32,8 +32,8 @@ TEST(ClassifyOperation, KeywordsAndEverythingElse) {
     StatementKind kind;
   };
   const Case cases[] = {
-      {"ORG", skOrg},       {"DS", skReserve},       {"DEFS", skReserve},    {"DL", skDefineLabel},
-      {"DEFL", skDefineLabel}, {"DB", skDefineBytes}, {"DEFB", skDefineBytes}, {"DW", skDefineWords},
+      {"ORG", skOrg},       {"DS", skReserve},       {"DEFS", skReserve},    {"DL", skDefineConstant},
+      {"DEFL", skDefineConstant}, {"DB", skDefineBytes}, {"DEFB", skDefineBytes}, {"DW", skDefineWords},
       {"DEFW", skDefineWords}, {"EXT", skExternal},  {"EQU", skEquate},      {"SET", skSet},
       {"IF", skIf},         {"ELSE", skElse},        {"ENDIF", skEndIf},     {"END", skEnd},
       {"MACRO", skMacro},   {"ENDM", skInstruction}, {"", skInstruction},    {"org", skInstruction},
@@ -173,7 +173,7 @@ TEST(InlineFile, NineteenItemsPerLinePerStatement) {
   }
 }
 
-TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
+TEST(PassLoop, ErrorsOfBothPassesAreCountedAndTotalled) {
   // A forward reference in EQU is an error in pass 1 only; Opcode-Error in both.
   AssemblyOutput out = AssembleText("Y EQU Z\nZ EQU 5\n FOO 1,2\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.console, "PASS 1\nLabel not defined:Z\nOpcode-Error:FOO 1,2\nPASS 2\nOpcode-Error:FOO 1,2\n");
@@ -186,7 +186,7 @@ TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
 // Pass 2 may define other labels than pass 1 (a block that a later EQU
 // switches on): a label new in pass 2 is no symbol, and the labels after it
 // are checked against their own values.
-TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
+TEST(PassLoop, LabelsThatOnlyPassTwoMeets) {
   AssemblyOutput out = AssembleText(
       " IF LATE\nB1: NOP\nB2: NOP\n ENDIF\nC1: NOP\nC2: NOP\n IF NOT LATE\nD1: NOP\n ENDIF\nE1: NOP\nLATE EQU 1\n",
       TargetLanguage::Pascal, false);
@@ -195,7 +195,7 @@ TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
             "Phase-Error:E1\n");
 }
 
-TEST(PassDriver, LinesAfterEndAreNotRead) {
+TEST(PassLoop, LinesAfterEndAreNotRead) {
   AssemblyOutput out = AssembleText(" DB 1\n END\n FOO\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.errorCount, 0);
   EXPECT_EQ(CountOf(out.prn, "FOO"), 0u);
@@ -211,7 +211,7 @@ TEST(AssembleText, OutputInMemoryIsBoundedLikeADisk) {
 // An operand that begins like an item of the encoder's own ("<" byte, "~"
 // and backquote distances) is refused in both passes, so that no statement
 // after it moves: the label behind it keeps the address of the code before.
-TEST(PassDriver, OperandsThatBeginWithAnItemMarkAreRefused) {
+TEST(PassLoop, OperandsThatBeginWithAnItemMarkAreRefused) {
   struct Case {
     const char* statement;
     const char* error;

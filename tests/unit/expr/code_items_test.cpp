@@ -117,7 +117,7 @@ TEST(ListedBytes, CasesFromDataFile) {
 }
 
 TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
-  // The pass driver's location counter disagrees with the items.
+  // The pass loop's location counter disagrees with the items.
   RenderRun run(TargetLanguage::Pascal);
   run.ctx.locationCounter = 0x102;
   RenderedCode rendered;
