@@ -81,15 +81,6 @@ bool NamesExistingFile(std::string_view name, const std::filesystem::path& worki
   return Exists(OpenPath(name, full, workingDir)) || Exists(DerivePaths(name, workingDir).openSource);
 }
 
-bool CommentOptionOn(std::string_view answer) {
-  return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
-}
-
-TargetLanguage LanguageOption(std::string_view answer) {
-  bool pascal = !answer.empty() && (answer.front() == 'P' || answer.front() == 'p');
-  return pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
-}
-
 namespace {
 
 // Where a file written at the path would stand: its directory as the system
