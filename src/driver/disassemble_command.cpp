@@ -12,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "disasm/disassemble.h"
 #include "driver/output_files.h"
+#include "driver/paths.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ int RunDisassemble(const CommandLine& line, const DriverIo& io) {
     return input.pastBound ? rtOutOfMemory : kExitSourceNotFound;
   }
 
+  // The source written over the host program would lose it.
+  if (line.inlinePath && *line.inlinePath != kStandardStream && !fromStandardInput &&
+      SameFile(path, *line.inlinePath)) {
+    *io.errors << "zarvo: the output " << *line.inlinePath << " is the input file itself; nothing was written\n";
+    io.errors->flush();
+    return kExitSourceIsOutput;
+  }
   DisassembleResult result = DisassembleText(input.text, options);
   if (!result.ok()) {
     for (const Diagnostic& d : result.diagnostics) *io.errors << FormatDiagnostic(options.inputName, d);
