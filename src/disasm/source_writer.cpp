@@ -32,6 +32,7 @@ constexpr int kMaxPlanRounds = 8;
 constexpr std::size_t kMaxCommentOnLine = 120;
 constexpr std::size_t kCommentColumn = 32;
 constexpr std::size_t kBytesPerDataLine = 16;
+constexpr std::size_t kBracketRoom = 20;
 // Reencodings remembered; past that many a long statement of ever new
 // instructions costs no more memory.
 constexpr std::size_t kMaxRemembered = 1 << 16;
@@ -497,6 +498,7 @@ class Writer {
         return DefaultFieldText(d, op, role);
       }
       NoteNamedField(field, text);
+      if (role == FieldRole::Displacement) CheckBracketRoom(op, text);
       return text;
     };
   }
@@ -629,6 +631,14 @@ class Writer {
 
   // How ZARVO writes the text back, remembered by the text and the bytes:
   // the same instruction recurs all over a routine.
+  // ZARVO reads 20 characters between the brackets of a memory operand; a
+  // longer displacement would lose its end there.
+  void CheckBracketRoom(const DecodedOperand& op, std::string_view text) const {
+    std::size_t registers = op.base != kNoRegister && op.index != kNoRegister ? 5 : 2;
+    std::size_t inner = registers + (text.starts_with("-") ? 0 : 1) + text.size();
+    if (inner > kBracketRoom) bracketsOverflow_ = true;
+  }
+
   // A field written as a name (a label, a host name) rather than a number:
   // how ZARVO writes the instruction back does not depend on which name or
   // on the bytes it stands in, only on the kind of name.
@@ -733,8 +743,9 @@ class Writer {
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
       namedFields_.clear();
+      bracketsOverflow_ = false;
       std::string formatted = FormatInstruction(*unit.decoded, render);
-      Reencoding how = formatted.empty() ? Reencoding::NoText : Reencode(unit, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -750,6 +761,7 @@ class Writer {
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
+      if (bracketsOverflow_) what += " (kept as bytes: ZARVO reads 20 characters between brackets)";
       comments.insert(comments.begin(), what);
       WriteData(unit, std::move(comments), text);
       return;
@@ -806,6 +818,7 @@ class Writer {
     char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
   };
   mutable std::vector<NamedField> namedFields_;  // of the instruction being written
+  mutable bool bracketsOverflow_ = false;        // its displacement is too long for ZARVO's brackets
 };
 
 }  // namespace

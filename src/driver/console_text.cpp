@@ -16,6 +16,7 @@ std::streamsize ShownTextBuffer::xsputn(const char* text, std::streamsize count)
   }
   written_ += take;
   const std::string_view shown(text, static_cast<std::size_t>(take));
+  if (!shown.empty()) endsALine_ = shown.back() == '\n';
   if (!escapeControls_) {
     to_->write(shown.data(), static_cast<std::streamsize>(shown.size()));
   } else {

@@ -22,6 +22,9 @@ class ShownTextBuffer : public PutThroughBuffer {
   // The bytes offered past the bound and left out.
   std::uint64_t LeftOut() const { return leftOut_; }
   std::uint64_t Limit() const { return limit_; }
+  // Whether the text shown so far ends at the end of a line (or is empty),
+  // so that a closing line of its own can follow.
+  bool EndsALine() const { return endsALine_; }
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override;
@@ -33,6 +36,7 @@ class ShownTextBuffer : public PutThroughBuffer {
   std::uint64_t limit_;
   std::uint64_t written_ = 0;
   std::uint64_t leftOut_ = 0;
+  bool endsALine_ = true;
 };
 
 // A stream over a ShownTextBuffer.

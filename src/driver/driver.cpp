@@ -721,6 +721,7 @@ int RunShown(const std::vector<std::string>& params, const DriverIo& io) {
     code = ReportRuntimeError(*ctx, line, io, record, code, named, subject);
   }
   if (consoleText.buffer.LeftOut() > 0) {
+    if (!consoleText.buffer.EndsALine()) *consoleStream << '\n';
     *consoleStream << "zarvo: " << consoleText.buffer.LeftOut() << " more bytes of console text past the bound of "
                    << consoleText.buffer.Limit() << " bytes were left out (--max-output SIZE)\n";
     consoleStream->flush();
