@@ -77,7 +77,8 @@ class Playground {
       prn: { copy: $('copy-prn'), download: $('download-prn'), extension: '.PRN' },
     };
     this.latest = null;     // the last complete result
-    this.held = null;       // {bytes, text}: a source kept outside the editor
+    this.outputSerial = 0;  // which result the views are being given
+    this.held = null;       // {bytes, text, shown}: assembled as it is, shown read-only or not at all
     this.errorTargets = []; // [line, column] of the listed errors, by line
     this.typingTimer = null;
     this.addressSerial = 0;
@@ -172,23 +173,35 @@ class Playground {
     return this.held.bytes !== null ? this.held.bytes : this.held.text;
   }
 
-  // Puts a text into the editor, or holds it outside when it is too large
-  // (unless the user asked to see it) or when its bytes are not all text.
+  // Puts a text into the editor, or holds it when it is too large (unless
+  // the user asked to see it) or when its bytes are not all text. A held
+  // text that is not too large is shown read-only, a CR alone as the sign
+  // U+240D so that the lines are those the assembler counts.
   setSource(text, { bytes = null, reason = '', inEditorAnyway = false } = {}) {
     const lines = countLines(text);
     const tooLarge = text.length > EDITOR_CHARACTER_LIMIT || lines > EDITOR_LINE_LIMIT;
     const hold = !inEditorAnyway && (tooLarge || reason !== '');
-    this.held = hold ? { text, bytes } : null;
+    const shown = !hold || !tooLarge;
+    this.held = hold ? { text, bytes, shown } : null;
     this.elements.held.hidden = !hold;
-    this.elements.editor.hidden = hold;
-    this.editor.setText(hold ? '' : text);
+    this.elements.editor.hidden = !shown;
+    if (!shown) this.editor.setText('');
+    else if (hold) this.editor.setText(text.replace(/\r(?!\n)/g, '\u240d'), true);
+    else this.editor.setText(text);
     if (hold) {
       const size = bytes !== null ? bytes.length : text.length;
       const why = reason || 'too many to show in the editor without blocking the page';
       this.elements.heldText.textContent = `This source has ${plural(lines, 'line')} ` +
-        `(${(size / 1048576).toFixed(1)} MB): ${why}. It is assembled as it is.`;
+        `(${(size / 1048576).toFixed(1)} MB): ${why}. It is assembled as it is` +
+        (shown ? ' and shown read-only.' : '.');
+      $('held-show').textContent = shown ? 'Edit it as text' : 'Show it in the editor anyway';
     }
     this.elements.sourceNote.textContent = '';
+  }
+
+  // Whether the editor shows the source the assembler reads.
+  sourceShown() {
+    return this.held === null || this.held.shown;
   }
 
   // The bytes of a file, as the command line would read them.
@@ -242,7 +255,9 @@ class Playground {
     clearTimeout(this.typingTimer);
     const source = this.sourceForRun();
     this.client.request(this.mode, source, this.options());
-    this.updateAddress(false, typeof source === 'string' ? source : null);
+    // Packing a large source for the address takes a while: in a task of its
+    // own, so that neither holds up the page long.
+    setTimeout(() => this.updateAddress(false, typeof source === 'string' ? source : null), 0);
   }
 
   // ------------------------------------------------------------ results
@@ -270,16 +285,27 @@ class Playground {
     this.showOutputs(null);
   }
 
+  // Each view takes a task of its own: a large output takes a while to lay
+  // into a view, two of them twice as long.
   showOutputs(result) {
     this.latest = result;
-    for (const kind of ['inl', 'prn']) {
+    const serial = ++this.outputSerial;
+    const kinds = ['inl', 'prn'];
+    const next = () => {
+      if (serial !== this.outputSerial) return;  // a newer result is shown
+      const kind = kinds.shift();
       const output = this.outputs[kind];
       output.view.setText(result ? result[kind + 'Text'] : '');
       output.copy.disabled = !result;
       output.download.disabled = !result;
-    }
+      if (kinds.length > 0) {
+        setTimeout(next, 0);
+      } else {
+        this.showLineLinks(this.editor.caretLine);
+      }
+    };
     this.showFileNames();
-    this.showLineLinks(this.editor.caretLine);
+    next();
   }
 
   diagnosticButton(line, column, words, className) {
@@ -398,7 +424,7 @@ class Playground {
   // ------------------------------------------------------------ lines
 
   goTo(line, column) {
-    if (!(line > 0) || this.held !== null) return;
+    if (!(line > 0) || !this.sourceShown()) return;
     this.editor.goTo(line, column);
   }
 
@@ -458,7 +484,7 @@ class Playground {
   // The caret is on a source line: what it wrote is highlighted in both
   // outputs, and a line that wrote nothing says so.
   showLineLinks(line) {
-    if (!this.latest || this.held !== null) {
+    if (!this.latest || !this.sourceShown()) {
       this.elements.sourceNote.textContent = '';
       return;
     }
@@ -595,9 +621,6 @@ class Playground {
     if (!this.linkProblemShown) return;
     this.elements.linkProblem.hidden = true;
     this.linkProblemShown = false;
-    this.mode = 'assemble';          // or 'disasm': from inline code back to source
-    this.otherModeText = null;       // the text the other mode held
-    this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
   }
 
   // Opens the routine of the page address; false when it holds none.

@@ -117,6 +117,7 @@ export class SourceEditor {
     this.caretLine = 1;
     this.language = new Compartment();
     this.zarvo = true;
+    this.readOnly = new Compartment();
     this.view = new EditorView({
       parent,
       state: this.stateFor(''),
@@ -137,6 +138,7 @@ export class SourceEditor {
       highlightSelectionMatches(),
       search({ top: true }),
       this.language.of(this.zarvo ? zarvoColouring : []),
+      this.readOnly.of(EditorState.readOnly.of(false)),
       wideCharacterMarks,
       linkedField,
       lintGutter(),
@@ -183,9 +185,11 @@ export class SourceEditor {
     return this.view.state.doc.toString();
   }
 
-  // A new text with a fresh history (an example, a link, a file).
-  setText(text) {
+  // A new text with a fresh history (an example, a link, a file), read-only
+  // when it only shows bytes that are assembled as they are.
+  setText(text, readOnly = false) {
     this.view.setState(this.stateFor(text));
+    if (readOnly) this.view.dispatch({ effects: this.readOnly.reconfigure(EditorState.readOnly.of(true)) });
     this.caretLine = 1;
   }
 

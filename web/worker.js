@@ -11,7 +11,7 @@ import { countWideCharacters, latin1Text } from './source_bytes.js';
 
 // The views show at most this many bytes of an output; the download
 // holds all of it.
-const VIEW_LIMIT = 1 << 21;
+const VIEW_LIMIT = 3 << 19;
 // The error list shows at most this many entries; the rest are counted.
 const LISTED_GROUPS_LIMIT = 500;
 

@@ -10,6 +10,7 @@
 #include "assembly/context.h"
 #include "assembly/run_pass.h"
 #include "common/diagnostics.h"
+#include "common/put_through_buffer.h"
 #include "common/text.h"
 #include "expr/evaluator.h"
 #include "isa/operation_words.h"
@@ -29,7 +30,7 @@ constexpr std::size_t kFileOutputLimit = std::size_t{1} << 30;
 
 // The standard stream interface needs a buffer type; this one only refuses
 // text beyond the limit, which the stream reports as a write failure.
-struct BoundedTextBuffer : std::streambuf {
+struct BoundedTextBuffer : PutThroughBuffer {
   std::string text;
   std::size_t limit;
 
@@ -41,11 +42,6 @@ struct BoundedTextBuffer : std::streambuf {
     std::size_t take = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
     text.append(s, take);
     return static_cast<std::streamsize>(take);
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
 };
 

@@ -44,9 +44,8 @@ void RunOrg(AsmContext& ctx, Statement& st) {
 
 void RunReserve(AsmContext& ctx, Statement& st) { ReserveBytes(DirectiveRunOf(ctx, st), st); }
 
-void RunDefineLabel(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, true); }
-
-void RunSet(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st, false); }
+// DL, DEFL and SET: a constant that may be defined again.
+void RunRedefinable(AsmContext& ctx, Statement& st) { DefineRedefinable(DirectiveRunOf(ctx, st), st); }
 
 void RunDefineBytes(AsmContext& ctx, Statement& st) {
   const SourceFields& f = st.fields;
@@ -134,15 +133,15 @@ constexpr DirectiveRow kDirectives[] = {
     {D::Org, skOrg, false, false, RunOrg},
     {D::Ds, skReserve, false, false, RunReserve},
     {D::Defs, skReserve, false, false, RunReserve},
-    {D::Dl, skDefineLabel, true, false, RunDefineLabel},
-    {D::Defl, skDefineLabel, true, false, RunDefineLabel},
+    {D::Dl, skDefineConstant, true, false, RunRedefinable},
+    {D::Defl, skDefineConstant, true, false, RunRedefinable},
     {D::Db, skDefineBytes, false, false, RunDefineBytes},
     {D::Defb, skDefineBytes, false, false, RunDefineBytes},
     {D::Dw, skDefineWords, false, false, RunDefineWords},
     {D::Defw, skDefineWords, false, false, RunDefineWords},
     {D::Ext, skExternal, true, false, RunExternal},
     {D::Equ, skEquate, true, false, RunEquate},
-    {D::Set, skSet, true, false, RunSet},
+    {D::Set, skSet, true, false, RunRedefinable},
     {D::If, skIf, false, true, RunIf},
     {D::Else, skElse, false, true, RunElse},
     {D::EndIf, skEndIf, false, true, RunEndIf},

@@ -1,6 +1,6 @@
 // INCLUDE: a statement that reads the lines of another file in its place,
 // in both passes, from the provider the front end handed in. The files
-// being read form a stack over the source; the pass driver takes its lines
+// being read form a stack over the source; the pass loop takes its lines
 // from the innermost one.
 #pragma once
 

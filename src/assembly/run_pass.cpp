@@ -1,4 +1,4 @@
-// The pass driver: one run over the source, statement by statement. Both
+// The pass loop: one run over the source, statement by statement. Both
 // passes run the same statements through the same code; pass 1 collects the
 // symbols, pass 2 checks them against pass 1 and writes the inline-code file
 // and the statement lines of the listing.

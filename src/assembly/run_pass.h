@@ -1,4 +1,4 @@
-// The pass driver: one run over the whole source, statement by statement.
+// The pass loop: one run over the whole source, statement by statement.
 #pragma once
 
 #include <string>

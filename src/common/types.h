@@ -24,8 +24,9 @@ constexpr std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// True when bits 0 to 14 of the status hold something (an error or external).
-constexpr bool StatusRecords(EvalStatus status) { return (status & 0x7FFF) != 0; }
+// Whether the status holds an error code or the external mark: anything in
+// bits 0 to 14, that is anything but the relocatable bit.
+constexpr bool HoldsErrorOrExternal(EvalStatus status) { return (status & 0x7FFF) != 0; }
 
 enum ErrorCode : std::uint8_t {
   ecIllegalDigits = 1,

@@ -1,7 +1,7 @@
-// Conditional assembly. The driver asks before every statement whether it is
-// assembled and hands every IF, ELSE and ENDIF here, active or not. Blocks
-// opened while assembly is off are only counted, so their ELSE and ENDIF can
-// be matched without evaluating anything. The counters are 32-bit and the
+// Conditional assembly. The pass loop asks before every statement whether it
+// is assembled and hands every IF, ELSE and ENDIF here, active or not.
+// Blocks opened while assembly is off are only counted, so their ELSE and
+// ENDIF can be matched without evaluating anything. The counters are 32-bit and the
 // flags a growing vector, so blocks nest to any depth.
 #include "directives/conditional.h"
 

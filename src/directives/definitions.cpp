@@ -19,7 +19,7 @@ Scope ScopeOf(const DirectiveRun& run) { return Scope{&run.symbols, run.location
 bool DefineOrigin(const DirectiveRun& run, const Statement& st) {
   EvalResult r = EvaluateExpression(ScopeOf(run), st.fields.operand1);
   // An external or undefined origin cannot place the code.
-  if (StatusRecords(r.status)) {
+  if (HoldsErrorOrExternal(r.status)) {
     ReportError(run.diagnostics, ecLabelNotDefined, st.fields.operand1);
     return false;
   }
@@ -41,16 +41,13 @@ void ReserveBytes(const DirectiveRun& run, Statement& st) {
 
 // Pass 1 defines the name whatever the expression gives (forward references
 // are normal there); pass 2 reports the error and then leaves the name alone.
-void DefineRedefinable(const DirectiveRun& run, Statement& st, bool isLabelDefinition) {
+void DefineRedefinable(const DirectiveRun& run, Statement& st) {
   if (st.fields.label.empty()) return;
   EvalResult r = EvaluateExpression(ScopeOf(run), st.fields.operand1);
   st.valueText = ParenthesizedHex(r.value);
   bool reported = run.passNumber == 2 && ReportError(run.diagnostics, r.status, st.fields.operand1);
   if (reported) return;
-  // A DL name would be a label only for a negative status, which the
-  // evaluator never gives: it is a constant like a SET name.
-  SymbolKind kind = isLabelDefinition && static_cast<std::int32_t>(r.status) < 0 ? symLabel : symConstant;
-  InsertSymbolCharged(run.symbols, run.memory, st.fields.label, kind, r.value);
+  InsertSymbolCharged(run.symbols, run.memory, st.fields.label, symConstant, r.value);
 }
 
 void DefineEquate(const DirectiveRun& run, Statement& st) {

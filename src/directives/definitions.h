@@ -24,7 +24,7 @@ bool DefineOrigin(const DirectiveRun& run, const Statement& st);
 // DS, DEFS: reserves the bytes and shows their number.
 void ReserveBytes(const DirectiveRun& run, Statement& st);
 // DL, DEFL and SET: a name that may be redefined at will.
-void DefineRedefinable(const DirectiveRun& run, Statement& st, bool isLabelDefinition);
+void DefineRedefinable(const DirectiveRun& run, Statement& st);
 // EQU: a name defined once.
 void DefineEquate(const DirectiveRun& run, Statement& st);
 // EXT: a name of the host program.

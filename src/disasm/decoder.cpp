@@ -454,14 +454,18 @@ class TextWriter {
       return text + render_(d_, op, FieldRole::Address);
     }
     if (segment >= 0) text += std::string(isa::kSegmentRegisterNames[segment]) + ":";
-    text += "[";
-    text += isa::IndexFormOf(op.rm).text;
+    const std::string_view registers = isa::IndexFormOf(op.rm).text;
+    std::string inner(registers);
     if (op.field.width != 0) {
       const std::string displacement = render_(d_, op, FieldRole::Displacement);
-      if (!displacement.starts_with("-")) text += "+";
-      text += displacement;
+      // ZARVO reads only so much of the text between the brackets: a longer
+      // displacement stands before them.
+      if (registers.size() + 1 + displacement.size() > isa::kIndexTextLimit)
+        return text + displacement + "[" + std::string(registers) + "]";
+      if (!displacement.starts_with("-")) inner += "+";
+      inner += displacement;
     }
-    return text + "]";
+    return text + "[" + inner + "]";
   }
 
   const DecodedInstruction& d_;

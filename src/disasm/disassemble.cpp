@@ -21,17 +21,9 @@ constexpr std::string_view kReservedWords[] = {
     "DWORD", "PTR", "SHORT", "FAR", "B",   "W",   "S",   "F",
 };
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Why the host name cannot be a ZARVO name, or empty.
 std::string NameProblem(std::string_view spelling) {
-  std::string upper = Upper(spelling);
+  std::string upper = NameInCapitals(spelling);
   if (upper.empty() || upper[0] == '_') return "a ZARVO name begins with a letter";
   if (upper.size() > kMaxNameLength) return "longer than " + std::to_string(kMaxNameLength) + " characters";
   if (IsRegisterName(upper)) return "ZARVO reads it as a register";
@@ -56,14 +48,18 @@ void CheckNames(const HostStatement& statement, const std::set<std::string>& ins
   for (const HostElement& element : statement.elements) {
     for (const HostName& name : element.names) {
       std::string problem = NameProblem(name.spelling);
-      if (problem.empty() && instructionWords.count(Upper(name.spelling))) {
+      if (problem.empty() && instructionWords.count(NameInCapitals(name.spelling))) {
         problem = "an instruction of the source has that name";
       }
-      if (!problem.empty() && reported.insert(Upper(name.spelling)).second) {
+      if (!problem.empty() && reported.insert(NameInCapitals(name.spelling)).second) {
         errors.push_back(ElementError(element, "the host name " + name.spelling + " cannot be written: " + problem));
       }
     }
   }
+}
+
+std::string CountOfBytes(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 std::string LanguageName(TargetLanguage language) {
@@ -78,7 +74,7 @@ std::vector<std::string> StatementHeader(const HostStatement& statement, const D
   std::vector<std::string> header;
   header.push_back("Disassembled by ZARVO from the " + what + " statement at " + where +
                    (count > 1 ? " (statement " + std::to_string(number) + " of " + std::to_string(count) + ")" : "") +
-                   ": " + std::to_string(bytes) + " bytes of " + LanguageName(statement.language) + " inline code.");
+                   ": " + CountOfBytes(bytes) + " of " + LanguageName(statement.language) + " inline code.");
   header.push_back(std::string("Assemble with zarvo ") +
                    (statement.language == TargetLanguage::Pascal ? "-p" : "-m") + " to the same statement.");
   header.push_back("");
@@ -94,7 +90,7 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     WriterSettings settings;
     settings.exact = options.exact;
     settings.hostLanguage = false;
-    settings.header.push_back("Disassembled by ZARVO from the " + std::to_string(input.size()) + " bytes of " +
+    settings.header.push_back("Disassembled by ZARVO from the " + CountOfBytes(input.size()) + " of " +
                               options.inputName + ", the first at address " + std::to_string(options.origin) + ".");
     settings.header.push_back("Assemble with zarvo -p or -m to the same bytes.");
     settings.header.push_back("");
@@ -141,7 +137,11 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
       source += "; ==== statement " + std::to_string(i + 1) + " of " + std::to_string(count) + ", " +
                 options.inputName + " line " + std::to_string(statement.line) + " ====\n";
     }
-    source += written.text;
+    if (source.empty()) {
+      source = std::move(written.text);
+    } else {
+      source += written.text;
+    }
   }
   if (result.ok()) result.source = std::move(source);
   return result;

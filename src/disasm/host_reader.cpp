@@ -28,12 +28,6 @@ int HexValue(char c) {
 }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string UpperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
 struct Place {
   std::uint32_t line = 1;
   std::uint32_t column = 1;
@@ -571,7 +565,11 @@ class StatementParser {
 bool AtStatement(Cursor& c, std::string_view keyword) {
   std::size_t from = c.Pos();
   while (IsNameChar(c.Peek())) c.Advance();
-  if (UpperText(c.Slice(from)) != keyword) return false;
+  std::string_view word = c.Slice(from);
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Upper(word[i]) != keyword[i]) return false;
+  }
   Cursor probe = c;
   while (IsBlank(probe.Peek())) probe.Advance();
   if (probe.Peek() != '(' || probe.Peek(1) == '*') return false;
@@ -655,6 +653,12 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
 }
 
 }  // namespace
+
+std::string NameInCapitals(std::string_view spelling) {
+  std::string out(spelling);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
 
 HostReading ReadHostStatements(std::string_view text) {
   HostReading reading;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct HostName {
   std::string spelling;  // as written
   int sign = 1;
 };
+
+// A host name as ZARVO spells it: in capitals (its line splitter folds
+// every name, so Count and COUNT are one name there).
+std::string NameInCapitals(std::string_view spelling);
 
 // One element: what the host compiler makes one byte or one word of.
 struct HostElement {
@@ -53,7 +58,7 @@ struct HostStatement {
   std::uint32_t line = 0;  // of its keyword
   std::uint32_t column = 0;
   std::string keyword;  // as written: "Inline", "CODE"
-  std::vector<HostElement> elements;
+  std::deque<HostElement> elements;  // entries never move: the image points at them
   std::vector<HostComment> comments;  // in the order of the text
   std::vector<OriginMark> origins;
 };

@@ -32,6 +32,7 @@ constexpr int kMaxPlanRounds = 8;
 constexpr std::size_t kMaxCommentOnLine = 120;
 constexpr std::size_t kCommentColumn = 32;
 constexpr std::size_t kBytesPerDataLine = 16;
+constexpr std::size_t kBracketRoom = 20;
 // Reencodings remembered; past that many a long statement of ever new
 // instructions costs no more memory.
 constexpr std::size_t kMaxRemembered = 1 << 16;
@@ -49,7 +50,7 @@ enum class ItemKind : std::uint8_t {
   Unwritable,
 };
 
-ItemKind KindOf(const SymbolicItem& item) {
+ItemKind KindOfItem(const SymbolicItem& item) {
   const HostElement& e = *item.element;
   bool names = !e.names.empty();
   if (item.width == 1) return names && e.locationCount == 0 ? ItemKind::HostByte : ItemKind::Unwritable;
@@ -58,14 +59,6 @@ ItemKind KindOf(const SymbolicItem& item) {
   if (e.locationCount == -1 && !names) return ItemKind::FixedDistance;
   if (e.locationCount == -1 && e.names.size() == 1 && e.names[0].sign == 1) return ItemKind::HostDistance;
   return ItemKind::Unwritable;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // The host names and the constant of an element as a ZARVO expression; the
@@ -78,7 +71,7 @@ std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
     } else if (!text.empty()) {
       text += '+';
     }
-    text += Upper(name.spelling);
+    text += NameInCapitals(name.spelling);
   }
   std::int64_t constant = e.constant + extra;
   if (constant > 0) text += "+" + std::to_string(constant);
@@ -176,6 +169,8 @@ class Writer {
         owner_[item.offset + b] = static_cast<std::uint32_t>(i + 1);
       }
     }
+    kinds_.reserve(image.symbols.size());
+    for (const SymbolicItem& item : image.symbols) kinds_.push_back(KindOfItem(item));
     forced_.assign(image.bytes.size() + 1, 0);
     target_.assign(image.bytes.size() + 1, 0);
     jumpTarget_.assign(image.bytes.size() + 1, 0);
@@ -187,6 +182,8 @@ class Writer {
     Plan();
     NameLabels();
     WrittenSource out;
+    // About a dozen characters of source for each byte of code.
+    out.text.reserve(std::min<std::size_t>(Size(), std::size_t{1} << 24) * 12 + 1024);
     WriteHeader(out.text);
     for (const Unit& unit : units_) WriteUnit(unit, out);
     // A label or a comment at the very end: after the last unit.
@@ -194,6 +191,7 @@ class Writer {
     WriteFooterNotes(out.text);
     out.changed = std::move(changed_);
     out.errors = std::move(errors_);
+    for (std::string_view mnemonic : mnemonics_) instructionWords_.insert(std::string(mnemonic));
     out.instructionWords = std::move(instructionWords_);
     if (!changeNotes_.empty()) {
       std::string notes = "; ZARVO writes these instructions with other bytes of the same length and effect\n"
@@ -206,6 +204,10 @@ class Writer {
 
  private:
   std::size_t Size() const { return image_.bytes.size(); }
+
+  ItemKind Kind(const SymbolicItem& item) const {
+    return kinds_[static_cast<std::size_t>(&item - image_.symbols.data())];
+  }
 
   const SymbolicItem* ItemAt(std::size_t offset) const {
     if (offset >= owner_.size() || owner_[offset] == 0) return nullptr;
@@ -258,10 +260,10 @@ class Writer {
 
   // For each byte the next border behind it, for a round of planning.
   void FindNextBorders() {
-    nextForced_.assign(Size() + 1, Size());
+    nextForced_.assign(Size() + 1, static_cast<std::uint32_t>(Size()));
     std::size_t next = Size();
     for (std::size_t i = Size(); i-- > 0;) {
-      nextForced_[i] = next;
+      nextForced_[i] = static_cast<std::uint32_t>(next);
       if (forced_[i]) next = i;
     }
   }
@@ -306,7 +308,7 @@ class Writer {
         const DecodedOperand& op = d.operands[k];
         auto matches = [&](const DecodedField& f, bool isSegment) {
           return f.width == item->width && pos + f.offset == item->offset &&
-                 FieldTakes(op, f, isSegment, KindOf(*item));
+                 FieldTakes(op, f, isSegment, Kind(*item));
         };
         fits = matches(op.field, false) || (op.kind == DecodedOperandKind::FarPointer && matches(op.segment, true));
       }
@@ -316,18 +318,17 @@ class Writer {
     return true;
   }
 
-  // Whether a host element between the offsets can only be written as part
-  // of an instruction (a near distance, a host byte), so that the bytes
-  // there must be code.
+  // Whether a host element between the offsets is written as part of an
+  // instruction (a near distance, a host byte), so that the bytes there are
+  // taken as code.
   bool NeedsCode(std::size_t from, std::size_t to) const {
     for (std::size_t b = from; b < to; ++b) {
       const SymbolicItem* item = ItemAt(b);
       if (item == nullptr) continue;
-      ItemKind kind = KindOf(*item);
-      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer &&
-          !(kind == ItemKind::HostByte && kHostBytesWritable)) {
-        return true;
-      }
+      ItemKind kind = Kind(*item);
+      // A host byte is far more often the offset of a parameter ([BP+<N])
+      // than a byte of data: it makes the bytes around it code too.
+      if (kind != ItemKind::HostWord && kind != ItemKind::LocalPointer) return true;
       b = item->offset + item->width - 1;
     }
     return false;
@@ -344,9 +345,14 @@ class Writer {
     FindNextBorders();
     std::size_t pos = 0;
     bool unreached = false;
+    std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
-      if (jumpTarget_[pos] || SegmentStartsAt(pos) || (unreached && NeedsCode(pos, limit))) unreached = false;
+      if (jumpTarget_[pos] || SegmentStartsAt(pos)) unreached = false;
+      if (unreached && pos >= checkedUpTo) {
+        checkedUpTo = limit;
+        unreached = !NeedsCode(pos, limit);
+      }
       Unit unit;
       unit.offset = pos;
       if (const SymbolicItem* item = ItemAt(pos)) {
@@ -373,7 +379,10 @@ class Writer {
           length = std::max<std::size_t>(length, 1);
         }
         unit.length = length;
-        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) unreached = true;
+        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) {
+          unreached = true;
+          checkedUpTo = 0;
+        }
       }
       pos += unit.length;
       units_.push_back(std::move(unit));
@@ -394,13 +403,14 @@ class Writer {
         }
       }
     }
-    for (const SymbolicItem& item : image_.symbols) {
-      if (KindOf(item) != ItemKind::LocalPointer) continue;
-      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
-    }
   }
 
   void Plan() {
+    // Pointers into the code name the same places whatever is code.
+    for (const SymbolicItem& item : image_.symbols) {
+      if (Kind(item) != ItemKind::LocalPointer) continue;
+      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
+    }
     for (int round = 0; round < kMaxPlanRounds; ++round) {
       // The first round reads everything as code, to learn the targets.
       PlanRound(round > 0);
@@ -418,8 +428,11 @@ class Writer {
 
   void NameLabels() {
     std::set<std::string> taken;
+    // Only a name like a label's can clash with one.
     for (const SymbolicItem& item : image_.symbols) {
-      for (const HostName& name : item.element->names) taken.insert(Upper(name.spelling));
+      for (const HostName& name : item.element->names) {
+        if (name.spelling[0] == 'L' || name.spelling[0] == 'l') taken.insert(NameInCapitals(name.spelling));
+      }
     }
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
@@ -433,6 +446,7 @@ class Writer {
       for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
       taken.insert(unique);
       labels_[target] = unique;
+      target_[target] = 2;  // 2: the place has its label
     }
   }
 
@@ -454,7 +468,7 @@ class Writer {
 
   std::string ItemText(const SymbolicItem& item, std::size_t from, FieldRole role) const {
     const HostElement& e = *item.element;
-    switch (KindOf(item)) {
+    switch (Kind(item)) {
       case ItemKind::HostWord:
         return NameExpression(e);
       case ItemKind::HostByte:
@@ -474,14 +488,18 @@ class Writer {
   FieldRenderer RendererFor(const Unit& unit) const {
     return [this, &unit](const DecodedInstruction& d, const DecodedOperand& op, FieldRole role) {
       const DecodedField& field = role == FieldRole::FarSegment ? op.segment : op.field;
+      std::string text;
       if (const SymbolicItem* item = ItemAt(unit.offset + field.offset); item != nullptr && field.width != 0) {
-        return ItemText(*item, unit.offset, role);
-      }
-      if (role == FieldRole::Target) {
+        text = ItemText(*item, unit.offset, role);
+      } else if (role == FieldRole::Target) {
         std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + field.value;
-        return TargetText(target, unit.offset);
+        text = TargetText(target, unit.offset);
+      } else {
+        return DefaultFieldText(d, op, role);
       }
-      return DefaultFieldText(d, op, role);
+      NoteNamedField(field, text);
+      if (role == FieldRole::Displacement) CheckBracketRoom(op, text);
+      return text;
     };
   }
 
@@ -493,7 +511,7 @@ class Writer {
     std::map<std::string, std::vector<std::string>> spellings;
     for (const SymbolicItem& item : image_.symbols) {
       for (const HostName& name : item.element->names) {
-        std::string upper = Upper(name.spelling);
+        std::string upper = NameInCapitals(name.spelling);
         auto& list = spellings[upper];
         if (list.empty()) order.push_back(upper);
         if (std::find(list.begin(), list.end(), name.spelling) == list.end()) list.push_back(name.spelling);
@@ -535,6 +553,7 @@ class Writer {
       if (segment.offset == 0 && segment.address == 0) continue;
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
+    if (target_[offset] != 2) return;
     auto label = labels_.find(offset);
     if (label != labels_.end() && writtenLabels_.insert(offset).second) pendingLabel_ = label->second + ":";
   }
@@ -612,11 +631,38 @@ class Writer {
 
   // How ZARVO writes the text back, remembered by the text and the bytes:
   // the same instruction recurs all over a routine.
-  Reencoding Reencode(const Unit& unit, const std::string& formatted, const FieldRenderer& render) {
+  // ZARVO reads 20 characters between the brackets of a memory operand; a
+  // longer displacement would lose its end there.
+  void CheckBracketRoom(const DecodedOperand& op, std::string_view text) const {
+    std::size_t registers = op.base != kNoRegister && op.index != kNoRegister ? 5 : 2;
+    std::size_t inner = registers + (text.starts_with("-") ? 0 : 1) + text.size();
+    if (inner > kBracketRoom) bracketsOverflow_ = true;
+  }
+
+  // A field written as a name (a label, a host name) rather than a number:
+  // how ZARVO writes the instruction back does not depend on which name or
+  // on the bytes it stands in, only on the kind of name.
+  void NoteNamedField(const DecodedField& field, std::string_view text) const {
+    if (text.empty() || field.width == 0) return;
+    char kind = text[0] == '<' ? 'b' : text[0] == '-' ? 'm' : 'n';
+    if (kind == 'n' && !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) return;
+    namedFields_.push_back(NamedField{field.offset, field.width, kind});
+  }
+
+  // Remembered by the bytes, the fields written as names blanked out and
+  // their kinds beside them: every JNE to a label is one look-up.
+  Reencoding Reencode(const Unit& unit, const FieldRenderer& render) {
     std::string& key = reencodingKey_;
-    key.assign(formatted);
+    key.clear();
+    for (const NamedField& named : namedFields_) key += named.kind;
     key += '\n';
+    std::size_t bytesAt = key.size();
     key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
+    for (const NamedField& named : namedFields_) {
+      for (std::size_t b = named.offset; b < std::size_t{named.offset} + named.width && b < unit.length; ++b) {
+        key[bytesAt + b] = '\0';
+      }
+    }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
     Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
@@ -627,7 +673,7 @@ class Writer {
   void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (d.prefixes.count == 0) {
-      if (d.mnemonic != lastMnemonic_) instructionWords_.insert(std::string(d.mnemonic));
+      if (d.mnemonic != lastMnemonic_) mnemonics_.insert(d.mnemonic);
       lastMnemonic_ = d.mnemonic;
       return;
     }
@@ -657,7 +703,7 @@ class Writer {
     while (pos < end) {
       std::string line;
       if (const SymbolicItem* item = ItemAt(pos)) {
-        ItemKind kind = KindOf(*item);
+        ItemKind kind = Kind(*item);
         if (kind == ItemKind::HostWord || kind == ItemKind::LocalPointer) {
           line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
         } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
@@ -696,9 +742,10 @@ class Writer {
     pendingNotes_.clear();
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
+      namedFields_.clear();
+      bracketsOverflow_ = false;
       std::string formatted = FormatInstruction(*unit.decoded, render);
-      Reencoding how = formatted.empty() ? Reencoding::NoText
-                                         : Reencode(unit, formatted, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -714,6 +761,7 @@ class Writer {
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
+      if (bracketsOverflow_) what += " (kept as bytes: ZARVO reads 20 characters between brackets)";
       comments.insert(comments.begin(), what);
       WriteData(unit, std::move(comments), text);
       return;
@@ -744,7 +792,7 @@ class Writer {
   std::vector<char> forced_;
   std::vector<char> target_;
   std::vector<char> jumpTarget_;
-  std::vector<std::size_t> nextForced_;
+  std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
   std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
   std::deque<DecodedInstruction> decodedStore_;  // its entries never move
   std::vector<Unit> units_;
@@ -760,8 +808,17 @@ class Writer {
   std::vector<Diagnostic> errors_;
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
+  std::set<std::string_view> mnemonics_;  // views into the table of forms
+  std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+  struct NamedField {
+    std::uint8_t offset;
+    std::uint8_t width;
+    char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
+  };
+  mutable std::vector<NamedField> namedFields_;  // of the instruction being written
+  mutable bool bracketsOverflow_ = false;        // its displacement is too long for ZARVO's brackets
 };
 
 }  // namespace

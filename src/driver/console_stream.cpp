@@ -14,12 +14,6 @@ std::streamsize ConsoleBuffer::xsputn(const char* text, std::streamsize count) {
   return written;
 }
 
-ConsoleBuffer::int_type ConsoleBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char ch = traits_type::to_char_type(c);
-  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-}
-
 int ConsoleBuffer::sync() {
   if (readerGone_ || target_ == nullptr) return 0;
   errno = 0;

@@ -6,17 +6,18 @@
 
 #include <streambuf>
 
+#include "common/put_through_buffer.h"
+
 // Forwards to the stream buffer of the console. A write that fails because
 // nobody reads any more (EPIPE) ends the forwarding and counts as written;
 // any other failure is a failure of the stream, as it was.
-class ConsoleBuffer : public std::streambuf {
+class ConsoleBuffer : public PutThroughBuffer {
  public:
   explicit ConsoleBuffer(std::streambuf* target) : target_(target) {}
   bool ReaderGone() const { return readerGone_; }
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int_type overflow(int_type c) override;
   int sync() override;
 
  private:

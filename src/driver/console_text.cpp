@@ -16,6 +16,7 @@ std::streamsize ShownTextBuffer::xsputn(const char* text, std::streamsize count)
   }
   written_ += take;
   const std::string_view shown(text, static_cast<std::size_t>(take));
+  if (!shown.empty()) endsALine_ = shown.back() == '\n';
   if (!escapeControls_) {
     to_->write(shown.data(), static_cast<std::streamsize>(shown.size()));
   } else {
@@ -33,12 +34,6 @@ std::streamsize ShownTextBuffer::xsputn(const char* text, std::streamsize count)
     to_->write(shown.data() + from, static_cast<std::streamsize>(shown.size() - from));
   }
   return to_->good() ? count : 0;
-}
-
-ShownTextBuffer::int_type ShownTextBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char ch = traits_type::to_char_type(c);
-  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
 }
 
 int ShownTextBuffer::sync() {

@@ -11,7 +11,9 @@
 #include <ostream>
 #include <streambuf>
 
-class ShownTextBuffer : public std::streambuf {
+#include "common/put_through_buffer.h"
+
+class ShownTextBuffer : public PutThroughBuffer {
  public:
   // Hands the text on to `to`; a failed write there fails here too.
   ShownTextBuffer(std::ostream* to, bool escapeControls, std::uint64_t limit = UINT64_MAX)
@@ -20,10 +22,12 @@ class ShownTextBuffer : public std::streambuf {
   // The bytes offered past the bound and left out.
   std::uint64_t LeftOut() const { return leftOut_; }
   std::uint64_t Limit() const { return limit_; }
+  // Whether the text shown so far ends at the end of a line (or is empty),
+  // so that a closing line of its own can follow.
+  bool EndsALine() const { return endsALine_; }
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int_type overflow(int_type c) override;
   int sync() override;
 
  private:
@@ -32,6 +36,7 @@ class ShownTextBuffer : public std::streambuf {
   std::uint64_t limit_;
   std::uint64_t written_ = 0;
   std::uint64_t leftOut_ = 0;
+  bool endsALine_ = true;
 };
 
 // A stream over a ShownTextBuffer.

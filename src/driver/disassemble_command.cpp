@@ -12,14 +12,16 @@
 #include "common/diagnostics.h"
 #include "disasm/disassemble.h"
 #include "driver/output_files.h"
+#include "driver/paths.h"
 
 namespace {
 
 // An input without end (a device, a runaway producer) would take all the
 // machine's memory, and the way back keeps some forty bytes for each byte of
-// a host text (a hundred for each byte of code). Inline code of a 16-bit
+// a host text (a hundred for each byte of code), and a text of many short
+// statements writes some twenty times its size. Inline code of a 16-bit
 // host is at most 64 KiB, so the bounds leave room to spare.
-constexpr std::size_t kTextBound = std::size_t{16} << 20;
+constexpr std::size_t kTextBound = std::size_t{4} << 20;
 constexpr std::size_t kBinaryBound = std::size_t{1} << 20;
 
 struct InputText {
@@ -89,6 +91,13 @@ int RunDisassemble(const CommandLine& line, const DriverIo& io) {
     return input.pastBound ? rtOutOfMemory : kExitSourceNotFound;
   }
 
+  // The source written over the host program would lose it.
+  if (line.inlinePath && *line.inlinePath != kStandardStream && !fromStandardInput &&
+      SameFile(path, *line.inlinePath)) {
+    *io.errors << "zarvo: the output " << *line.inlinePath << " is the input file itself; nothing was written\n";
+    io.errors->flush();
+    return kExitSourceIsOutput;
+  }
   DisassembleResult result = DisassembleText(input.text, options);
   if (!result.ok()) {
     for (const Diagnostic& d : result.diagnostics) *io.errors << FormatDiagnostic(options.inputName, d);

@@ -28,6 +28,9 @@ IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view i
   // that DOS-style names work; and where the name as written does not
   // exist, the name in lower case is tried at the same place, as sources
   // copied from DOS arrive with lower-case names.
+  // No file has a name with a NUL in it; the system would read the name
+  // only up to it.
+  if (written.find('\0') != std::string_view::npos) return {IncludeProblem::NotFound, {}, {}};
   std::string name(written);
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string lower = name;

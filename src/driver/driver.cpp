@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "assembly/context.h"
+#include "common/put_through_buffer.h"
 #include "driver/console_stream.h"
 #include "driver/make_dependencies.h"
 #include "driver/console_text.h"
@@ -89,7 +90,7 @@ struct RunPlan {
 // An output for standard output, held until the run has completed (so that
 // a failed run writes none of it), within the size bound of an output file.
 // The stream reports text past the bound as a failed write.
-struct HeldOutput : std::streambuf {
+struct HeldOutput : PutThroughBuffer {
   std::string text;
   std::size_t limit = SIZE_MAX;
   bool refused = false;  // text past the bound was offered
@@ -111,11 +112,6 @@ struct HeldOutput : std::streambuf {
       return 0;
     }
     return static_cast<std::streamsize>(count);
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
 };
 
@@ -725,6 +721,7 @@ int RunShown(const std::vector<std::string>& params, const DriverIo& io) {
     code = ReportRuntimeError(*ctx, line, io, record, code, named, subject);
   }
   if (consoleText.buffer.LeftOut() > 0) {
+    if (!consoleText.buffer.EndsALine()) *consoleStream << '\n';
     *consoleStream << "zarvo: " << consoleText.buffer.LeftOut() << " more bytes of console text past the bound of "
                    << consoleText.buffer.Limit() << " bytes were left out (--max-output SIZE)\n";
     consoleStream->flush();

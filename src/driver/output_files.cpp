@@ -154,12 +154,6 @@ std::streamsize DescriptorBuffer::xsputn(const char* text, std::streamsize count
   return static_cast<std::streamsize>(done);
 }
 
-DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  char ch = traits_type::to_char_type(c);
-  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-}
-
 PendingOutput::~PendingOutput() { DiscardPendingOutput(*this); }
 
 namespace {

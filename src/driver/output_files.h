@@ -10,6 +10,8 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+
+#include "common/put_through_buffer.h"
 #include <string>
 
 #include "common/types.h"
@@ -18,7 +20,7 @@
 // An unbuffered stream buffer over a file descriptor (the text sinks buffer
 // already), holding the file to a size. A failed write, or one past the
 // size, makes the stream bad.
-class DescriptorBuffer : public std::streambuf {
+class DescriptorBuffer : public PutThroughBuffer {
  public:
   const FileOps* ops = &SystemFileOps();
   int fd = -1;
@@ -29,7 +31,6 @@ class DescriptorBuffer : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int_type overflow(int_type c) override;
 };
 
 struct PendingOutput {

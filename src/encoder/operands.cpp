@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kIndexTextLimit = 20;
-
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -180,7 +178,7 @@ void ApplySizeWord(EncoderState& st) {
 }
 
 Str255 NormaliseIndexText(std::string_view inner) {
-  Str255 t(inner.substr(0, kIndexTextLimit));
+  Str255 t(inner.substr(0, isa::kIndexTextLimit));
   for (std::size_t p; (p = FindOutsideQuotes(" ", t)) != 0;) t.erase(p - 1, 1);
   if (t.size() > 4) {
     if (t[2] == ']' && t[3] == '[') {

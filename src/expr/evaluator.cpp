@@ -123,7 +123,7 @@ struct Evaluation {
   bool signAllowed = true;
   EvalStatus status = 0;
 
-  bool Recorded() const { return StatusRecords(status); }
+  bool Recorded() const { return HoldsErrorOrExternal(status); }
   // An ErrorCode or EvalExternal replaces the whole status, relocatable bit too.
   void Record(EvalStatus code) { status = code; }
   void ToggleRelocatable() { status ^= EvalRelocatable; }

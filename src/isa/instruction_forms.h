@@ -289,6 +289,11 @@ constexpr IndexForm kIndexForms[] = {
     {"BP+DI", 3, 5, 7, kStackSegment}, {"SI", 4, -1, 6, kDataSegment},   {"DI", 5, -1, 7, kDataSegment},
     {"BP", 6, 5, -1, kStackSegment},   {"BX", 7, 3, -1, kDataSegment},
 };
+// The text between the brackets is read from a field of this many
+// characters: a longer displacement is written before the bracket
+// (NAME[BP]).
+constexpr std::size_t kIndexTextLimit = 20;
+
 constexpr const IndexForm& IndexFormOf(unsigned rm) {
   for (const IndexForm& form : kIndexForms)
     if (form.rm == rm) return form;

@@ -1,4 +1,4 @@
-// The state of one statement while the pass driver handles it, and what the
+// The state of one statement while the pass loop handles it, and what the
 // inline-code file and the listing need of it afterwards.
 #pragma once
 
@@ -16,7 +16,7 @@ enum StatementKind {
   skInstruction = 0,
   skOrg = 1,
   skReserve = 2,
-  skDefineLabel = 3,
+  skDefineConstant = 3,  // DL, DEFL: a constant that may be defined again, as with SET
   skDefineBytes = 4,
   skDefineWords = 5,
   skExternal = 6,
@@ -40,7 +40,7 @@ struct Statement {
   std::int32_t reserveCount = 0;  // DS
   Str255 valueText;               // what EQU, SET, DL and DS show in the code column
   bool listThisLine = true;
-  // Where its reports go and the place they name, made by the pass driver
+  // Where its reports go and the place they name, made by the pass loop
   // from the line it read.
   Reporter reports;
   // The line as read, before the splitter folded its case, kept only when

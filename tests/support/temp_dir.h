@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "read_file.h"
+
 struct TempDir {
   std::filesystem::path path;
 
@@ -30,10 +32,7 @@ struct TempDir {
     std::filesystem::create_directories((path / name).parent_path());
     std::ofstream(path / name, std::ios::binary) << text;
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& name) const { return ReadFile(path / name); }
   // The names directly inside the directory, hidden ones included.
   std::set<std::string> Names() const {
     std::set<std::string> names;

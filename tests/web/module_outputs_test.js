@@ -284,6 +284,20 @@ async function main() {
     }
   }
 
+  // The page has no files: an INCLUDE is an error at its own line that
+  // says so, and the lines after it are assembled.
+  try {
+    const page = await worker.run(new Uint8Array(Buffer.from(' NOP\n INCLUDE defs.inc\n NOP\n')),
+      { pascal: true, sourceAsComment: false, warnings: true });
+    assert.deepStrictEqual(page.diagnostics.map((d) => [d.line, d.column, d.message, d.text]),
+      [[2, 10, 'Include-Error', 'defs.inc: files cannot be included here']]);
+    assert.match(Buffer.from(page.inl).toString('latin1'), /\$90\r\n\/\$90\r\n/);
+    passed++;
+  } catch (error) {
+    failed++;
+    console.log(`FAIL an INCLUDE in the page: ${error.message}`);
+  }
+
   // The page sends the editor's text one byte per character up to U+00FF,
   // as a Latin-1 file holds it; a character beyond goes as its UTF-8 bytes.
   const texts = [

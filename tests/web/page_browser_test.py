@@ -395,13 +395,16 @@ class PageCheck:
             (good[:-3], "cut short", None),
             (old_link(routine, "t", lang="pascal", colour="blue"), '"colour"', routine),
         )
-        for address, words, holds in cases:
+        with_mode = ("#mode=disasm&src=z@@@@", "not base64", None)
+        for address, words, holds in cases + (with_mode,):
             self.open_page(url + address)
             self.until(f"message for {address[:40]}", lambda: self.element("link-problem").is_displayed())
             message = self.text("link-problem-text")
             assert words in message, f"{address[:40]}: {message}"
             text = self.source()
-            if holds is None:
+            if address == with_mode[0]:
+                assert self.element("mode-disasm").is_selected() and text.startswith("procedure FillWord"), text[:40]
+            elif holds is None:
                 assert text.strip() and (routine * 40).startswith(text.rstrip("\n")), f"the part read: {text!r}"
             else:
                 assert text == holds, f"{address[:40]}: the editor holds {text[:60]!r}"
@@ -410,6 +413,10 @@ class PageCheck:
             assert self.element("link-problem").is_displayed() and self.text("link-problem-text") == message
         self.element("link-problem-dismiss").click()
         assert not self.element("link-problem").is_displayed()
+        # The mode of the link stays after its message is gone.
+        self.paste("begin inline($90); end.\n")
+        self.until("the way back after the message", lambda: "NOP" in self.view_text("inl"))
+        self.element("mode-assemble").click()
 
         # "Copy link" puts the routine into the address.
         self.paste(routine)
@@ -449,8 +456,21 @@ class PageCheck:
             inl, prn, _ = native_outputs(self.args.zarvo, os.path.join(work, name + ".native"), data, True)
             self.until_outputs(inl, prn, f"outputs of {name}")
             assert self.element("held").is_displayed() == held, name
+            assert self.element("editor").is_displayed(), name
             if held:
-                assert "1AH" in self.text("held-text") or "80H" in self.text("held-text"), self.text("held-text")
+                # Shown read-only, with the lines the assembler counts (a CR
+                # alone as a sign); "Edit it as text" makes it text.
+                assert "80H, in line 1" in self.text("held-text"), self.text("held-text")
+                assert self.source() == data.decode("latin-1").replace("\r\n", "\n").replace("\r", "\u240d")
+                content = self.driver.find_element(By.CSS_SELECTOR, "#editor .cm-content")
+                content.click()
+                content.send_keys("X")
+                assert self.source().count("X") == 1, "the held source is read-only"
+                self.element("held-show").click()
+                self.until("the file as text", lambda: not self.element("held").is_displayed())
+                content.send_keys(Keys.CONTROL, Keys.END)
+                content.send_keys("X")
+                assert self.source().endswith("\x1aX"), repr(self.source()[-10:])
 
     def run_way_back(self, url, downloads):
         """From inline code: the host text in the same editor gives the source

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "read_file.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ FailingRun RunFailing(const TempDir& dir, unsigned long failAt, const std::vecto
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  {
-    std::ifstream written(outputFile, std::ios::binary);
-    run.out.assign(std::istreambuf_iterator<char>(written), {});
-  }
+  run.out = ReadFile(outputFile);
   unlink(inputFile.c_str());
   unlink(outputFile.c_str());
   return run;

@@ -17,6 +17,7 @@
 #include "inline_resolver.h"
 #include "nasm_oracle.h"
 #include "assembly/assemble.h"
+#include "read_file.h"
 
 namespace {
 
@@ -51,13 +52,6 @@ TEST(CaseTable, ReportsEveryLineItCannotRead) {
 // Two places a host compiler might put the statement; the second is odd, so
 // no routine can work by relying on word alignment or on a round address.
 constexpr std::uint16_t kLoadAddresses[] = {0x0500, 0x6C3B};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const char* LanguageName(TargetLanguage language) {
   return language == TargetLanguage::Pascal ? "Pascal" : "Modula2";

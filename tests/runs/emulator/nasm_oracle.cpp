@@ -1,6 +1,7 @@
 // Runs nasm in a temporary directory of its own, so that parallel test
 // processes never share a file.
 #include "nasm_oracle.h"
+#include "read_file.h"
 
 #include <unistd.h>
 
@@ -28,13 +29,10 @@ NasmBinary AssembleWithNasm(const std::string& source) {
                               (dir / "routine.asm").string() + "' 2>'" + (dir / "messages.txt").string() + "'";
   const int status = std::system(command.c_str());
   if (status != 0) {
-    std::ifstream messages(dir / "messages.txt");
-    std::ostringstream text;
-    text << messages.rdbuf();
-    result.error = "nasm failed: " + text.str();
+    result.error = "nasm failed: " + ReadFile(dir / "messages.txt");
   } else {
-    std::ifstream binary(dir / "routine.bin", std::ios::binary);
-    result.bytes.assign(std::istreambuf_iterator<char>(binary), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(dir / "routine.bin");
+    result.bytes.assign(bytes.begin(), bytes.end());
   }
   std::filesystem::remove_all(dir);
   return result;

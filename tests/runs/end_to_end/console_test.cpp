@@ -170,7 +170,8 @@ TEST(Console, DiagnosticsThatCannotBeWrittenFailTheRun) {
 }
 
 // The console text counts against the bound of an output: the text past it
-// is left out, the run goes on, and one closing line says how much.
+// is left out, the run goes on, and one closing line of its own (after the
+// line the bound cut) says how much.
 TEST(Console, TheConsoleTextIsHeldToTheOutputBound) {
   std::string source;
   for (int i = 0; i < 200; ++i) source += " FOO\n";
@@ -181,7 +182,8 @@ TEST(Console, TheConsoleTextIsHeldToTheOutputBound) {
   ASSERT_EQ(whole.out.size(), 2u * 200u * std::string("Opcode-Error:FOO \n").size());
   BinaryRun bounded = RunBinary(dir.path.string(), {"-q", "--no-listing", "--max-output", "1K", "PROG"}, "");
   EXPECT_EQ(bounded.exitCode, 0) << bounded.err;
-  EXPECT_EQ(bounded.out, whole.out.substr(0, 1024) + "zarvo: " + std::to_string(whole.out.size() - 1024) +
+  ASSERT_NE(whole.out[1023], '\n');
+  EXPECT_EQ(bounded.out, whole.out.substr(0, 1024) + "\nzarvo: " + std::to_string(whole.out.size() - 1024) +
                              " more bytes of console text past the bound of 1024 bytes were left out (--max-output "
                              "SIZE)\n");
   EXPECT_EQ(bounded.err, "");

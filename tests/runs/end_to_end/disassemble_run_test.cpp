@@ -70,6 +70,7 @@ TEST(DisassembleRun, RefusalsWriteNothing) {
       {{"-d", "-o", "out.src", "--statement", "3", "two.pas"}, 2,
        "two.pas: error: there is no statement 3: the input holds 2 statements\n"},
       {{"-d", "-o", "out.src", "missing.pas"}, 255, "zarvo: cannot read missing.pas: No such file or directory\n"},
+      {{"-d", "-o", "./two.pas", "two.pas"}, 2, "zarvo: the output ./two.pas is the input file itself; nothing was written\n"},
       {{"-d", "-o", "out.src", "two.pas", "bad.pas"}, 2,
        "zarvo: --disassemble takes one FILE\nTry 'zarvo --help' for more information.\n"},
       {{"--binary", "two.pas"}, 2,

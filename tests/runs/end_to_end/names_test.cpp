@@ -12,6 +12,7 @@
 
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "read_file.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ struct DeepDirectory {
   DeepDirectory(const DeepDirectory&) = delete;
   DeepDirectory& operator=(const DeepDirectory&) = delete;
 
-  static std::string Read(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const char* name) { return ReadFile(name); }
 };
 
 TEST(Names, AWorkingDirectoryDeeperThanAPathMayBeLong) {

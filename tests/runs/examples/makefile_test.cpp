@@ -14,6 +14,7 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "read_file.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ TEST(ExamplesMakefile, BuildsWhatIsOutOfDateAndStopsAtErrors) {
     if (entry.path().extension() != ".src") continue;
     const std::string name = entry.path().stem().string();
     fs::copy_file(entry.path(), dir / (name + ".src"));
-    std::ifstream in(kExpectedDir / (name + ".pascal.inl"), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    expected[name + ".INL"] = text.str();
+    expected[name + ".INL"] = ReadFile(kExpectedDir / (name + ".pascal.inl"));
   }
   ASSERT_GE(expected.size(), 3u);
 

@@ -19,6 +19,7 @@
 
 #include "run_binary.h"
 #include "temp_dir.h"
+#include "read_file.h"
 
 namespace {
 
@@ -149,8 +150,7 @@ TEST(HostileCommandLine, StandardInputPastTheMemoryBound) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 203);
-  std::ifstream text(err);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}),
+  EXPECT_EQ(ReadFile(err),
             "Runtime error 203: heap overflow error\n"
             "zarvo: standard input is larger than the memory bound of 512 MiB\n");
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"input", "err"}));

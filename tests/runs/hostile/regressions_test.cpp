@@ -9,7 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "../../../fuzz/fuzz_promises.h"
+#include "fuzz_promises.h"
+#include "read_file.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ TEST(FuzzRegressions, EveryInputEndsKeepingThePromises) {
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string input((std::istreambuf_iterator<char>(in)), {});
+    const std::string input = ReadFile(entry.path());
     // The first byte chose the options of the failing run; they are
     // replayed in every language and comment setting.
     FuzzCase c = DecodeFuzzInput(input);

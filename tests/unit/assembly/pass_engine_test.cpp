@@ -1,6 +1,6 @@
 // The pass engine's own rules: statement classification, the rebuilt
-// statement text, the inline-code comment column, and whole small runs for
-// what only shows across statements (nesting, counting, the 19 and 6 rules).
+// statement text, reports of errors, and whole small runs for what only
+// shows across statements (nesting, counting, the 19 and 6 rules).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,8 +32,8 @@ TEST(ClassifyOperation, KeywordsAndEverythingElse) {
     StatementKind kind;
   };
   const Case cases[] = {
-      {"ORG", skOrg},       {"DS", skReserve},       {"DEFS", skReserve},    {"DL", skDefineLabel},
-      {"DEFL", skDefineLabel}, {"DB", skDefineBytes}, {"DEFB", skDefineBytes}, {"DW", skDefineWords},
+      {"ORG", skOrg},       {"DS", skReserve},       {"DEFS", skReserve},    {"DL", skDefineConstant},
+      {"DEFL", skDefineConstant}, {"DB", skDefineBytes}, {"DEFB", skDefineBytes}, {"DW", skDefineWords},
       {"DEFW", skDefineWords}, {"EXT", skExternal},  {"EQU", skEquate},      {"SET", skSet},
       {"IF", skIf},         {"ELSE", skElse},        {"ENDIF", skEndIf},     {"END", skEnd},
       {"MACRO", skMacro},   {"ENDM", skInstruction}, {"", skInstruction},    {"org", skInstruction},
@@ -78,31 +78,6 @@ TEST(StatementText, LabelFieldOperandsAndComment) {
     PutStatementHead(f, head);
     EXPECT_EQ(std::string(head.text, head.size), StatementText(f).str().substr(0, kStatementTextShown))
         << "[" << f.label.str() << "|" << f.operation.str() << "|" << f.operand1.str() << "]";
-  }
-}
-
-TEST(InlineComment, FixedWidthAndNoCommentBracketsInside) {
-  struct Case {
-    const char* text;
-    const char* comment;
-  };
-  const Case cases[] = {
-      {"          CLC ", "(*          CLC                                *)"},
-      {"", "(*                                             *)"},
-      {"          DB '*)',1 ;(*x*)", "(*          DB '*]',1 ;[*x*]                   *)"},
-      {"          DB '(*)'", "(*          DB '[*]'                           *)"},
-      // cut at 45 characters
-      {"          DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
-       "(*          DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14*)"},
-      // a bracket at the end would open a comment with the closing star
-      {")X        NOP (", "(*)X        NOP (                              *)"},
-      {"123456789012345678901234567890123456789012345(", "(*123456789012345678901234567890123456789012345*)"},
-      {"12345678901234567890123456789012345678901234(", "(*12345678901234567890123456789012345678901234[*)"},
-  };
-  for (const Case& c : cases) {
-    Str255 comment = InlineComment(c.text);
-    EXPECT_EQ(comment.str(), c.comment);
-    EXPECT_EQ(comment.size(), 49u);
   }
 }
 
@@ -198,7 +173,7 @@ TEST(InlineFile, NineteenItemsPerLinePerStatement) {
   }
 }
 
-TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
+TEST(PassLoop, ErrorsOfBothPassesAreCountedAndTotalled) {
   // A forward reference in EQU is an error in pass 1 only; Opcode-Error in both.
   AssemblyOutput out = AssembleText("Y EQU Z\nZ EQU 5\n FOO 1,2\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.console, "PASS 1\nLabel not defined:Z\nOpcode-Error:FOO 1,2\nPASS 2\nOpcode-Error:FOO 1,2\n");
@@ -211,7 +186,7 @@ TEST(PassDriver, ErrorsOfBothPassesAreCountedAndTotalled) {
 // Pass 2 may define other labels than pass 1 (a block that a later EQU
 // switches on): a label new in pass 2 is no symbol, and the labels after it
 // are checked against their own values.
-TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
+TEST(PassLoop, LabelsThatOnlyPassTwoMeets) {
   AssemblyOutput out = AssembleText(
       " IF LATE\nB1: NOP\nB2: NOP\n ENDIF\nC1: NOP\nC2: NOP\n IF NOT LATE\nD1: NOP\n ENDIF\nE1: NOP\nLATE EQU 1\n",
       TargetLanguage::Pascal, false);
@@ -220,7 +195,7 @@ TEST(PassDriver, LabelsThatOnlyPassTwoMeets) {
             "Phase-Error:E1\n");
 }
 
-TEST(PassDriver, LinesAfterEndAreNotRead) {
+TEST(PassLoop, LinesAfterEndAreNotRead) {
   AssemblyOutput out = AssembleText(" DB 1\n END\n FOO\n", TargetLanguage::Pascal, false);
   EXPECT_EQ(out.errorCount, 0);
   EXPECT_EQ(CountOf(out.prn, "FOO"), 0u);
@@ -236,7 +211,7 @@ TEST(AssembleText, OutputInMemoryIsBoundedLikeADisk) {
 // An operand that begins like an item of the encoder's own ("<" byte, "~"
 // and backquote distances) is refused in both passes, so that no statement
 // after it moves: the label behind it keeps the address of the code before.
-TEST(PassDriver, OperandsThatBeginWithAnItemMarkAreRefused) {
+TEST(PassLoop, OperandsThatBeginWithAnItemMarkAreRefused) {
   struct Case {
     const char* statement;
     const char* error;

@@ -1,5 +1,6 @@
 // The diagnostics log on its own: how the two passes merge, the order of
-// the list, the bound on what it keeps, and the place a report names.
+// the list, the bound on what it keeps, the place a report names, and how
+// a diagnostic is written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,4 +112,20 @@ TEST(DiagnosticLog, ReportsNameThePlaceTheyAreMadeWith) {
             "f:12:5: error: Label not defined: X\n"
             "f:12:7: error: Label not defined: X\n");
   EXPECT_EQ(run.errorCount, 4);
+}
+
+TEST(FormatDiagnostic, PlaceSeverityTextAndNotes) {
+  Diagnostic d;
+  d.line = 12;
+  d.column = 7;
+  d.message = "Label not defined";
+  d.text = "X";
+  EXPECT_EQ(FormatDiagnostic("a.src", d), "a.src:12:7: error: Label not defined: X\n");
+  d.text.clear();
+  d.column = 0;
+  d.severity = Severity::Warning;
+  d.notes = {{4, 0, "in expansion of macro M"}, {12, 3, "write JB"}};
+  EXPECT_EQ(FormatDiagnostic("a.src", d),
+            "a.src:12: warning: Label not defined\na.src:4: note: in expansion of macro M\n"
+            "a.src:12:3: note: write JB\n");
 }

@@ -30,8 +30,8 @@ std::vector<std::string> BodyOf(const AsmContext& ctx, const char* name) {
 }
 
 // Source lines define the macros in turn (each MACRO line read the way the
-// pass driver would hand it on), then the queue is run the way the pass
-// driver runs it: every queued line is split and invocations expand.
+// pass loop would hand it on), then the queue is run the way the pass
+// loop runs it: every queued line is split and invocations expand.
 void DefineAll(TestRun& run) {
   for (;;) {
     Str255 line;

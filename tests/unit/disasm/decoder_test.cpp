@@ -294,6 +294,12 @@ TEST(Decoder, OperandsAsFieldsOfTheBytes) {
     return role == FieldRole::Displacement ? std::string("<COUNT") : std::string("?");
   };
   EXPECT_EQ(FormatInstruction(d, named), "MOV CX,ES:[BP+<COUNT]");
+  // ZARVO reads 20 characters between the brackets: a longer displacement
+  // stands before them.
+  const auto longName = [](const DecodedInstruction&, const DecodedOperand&, FieldRole) {
+    return std::string("<A_NAME_OF_EIGHTEEN");
+  };
+  EXPECT_EQ(FormatInstruction(d, longName), "MOV CX,ES:<A_NAME_OF_EIGHTEEN[BP]");
 
   d = DecodeInstruction(bytes, 4, 0x204);  // CALL to its own first byte
   ASSERT_EQ(d.operandCount, 1);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../fuzz/disassemble_promises.h"
+#include "disassemble_promises.h"
 #include "disasm/decoder.h"
 #include "read_file.h"
 
@@ -102,6 +102,8 @@ TEST(RoundTrip, HandWrittenStatements) {
   const char* const hostBytes[] = {
       "Inline($8B/$4E/<Count/$E3/$0C/$C4/$7E/<Dest/$8B/$46/<Value/$FC/$F3/$AB);",
       "inline($8A/$66/<Row/$EB/$01/<Row/$C3);",
+      // Displacements longer than the 20 characters ZARVO reads between brackets.
+      "inline($8B/$46/<OffsetOfTheCounter/$8B/$80/ScreenBufferSegmentOfs/$8B/$86/ShortName);",
   };
   for (const char* text : hostBytes) ExpectRoundTrip(text, "host bytes", HostBytesWritable());
 }

@@ -36,6 +36,7 @@ TEST(DiskIncludeFiles, WhatStandsAtThePathDecides) {
   EXPECT_EQ(files.Read("..\\LIB\\Y.INC", including, 1000).path, root + "src/../lib/y.inc");
   EXPECT_EQ(files.Read("X.INC", including, 1000).path, root + "src/x.inc");
   EXPECT_EQ(files.Read("none.inc", including, 1000).problem, IncludeProblem::NotFound);
+  EXPECT_EQ(files.Read(std::string("x.inc\0z", 7), including, 1000).problem, IncludeProblem::NotFound);
   EXPECT_EQ(files.Read("d.inc", including, 1000).problem, IncludeProblem::Directory);
   EXPECT_EQ(files.Read("p.inc", including, 1000).problem, IncludeProblem::NotAFile);
   EXPECT_EQ(files.Read("/dev/null", including, 1000).problem, IncludeProblem::NotAFile);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/put_through_buffer.h"
 #include "driver/driver.h"
 #include "driver/file_ops.h"
 #include "temp_dir.h"
@@ -23,7 +24,7 @@ namespace {
 
 // A console stream that takes `room` characters and then fails every write
 // with `error`, as a pipe whose reader has gone fails with EPIPE.
-struct FailingConsole : std::streambuf {
+struct FailingConsole : PutThroughBuffer {
   std::string text;
   std::size_t room = SIZE_MAX;
   int error = 0;
@@ -34,11 +35,6 @@ struct FailingConsole : std::streambuf {
     text.append(s, take);
     if (take < static_cast<std::size_t>(n)) errno = error;
     return static_cast<std::streamsize>(take);
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
 };
 

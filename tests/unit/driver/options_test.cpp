@@ -1,6 +1,7 @@
 // The command-line reader: which words are options, how their arguments are
 // taken, what the later of two settings does, and every refusal.
 #include "driver/options.h"
+#include "read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
 // Every option of the usage text is documented in the manual page (where
 // roff writes a minus as "\-"), the README and the manual.
 TEST(CommandLine, EveryOptionIsDocumented) {
-  auto read = [](const char* name) {
-    std::ifstream in(std::filesystem::path(ZARVO_SOURCE_DIR) / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
+  auto read = [](const char* name) { return ReadFile(std::filesystem::path(ZARVO_SOURCE_DIR) / name); };
   const std::string manPage = read("doc/zarvo.1");
   const std::string readme = read("README.md");
   const std::string manual = read("doc/manual.md");

@@ -20,6 +20,7 @@
 #include "encoder_test_support.h"
 #include "nasm_forms.h"
 #include "expr/code_items.h"
+#include "read_file.h"
 
 namespace {
 
@@ -57,11 +58,10 @@ NasmResult AssembleWithNasm(const std::vector<DualForm>& forms, const std::files
   std::string command = "nasm -f bin -w-all -o '" + (dir / "forms.bin").string() + "' '" + (dir / "forms.asm").string() +
                         "' >'" + (dir / "nasm.log").string() + "' 2>&1";
   r.ok = std::system(command.c_str()) == 0;
-  std::ifstream log(dir / "nasm.log");
-  r.log.assign(std::istreambuf_iterator<char>(log), {});
+  r.log = ReadFile(dir / "nasm.log");
   if (!r.ok) return r;
-  std::ifstream bin(dir / "forms.bin", std::ios::binary);
-  r.image.assign(std::istreambuf_iterator<char>(bin), {});
+  const std::string image = ReadFile(dir / "forms.bin");
+  r.image.assign(image.begin(), image.end());
   std::size_t tableBytes = 4 * (forms.size() + 1);
   if (r.image.size() < tableBytes) {
     r.ok = false;

@@ -55,22 +55,6 @@ std::string WithoutPassHeadings(const std::string& console) {
 
 }  // namespace
 
-TEST(FormatDiagnostic, PlaceSeverityTextAndNotes) {
-  Diagnostic d;
-  d.line = 12;
-  d.column = 7;
-  d.message = "Label not defined";
-  d.text = "X";
-  EXPECT_EQ(FormatDiagnostic("a.src", d), "a.src:12:7: error: Label not defined: X\n");
-  d.text.clear();
-  d.column = 0;
-  d.severity = Severity::Warning;
-  d.notes = {{4, 0, "in expansion of macro M"}, {12, 3, "write JB"}};
-  EXPECT_EQ(FormatDiagnostic("a.src", d),
-            "a.src:12: warning: Label not defined\na.src:4: note: in expansion of macro M\n"
-            "a.src:12:3: note: write JB\n");
-}
-
 // Columns count from 1 in the line as written, a tab as one column: the
 // name being defined, the operation word, or the part of the operands the
 // error text names.
