@@ -423,3 +423,12 @@ std::string ParseCount(std::string_view text, bool sizeSuffixes, std::uint64_t m
   value = number * scale;
   return {};
 }
+
+bool CommentOptionOn(std::string_view answer) {
+  return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
+}
+
+TargetLanguage LanguageOption(std::string_view answer) {
+  bool pascal = !answer.empty() && (answer.front() == 'P' || answer.front() == 'p');
+  return pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
+}

@@ -88,3 +88,10 @@ std::string OptionHelp();
 // the reason it is not.
 std::string ParseCount(std::string_view text, bool sizeSuffixes, std::uint64_t maximum,
                        std::uint64_t& value);
+
+// The comment option: on when the answer begins with "Y" or "y".
+bool CommentOptionOn(std::string_view answer);
+
+// The target language: Pascal when the answer begins with "P" or "p",
+// Modula-2 otherwise, also for an empty answer.
+TargetLanguage LanguageOption(std::string_view answer);

@@ -80,15 +80,6 @@ bool NamesExistingFile(std::string_view name, const std::filesystem::path& worki
   return Exists(OpenPath(name, full, workingDir)) || Exists(DerivePaths(name, workingDir).openSource);
 }
 
-bool CommentOptionOn(std::string_view answer) {
-  return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
-}
-
-TargetLanguage LanguageOption(std::string_view answer) {
-  bool pascal = !answer.empty() && (answer.front() == 'P' || answer.front() == 'p');
-  return pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;

@@ -1,12 +1,10 @@
-// The file names of a run and the two options, derived from what the user
-// gave on the command line or typed at the prompts.
+// The file names of a run, derived from what the user gave on the command
+// line or typed at the prompts.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "common/types.h"
 
 // The three files of a run. The outputs lie beside the source and share its
 // base name.
@@ -42,13 +40,6 @@ std::string OpenPath(std::string_view name, const std::string& full, const std::
 // True when the name leads to something on disk, as it stands or as a
 // source name (NAME.SRC or NAME.src for a name without extension).
 bool NamesExistingFile(std::string_view name, const std::filesystem::path& workingDir);
-
-// The comment option: on when the answer begins with "Y" or "y".
-bool CommentOptionOn(std::string_view answer);
-
-// The target language: Pascal when the answer begins with "P" or "p",
-// Modula-2 otherwise, also for an empty answer.
-TargetLanguage LanguageOption(std::string_view answer);
 
 // True when the two paths name the same file, by name or as the same file on
 // disk (a hard or symbolic link).

@@ -1,7 +1,6 @@
 // Runs nasm in a temporary directory of its own, so that parallel test
 // processes never share a file.
 #include "nasm_oracle.h"
-#include "read_file.h"
 
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "read_file.h"
 
 bool NasmAvailable() {
   const std::string path = ZARVO_NASM;

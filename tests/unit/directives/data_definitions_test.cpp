@@ -8,7 +8,7 @@
 
 #include "case_table.h"
 #include "item_notation.h"
-#include "symbols_test_support.h"
+#include "test_run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "case_table.h"
-#include "symbols_test_support.h"
+#include "test_run.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The command-line reader: which words are options, how their arguments are
 // taken, what the later of two settings does, and every refusal.
 #include "driver/options.h"
-#include "read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "read_file.h"
 
 namespace {
 
@@ -237,3 +238,23 @@ TEST(CommandLine, EveryOptionIsDocumented) {
 }
 
 }  // namespace
+
+TEST(Options, CommentAndLanguage) {
+  struct Case {
+    const char* answer;
+    bool comments;
+    TargetLanguage language;
+  };
+  const Case cases[] = {
+      {"yes", true, TargetLanguage::Modula2},   {"Y", true, TargetLanguage::Modula2},
+      {"y", true, TargetLanguage::Modula2},     {"N", false, TargetLanguage::Modula2},
+      {"x", false, TargetLanguage::Modula2},    {"", false, TargetLanguage::Modula2},
+      {" y", false, TargetLanguage::Modula2},   {"pascal", false, TargetLanguage::Pascal},
+      {"P", false, TargetLanguage::Pascal},     {"p", false, TargetLanguage::Pascal},
+      {"M", false, TargetLanguage::Modula2},    {"modula", false, TargetLanguage::Modula2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommentOptionOn(c.answer), c.comments) << "answer '" << c.answer << "'";
+    EXPECT_EQ(LanguageOption(c.answer), c.language) << "answer '" << c.answer << "'";
+  }
+}

@@ -1,4 +1,4 @@
-// File names and options of a run, and the files the driver writes.
+// File names of a run, and the files the driver writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,26 +88,6 @@ TEST(DerivePaths, OpenedByTheNameGiven) {
     EXPECT_EQ(paths.source, c.source) << c.name;
     EXPECT_EQ(paths.openSource, c.openSource) << c.name;
     EXPECT_EQ(paths.openInl, c.openInl) << c.name;
-  }
-}
-
-TEST(Options, CommentAndLanguage) {
-  struct Case {
-    const char* answer;
-    bool comments;
-    TargetLanguage language;
-  };
-  const Case cases[] = {
-      {"yes", true, TargetLanguage::Modula2},   {"Y", true, TargetLanguage::Modula2},
-      {"y", true, TargetLanguage::Modula2},     {"N", false, TargetLanguage::Modula2},
-      {"x", false, TargetLanguage::Modula2},    {"", false, TargetLanguage::Modula2},
-      {" y", false, TargetLanguage::Modula2},   {"pascal", false, TargetLanguage::Pascal},
-      {"P", false, TargetLanguage::Pascal},     {"p", false, TargetLanguage::Pascal},
-      {"M", false, TargetLanguage::Modula2},    {"modula", false, TargetLanguage::Modula2},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CommentOptionOn(c.answer), c.comments) << "answer '" << c.answer << "'";
-    EXPECT_EQ(LanguageOption(c.answer), c.language) << "answer '" << c.answer << "'";
   }
 }
 

@@ -12,7 +12,7 @@
 #include "assembly/context.h"
 #include "case_table.h"
 #include "encoder/encoder.h"
-#include "encoder_internals.h"
+#include "encoder/encoder_state.h"
 #include "encoder_test_support.h"
 #include "symbols/symbol_table.h"
 

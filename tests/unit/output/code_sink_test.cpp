@@ -8,7 +8,7 @@
 #include <string>
 
 #include "statement/statement.h"
-#include "symbols_test_support.h"
+#include "test_run.h"
 
 namespace {
 

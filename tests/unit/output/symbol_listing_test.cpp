@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "symbols_test_support.h"
+#include "test_run.h"
 
 TEST(SymbolListing, WorkedExample) {
   TestRun run;
