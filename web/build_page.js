@@ -71,7 +71,7 @@ function examplesScript(directory) {
       return { name: name.slice(0, -4), title: first ? first[1].trim() : '', source };
     });
   return '// The shipped examples (examples/*.src), for the page\'s menu.\n' +
-    'var ZARVO_EXAMPLES = ' + JSON.stringify(examples, null, 1) + ';\n';
+    'const ZARVO_EXAMPLES = ' + JSON.stringify(examples, null, 1) + ';\n';
 }
 
 function main() {
