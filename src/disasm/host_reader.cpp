@@ -189,7 +189,12 @@ struct Token {
 struct PendingComment {
   Place place;
   std::string text;
+  bool parenStar = false;  // written (* ... *)
 };
+
+// ZARVO writes the comment of a statement in column 25; when the statement's
+// items leave no room on their line (DB bytes, long items), on the next line.
+constexpr std::uint32_t kZarvoCommentColumn = 25;
 
 // The tokens of one statement, with its comments and origin marks put
 // aside as they pass.
@@ -279,6 +284,7 @@ class StatementLexer {
       if (!AtComment(c_, dialect_, true)) return;
       PendingComment comment{c_.Where(), {}};
       bool brace = c_.Peek() == '{';
+      comment.parenStar = c_.Peek() == '(';
       std::string body = SkipComment(c_, dialect_, true);
       if (brace) {
         if (auto origin = OriginMarkValue(body)) {
@@ -533,20 +539,27 @@ class StatementParser {
           elements.begin());
     };
     for (auto& [place, address] : lexer_.origins) statement_.origins.push_back(OriginMark{firstAfter(place), address});
+    std::uint32_t lastCommentedLine = 0;  // a line whose elements have a comment beside them
     for (PendingComment& pending : lexer_.comments) {
       std::size_t after = firstAfter(pending.place);
       HostComment comment;
       comment.text = std::move(pending.text);
       // The first element of the comment's line, if one stands before it.
       std::size_t lineStart = firstAfter(Place{pending.place.line, 0});
+      std::size_t previousLineStart = firstAfter(Place{pending.place.line - 1, 0});
       if (lineStart < after) {
         comment.element = lineStart;
       } else if (after < elements.size() && elements[after].line == pending.place.line) {
         comment.element = after;
+      } else if (pending.parenStar && pending.place.column == kZarvoCommentColumn && previousLineStart < lineStart &&
+                 lastCommentedLine != pending.place.line - 1) {
+        // ZARVO's comment of the items on the line above.
+        comment.element = previousLineStart;
       } else {
         comment.element = after;
         comment.ownLine = true;
       }
+      if (!comment.ownLine && comment.element < elements.size()) lastCommentedLine = elements[comment.element].line;
       statement_.comments.push_back(std::move(comment));
     }
   }

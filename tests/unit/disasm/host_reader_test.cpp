@@ -208,6 +208,19 @@ TEST(HostReader, TiesEachCommentToTheElementsOfItsLine) {
   ASSERT_EQ(reading.statements.size(), 1u);
   EXPECT_EQ(Comments(reading.statements[0]),
             "0 ds:mov al,byte ptr [>Flag] | 3 cmp al,1 | 5 own the jump | 5 jne | 5 done | 7 nop  at the end");
+
+  // ZARVO's own comments: in column 25, on the line below items that leave
+  // no room (DB bytes); a statement without code has its comment alone.
+  HostReading zarvo = ReadHostStatements(
+      "INLINE(\n"
+      "$90                     (*START     NOP  ;do nothing                   *)\n"
+      "/$01/$02\n"
+      "                        (*          DB 1,2                             *)\n"
+      "                        (*X         EQU 5                              *)\n"
+      "/$F8                    (*          CLC                                *)\n"
+      ");\n");
+  ASSERT_EQ(zarvo.statements.size(), 1u);
+  EXPECT_EQ(Comments(zarvo.statements[0]), "0 START     NOP  ;do nothing | 1 DB 1,2 | 3 own X         EQU 5 | 3 CLC");
 }
 
 }  // namespace
