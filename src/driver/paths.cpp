@@ -2,6 +2,7 @@
 #include "driver/paths.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -80,9 +81,42 @@ bool NamesExistingFile(std::string_view name, const std::filesystem::path& worki
   return Exists(OpenPath(name, full, workingDir)) || Exists(DerivePaths(name, workingDir).openSource);
 }
 
+namespace {
+
+// Where a file written at the path would stand: its directory as the system
+// finds it, and a chain of symbolic links followed to its end, whether or not
+// the file at the end exists yet (the outputs are written through a link).
+// A name that cannot be looked up is taken as it is written; a lookup that
+// ran out of memory is a memory failure like any other.
+std::filesystem::path WrittenAt(const std::string& path) {
+  constexpr int kMaxLinkHops = 40;
+  std::error_code ec;
+  auto looked = [&ec] {
+    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
+    return !ec;
+  };
+  std::filesystem::path at = std::filesystem::absolute(path, ec).lexically_normal();
+  for (int hop = 0; hop < kMaxLinkHops && looked(); ++hop) {
+    std::filesystem::path dir = std::filesystem::weakly_canonical(at.parent_path(), ec);
+    if (!looked()) break;
+    at = dir / at.filename();
+    const std::filesystem::file_status status = std::filesystem::symlink_status(at, ec);
+    if (!looked() || !std::filesystem::is_symlink(status)) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (!looked()) break;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  return at;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;
   bool same = std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
-  return !ec && same;
+  if (!ec && same) return true;
+  // Two names of a file that does not exist yet: a link to it, or a name
+  // through a linked directory.
+  return WrittenAt(a) == WrittenAt(b);
 }

@@ -149,6 +149,20 @@ TEST(SpecialOutputs, ALinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(far, (Names{"real.INL", "new.PRN"}));
 }
 
+// Two outputs that lead to one file that is not there yet (a link named as
+// one output that points at the other's name) are refused as two outputs in
+// one file are, before anything is written: one would be lost.
+TEST(SpecialOutputs, ALinkToTheOtherOutputIsRefused) {
+  TempDir dir;
+  dir.Write("P.SRC", kSource);
+  ASSERT_EQ(symlink("P.PRN", (dir / "P.INL").c_str()), 0);
+  BinaryRun run = RunBinary(dir.path.string(), {"-q", "P"}, "");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("the inline-code file and the listing are both"), std::string::npos) << run.err;
+  EXPECT_TRUE(S_ISLNK(ModeOf(dir / "P.INL")));
+  EXPECT_EQ(dir.Names(), (Names{"P.SRC", "P.INL"}));
+}
+
 // Runs the program as the given user (after dropping root), or as root
 // when uid is 0; its exit code.
 int RunAs(uid_t uid, gid_t gid, const TempDir& dir, const std::vector<std::string>& params) {

@@ -104,6 +104,17 @@ TEST(SameFile, ByNameAndOnDisk) {
   EXPECT_TRUE(SameFile(p("A.SRC"), p("SOFT.PRN")));
   EXPECT_FALSE(SameFile(p("A.SRC"), p("B.SRC")));
   EXPECT_FALSE(SameFile(p("A.SRC"), p("NONE")));
+  // Names of a file that does not exist yet: a link (or a chain of them)
+  // to it, and a name through a linked directory.
+  std::filesystem::create_symlink("NEW.PRN", dir / "TO_NEW.INL");
+  std::filesystem::create_symlink(dir / "TO_NEW.INL", dir / "TO_TO_NEW.INL");
+  std::filesystem::create_directory(dir / "SUB");
+  std::filesystem::create_directory_symlink("..", dir / "SUB" / "UP");
+  EXPECT_TRUE(SameFile(p("NEW.PRN"), p("TO_NEW.INL")));
+  EXPECT_TRUE(SameFile(p("TO_TO_NEW.INL"), p("NEW.PRN")));
+  EXPECT_TRUE(SameFile(p("SUB/UP/NEW.PRN"), p("NEW.PRN")));
+  EXPECT_FALSE(SameFile(p("TO_NEW.INL"), p("NEW.INL")));
+  EXPECT_FALSE(SameFile(p("SUB/NEW.PRN"), p("NEW.PRN")));
 }
 
 TEST(PendingOutput, ReplacesTheOldFileOnlyWhenCommitted) {
