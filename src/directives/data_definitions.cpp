@@ -121,7 +121,5 @@ std::uint8_t DefineWords(const DataRun& run, const Str255& text, CodeItems& item
   }
   // The items as a written list of 255 characters with a separator in front
   // of each keeps them.
-  items.CutToWrittenLength(language, Str255::kMax, true);
-  items.ReadAsWritten(language);
-  return items.ByteCount(language);
+  return items.KeepAsWritten(language, Str255::kMax, true);
 }

@@ -68,8 +68,9 @@ void EncodeStringInstruction(EncoderState& st) {
 
 namespace {
 
-// The items go straight into the caller's result, which is large.
-void EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
+// The items go straight into the caller's result, which is large; returns
+// the bytes they stand for.
+std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
                      const Str255& operand2, CodeItems& result) {
   EncoderState st{input, operation, operand1, operand2};
   const isa::InstructionForm* lock = nullptr;
@@ -121,9 +122,9 @@ void EncodeStatement(const EncoderInput& input, const Str255& operation, const S
   if (st.failed) st.result.clear();
   // The items keep what an item string of 255 characters holds of them, as
   // it is read.
-  st.result.CutToWrittenLength(input.language, Str255::kMax);
-  st.result.ReadAsWritten(input.language);
+  const std::uint8_t byteCount = st.result.KeepAsWritten(input.language, Str255::kMax);
   result = st.result;
+  return byteCount;
 }
 
 }  // namespace
@@ -132,8 +133,7 @@ std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operatio
                                const Str255& operand2, CodeItems& items) {
   EncodingKey key;
   if (input.cache == nullptr || !MakeEncodingKey(input.language, operation, operand1, operand2, key)) {
-    EncodeStatement(input, operation, operand1, operand2, items);
-    return items.ByteCount(input.language);
+    return EncodeStatement(input, operation, operand1, operand2, items);
   }
   EncodingCache& cache = *input.cache;
   EncodingTrail& trail = cache.trail;
@@ -151,8 +151,7 @@ std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operatio
     byteCount = slot->byteCount;
     items.Assign(slot->items());
   } else {
-    EncodeStatement(input, operation, operand1, operand2, items);
-    byteCount = items.ByteCount(input.language);
+    byteCount = EncodeStatement(input, operation, operand1, operand2, items);
     StoreEncoding(cache, key, items.packed(), byteCount);
   }
   // The trail keeps item lists of up to 255 packed bytes, nearly all.

@@ -120,13 +120,12 @@ struct TextOut {
   void BeginPiece() {
     if (out.pieces < RenderedCode::kMaxPieces) out.pieceStart[out.pieces++] = static_cast<std::uint16_t>(out.size);
   }
-  void PutByte(std::int32_t n) {
-    char literal[kMaxItemLength];
-    Put(std::string_view(literal, PutByteItem(literal, language, n)));
-  }
-  void PutWord(std::int32_t n) {
-    char literal[kMaxItemLength];
-    Put(std::string_view(literal, PutWordItem(literal, language, n)));
+  void PutByte(std::int32_t n) { Counted(PutByteItem(out.text + out.size, language, n)); }
+  void PutWord(std::int32_t n) { Counted(PutWordItem(out.text + out.size, language, n)); }
+  // n characters were put at the end; as many count as the limit allows.
+  void Counted(std::size_t n) {
+    const std::size_t room = out.limit - out.size;
+    out.size += n < room ? n : room;
   }
   // Two byte literals, low byte first: two pieces.
   void PutBytePair(std::int32_t n) {
@@ -291,6 +290,36 @@ void CodeItems::ReadAsWritten(TargetLanguage language) {
       break;
     }
   }
+}
+
+std::uint8_t CodeItems::KeepAsWritten(TargetLanguage language, std::size_t limit, bool leadingSeparator) {
+  const char separator = ItemSeparator(language);
+  std::size_t written = 0;
+  std::size_t items = 0;
+  bool plain = true;
+  std::uint8_t count = 0;
+  bool endsEmpty = false;
+  for (const CodeItem item : *this) {
+    written += (items > 0 || leadingSeparator ? 1 : 0) + WrittenLength(item, language);
+    ++items;
+    if (item.kind == ItemKind::kByte) {
+      count = static_cast<std::uint8_t>(count + 1);
+      endsEmpty = false;
+      continue;
+    }
+    for (std::size_t i = 0; plain && i < item.text.size(); ++i)
+      plain = item.text[i] != '\'' && item.text[i] != separator;
+    const bool oneByte = item.kind == ItemKind::kByteExpression || item.kind == ItemKind::kByteDisplacement ||
+                         item.kind == ItemKind::kShortRelative;
+    count = static_cast<std::uint8_t>(count + (oneByte ? 1 : 2));
+    endsEmpty = item.kind == ItemKind::kWordExpression && item.text.empty() && !item.writtenWithBlank;
+  }
+  if (items == 0) return 0;
+  if (plain && written <= limit && written > (leadingSeparator ? 1u : 0u))
+    return static_cast<std::uint8_t>(count - (endsEmpty ? 2 : 0));
+  CutToWrittenLength(language, limit, leadingSeparator);
+  ReadAsWritten(language);
+  return ByteCount(language);
 }
 
 std::uint8_t CodeItems::ByteCount(TargetLanguage language) const {

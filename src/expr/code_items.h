@@ -95,6 +95,12 @@ class CodeItems {
   // written, to the next separator outside the constant.
   void ReadAsWritten(TargetLanguage language);
 
+  // Both of the above, done only where they change something (a written
+  // string past the limit, a text that holds a quote or the separator), and
+  // the byte count of what they leave: one pass over the items for nearly
+  // every statement.
+  std::uint8_t KeepAsWritten(TargetLanguage language, std::size_t limit, bool leadingSeparator = false);
+
   // The bytes of code the items stand for, 8 bits like every statement's
   // count: a word expression that is empty and last counts none.
   std::uint8_t ByteCount(TargetLanguage language) const;
@@ -116,7 +122,7 @@ class CodeItems {
 struct RenderedCode {
   static constexpr std::size_t kRoom = 2048;  // 255 DB items of the widest kind and their separators
   static constexpr std::size_t kMaxPieces = 512;
-  char text[kRoom];
+  char text[kRoom + 8];  // a literal is put whole and then counted up to the limit
   std::size_t size = 0;
   // Instruction and DW items are one text of 255 characters at most; DB
   // items are written each on its own.
