@@ -87,6 +87,7 @@ class Playground {
     this.mode = 'assemble';          // or 'disasm': from inline code back to source
     this.otherModeText = null;       // the text the other mode held
     this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
+    this.spans = null;               // what each source line wrote, from the last result
 
     this.editor = new SourceEditor(this.elements.editor, {
       onChange: () => this.onSourceEdited(),

@@ -442,6 +442,15 @@ class PageCheck:
         mark = self.driver.find_element(By.CSS_SELECTOR, "#editor .cm-wide-character")
         assert mark.text == "\u20ac" and "U+20AC" in mark.get_attribute("title")
 
+        # A file dropped on the editor opens as one chosen with the input.
+        self.driver.execute_script(
+            "const data = new DataTransfer();"
+            "data.items.add(new File([new Uint8Array([9, 0x4E, 0x4F, 0x50, 9, 0x3B, 0xC8, 13, 10])], 'dropped.src'));"
+            "document.querySelector('#editor .cm-content').dispatchEvent("
+            " new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));")
+        self.until("the dropped file", lambda: self.element("file-name").get_property("value") == "dropped")
+        assert self.source() == "\tNOP\t;\u00c8\n", repr(self.source())
+
         os.makedirs(work, exist_ok=True)
         files = (
             ("latin1.src", LATIN1_ROUTINE.replace("\n", "\r\n").encode("latin-1"), False),
