@@ -297,9 +297,9 @@ TEST(Decoder, OperandsAsFieldsOfTheBytes) {
   // ZARVO reads 20 characters between the brackets: a longer displacement
   // stands before them.
   const auto longName = [](const DecodedInstruction&, const DecodedOperand&, FieldRole) {
-    return std::string("<A_NAME_OF_EIGHTEEN");
+    return std::string("A_HOST_NAME_OF_18C");
   };
-  EXPECT_EQ(FormatInstruction(d, longName), "MOV CX,ES:<A_NAME_OF_EIGHTEEN[BP]");
+  EXPECT_EQ(FormatInstruction(d, longName), "MOV CX,ES:A_HOST_NAME_OF_18C[BP]");
 
   d = DecodeInstruction(bytes, 4, 0x204);  // CALL to its own first byte
   ASSERT_EQ(d.operandCount, 1);
