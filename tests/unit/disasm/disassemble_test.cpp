@@ -84,6 +84,16 @@ TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
        "        MOV     SI,L0103\n"
        "L0103:  MOV     AX,DS:COUNT\n"
        "        MOV     BX,DS:COUNT\n"},
+      // Bytes behind a jump that only a pointer names are data; a jump into
+      // an instruction leaves the bytes before its target as DB.
+      {"inline($EB/$05/$48/$65/$6C/$6C/$6F/$BE/*$FFFA/$74/$01/$B8/$90/$90);", false,
+       "        JMP     SHORT L0007\n"
+       "L0002:  DB      'Hello'\n"
+       "L0007:  MOV     SI,L0002\n"
+       "        JE      L000D\n"
+       "        DB      0B8H            ; part of an instruction: a jump or pointer names a byte inside it\n"
+       "L000D:  NOP\n"
+       "        NOP\n"},
       {"inline($89/$C1);", false, "        MOV     CX,AX\n"},
       {"inline($89/$C1);", true,
        "        DB      89H,0C1H        ; MOV CX,AX (kept as bytes: ZARVO writes other bytes of the same length)\n"},
