@@ -7,14 +7,8 @@
 
 #include <string>
 
-#include "disasm/decoder.h"
 
 namespace {
-
-bool DecoderReads() {
-  const std::uint8_t nop[] = {0x90};
-  return DecodeInstruction(nop, 0, 0).status == DecodeStatus::Decoded;
-}
 
 std::string Diagnostics(const DisassembleResult& result) {
   std::string out;
@@ -43,7 +37,6 @@ TEST(Disassemble, RefusesWhatNoSourceWrites) {
     EXPECT_EQ(Diagnostics(result), c.diagnostics) << c.text;
     EXPECT_EQ(result.source, "") << c.text;
   }
-  if (!DecoderReads()) return;
   // A host name that is an instruction of the source would turn its lines
   // into Macro-Errors; one that is not stays a name.
   EXPECT_EQ(Diagnostics(DisassembleText("inline($B8/Mov);", {})),
@@ -65,7 +58,6 @@ struct SourceCase {
 };
 
 TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
-  if (!DecoderReads()) GTEST_SKIP() << "the decoder reads nothing yet";
   const SourceCase cases[] = {
       // A loop back, a jump out of the statement, a comment on its own line.
       {"inline($B9/>10/  { count }\n"
