@@ -5,7 +5,6 @@
 #include "disasm/source_writer.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -149,14 +148,26 @@ std::string LocationText(std::int64_t distance) {
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
 
-const DecodedInstruction kNotDecoded{};
-
 struct Unit {
   std::size_t offset = 0;
   std::size_t length = 0;
   bool instruction = false;
-  bool data = false;  // taken as data without being decoded
-  const DecodedInstruction* decoded = &kNotDecoded;  // lives in the writer's store
+  bool data = false;     // taken as data without being decoded
+  bool decoded = false;  // planned from the decoding at its offset (decoded again to be written)
+};
+
+// What the rounds of planning need of the instruction at a byte, kept for
+// each byte read: a whole decoding is some hundred bytes, and keeping one
+// for every place read would touch far more memory than decoding the
+// written ones a second time costs.
+struct PlaceReading {
+  bool read = false;
+  DecodeStatus status = DecodeStatus::UnknownOpcode;
+  std::uint8_t length = 0;
+  bool itemsFit = false;    // every host element inside fills a field of it whole
+  bool endsTheWay = false;  // JMP, RET, RETF, IRET
+  bool jumps = false;       // has a relative target that no host element stands in
+  std::int64_t target = 0;  // that target's address
 };
 
 class Writer {
@@ -174,7 +185,10 @@ class Writer {
     forced_.assign(image.bytes.size() + 1, 0);
     target_.assign(image.bytes.size() + 1, 0);
     jumpTarget_.assign(image.bytes.size() + 1, 0);
-    decodedAt_.assign(image.bytes.size(), 0);
+    readings_.assign(image.bytes.size(), PlaceReading{});
+    // At most one unit per byte: room for all of them up front spares the
+    // copies of a growing store and costs address space only until used.
+    units_.reserve(image.bytes.size());
     for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
   }
 
@@ -268,13 +282,28 @@ class Writer {
     }
   }
 
-  // The instruction at a byte, decoded once over all the rounds.
-  const DecodedInstruction& DecodedAt(std::size_t pos) {
-    if (decodedAt_[pos] == 0) {
-      decodedStore_.push_back(DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos))));
-      decodedAt_[pos] = static_cast<std::uint32_t>(decodedStore_.size());
+  DecodedInstruction DecodeAt(std::size_t pos) const {
+    return DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos)));
+  }
+
+  // The instruction at a byte as planning sees it, read once over all the
+  // rounds (the host elements, and so whether they fit, stay the same).
+  const PlaceReading& ReadingAt(std::size_t pos) {
+    PlaceReading& reading = readings_[pos];
+    if (reading.read) return reading;
+    DecodedInstruction d = DecodeAt(pos);
+    reading.read = true;
+    reading.status = d.status;
+    reading.length = d.length;
+    reading.itemsFit = ItemsFit(d, pos);
+    reading.endsTheWay = EndsTheWay(d);
+    for (std::uint8_t k = 0; k < d.operandCount; ++k) {
+      const DecodedOperand& op = d.operands[k];
+      if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
+      reading.jumps = true;
+      reading.target = static_cast<std::int64_t>(AddressOf(pos)) + std::max<std::size_t>(d.length, 1) + op.field.value;
     }
-    return decodedStore_[decodedAt_[pos] - 1];
+    return reading;
   }
 
   // Whether a host element can stand in this field of the instruction.
@@ -363,10 +392,10 @@ class Writer {
         unit.length = end - pos;
         unit.data = true;
       } else {
-        unit.decoded = &DecodedAt(pos);
-        std::size_t length = std::max<std::size_t>(unit.decoded->length, 1);
-        unit.instruction = unit.decoded->status == DecodeStatus::Decoded && pos + length <= limit &&
-                           ItemsFit(*unit.decoded, pos);
+        const PlaceReading& reading = ReadingAt(pos);
+        unit.decoded = true;
+        std::size_t length = std::max<std::size_t>(reading.length, 1);
+        unit.instruction = reading.status == DecodeStatus::Decoded && pos + length <= limit && reading.itemsFit;
         if (!unit.instruction) {
           // Data up to the next border, never into a host element.
           length = std::min(length, limit - pos);
@@ -379,7 +408,7 @@ class Writer {
           length = std::max<std::size_t>(length, 1);
         }
         unit.length = length;
-        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) {
+        if (unit.instruction && dataBehindJumps && reading.endsTheWay) {
           unreached = true;
           checkedUpTo = 0;
         }
@@ -393,14 +422,11 @@ class Writer {
   void CollectTargets() {
     for (const Unit& unit : units_) {
       if (!unit.instruction) continue;
-      for (std::uint8_t k = 0; k < unit.decoded->operandCount; ++k) {
-        const DecodedOperand& op = unit.decoded->operands[k];
-        if (op.kind != DecodedOperandKind::Relative || ItemAt(unit.offset + op.field.offset) != nullptr) continue;
-        std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + op.field.value;
-        if (auto offset = OffsetOf(target)) {
-          target_[*offset] = 1;
-          jumpTarget_[*offset] = 1;
-        }
+      const PlaceReading& reading = readings_[unit.offset];
+      if (!reading.jumps) continue;
+      if (auto offset = OffsetOf(reading.target)) {
+        target_[*offset] = 1;
+        jumpTarget_[*offset] = 1;
       }
     }
   }
@@ -651,7 +677,7 @@ class Writer {
 
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
-  Reencoding Reencode(const Unit& unit, const FieldRenderer& render) {
+  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const FieldRenderer& render) {
     std::string& key = reencodingKey_;
     key.clear();
     for (const NamedField& named : namedFields_) key += named.kind;
@@ -665,7 +691,7 @@ class Writer {
     }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
-    Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
+    Reencoding how = CompareReencoding(decoded, image_.bytes, unit.offset, render);
     if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
@@ -740,12 +766,13 @@ class Writer {
     }
     std::vector<std::string> comments = std::move(pendingNotes_);
     pendingNotes_.clear();
+    const DecodedInstruction decoded = unit.decoded ? DecodeAt(unit.offset) : DecodedInstruction{};
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
       namedFields_.clear();
       bracketsOverflow_ = false;
-      std::string formatted = FormatInstruction(*unit.decoded, render);
-      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, render);
+      std::string formatted = FormatInstruction(decoded, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -753,11 +780,11 @@ class Writer {
               NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
-        NoteInstructionWords(*unit.decoded, formatted);
+        NoteInstructionWords(decoded, formatted);
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
-      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(*unit.decoded)
+      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(decoded)
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
@@ -771,13 +798,13 @@ class Writer {
       return;
     }
     if (ItemAt(unit.offset) == nullptr) {
-      if (unit.decoded->status != DecodeStatus::Decoded) {
-        comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded->status)));
-      } else if (unit.decoded->length > unit.length) {
+      if (decoded.status != DecodeStatus::Decoded) {
+        comments.insert(comments.begin(), std::string(DecodeStatusText(decoded.status)));
+      } else if (decoded.length > unit.length) {
         comments.insert(comments.begin(), "part of an instruction: a jump or pointer names a byte inside it");
       } else {
-        std::string formatted = FormatInstruction(*unit.decoded, RendererFor(unit));
-        comments.insert(comments.begin(), (formatted.empty() ? std::string(unit.decoded->mnemonic) : formatted) +
+        std::string formatted = FormatInstruction(decoded, RendererFor(unit));
+        comments.insert(comments.begin(), (formatted.empty() ? std::string(decoded.mnemonic) : formatted) +
                                               " (kept as bytes: a host element stands in it)");
       }
     }
@@ -793,8 +820,7 @@ class Writer {
   std::vector<char> target_;
   std::vector<char> jumpTarget_;
   std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
-  std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
-  std::deque<DecodedInstruction> decodedStore_;  // its entries never move
+  std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
   std::map<std::size_t, std::string> labels_;
   std::set<std::size_t> writtenLabels_;
