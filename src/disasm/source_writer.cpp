@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "disasm/decoder.h"
 #include "encoder/encoder.h"
@@ -453,7 +454,7 @@ class Writer {
   }
 
   void NameLabels() {
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     // Only a name like a label's can clash with one.
     for (const SymbolicItem& item : image_.symbols) {
       for (const HostName& name : item.element->names) {
@@ -463,6 +464,7 @@ class Writer {
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
     starts[Size()] = 1;
+    labelAt_.assign(Size() + 1, 0);
     for (std::size_t target = 0; target <= Size(); ++target) {
       if (!target_[target] || !starts[target]) continue;
       std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
@@ -471,7 +473,8 @@ class Writer {
       std::string unique = name;
       for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
       taken.insert(unique);
-      labels_[target] = unique;
+      labels_.push_back(Label{target, std::move(unique), false});
+      labelAt_[target] = static_cast<std::uint32_t>(labels_.size());
       target_[target] = 2;  // 2: the place has its label
     }
   }
@@ -480,13 +483,13 @@ class Writer {
   // label, a label and a distance, or $ and a distance.
   std::string TargetText(std::int64_t target, std::size_t from) const {
     if (auto offset = OffsetOf(target)) {
-      auto it = labels_.find(*offset);
-      if (it != labels_.end()) return it->second;
-      auto below = labels_.upper_bound(*offset);
+      if (labelAt_[*offset] != 0) return labels_[labelAt_[*offset] - 1].name;
+      auto below = std::upper_bound(labels_.begin(), labels_.end(), *offset,
+                                    [](std::size_t o, const Label& label) { return o < label.offset; });
       if (below != labels_.begin()) {
         --below;
-        std::int64_t distance = target - AddressOf(below->first);
-        if (distance > 0 && distance < 16) return below->second + "+" + std::to_string(distance);
+        std::int64_t distance = target - AddressOf(below->offset);
+        if (distance > 0 && distance < 16) return below->name + "+" + std::to_string(distance);
       }
     }
     return LocationText(target - AddressOf(from));
@@ -580,8 +583,11 @@ class Writer {
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
     if (target_[offset] != 2) return;
-    auto label = labels_.find(offset);
-    if (label != labels_.end() && writtenLabels_.insert(offset).second) pendingLabel_ = label->second + ":";
+    Label& label = labels_[labelAt_[offset] - 1];
+    if (!label.written) {
+      label.written = true;
+      pendingLabel_ = label.name + ":";
+    }
   }
 
   // The label of the place goes in front of the first line written there.
@@ -699,7 +705,10 @@ class Writer {
   void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (d.prefixes.count == 0) {
-      if (d.mnemonic != lastMnemonic_) mnemonics_.insert(d.mnemonic);
+      // The spellings are views into the table: one look-up by where they stand.
+      if (d.mnemonic != lastMnemonic_ && seenMnemonics_.insert(d.mnemonic.data()).second) {
+        mnemonics_.insert(d.mnemonic);
+      }
       lastMnemonic_ = d.mnemonic;
       return;
     }
@@ -822,8 +831,13 @@ class Writer {
   std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
   std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
-  std::map<std::size_t, std::string> labels_;
-  std::set<std::size_t> writtenLabels_;
+  struct Label {
+    std::size_t offset;
+    std::string name;
+    bool written;
+  };
+  std::vector<Label> labels_;           // by offset
+  std::vector<std::uint32_t> labelAt_;  // per byte and the end: 1 + the index of its label, or 0
   std::size_t nextNote_ = 0;
   std::size_t nextSegment_ = 0;
   std::vector<std::string> pendingNotes_;
@@ -835,6 +849,7 @@ class Writer {
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
   std::set<std::string_view> mnemonics_;  // views into the table of forms
+  std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
