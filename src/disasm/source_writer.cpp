@@ -162,13 +162,13 @@ struct Unit {
 // for every place read would touch far more memory than decoding the
 // written ones a second time costs.
 struct PlaceReading {
-  bool read = false;
+  bool read : 1 = false;
+  bool itemsFit : 1 = false;    // every host element inside fills a field of it whole
+  bool endsTheWay : 1 = false;  // JMP, RET, RETF, IRET
+  bool jumps : 1 = false;       // has a relative target that no host element stands in
   DecodeStatus status = DecodeStatus::UnknownOpcode;
   std::uint8_t length = 0;
-  bool itemsFit = false;    // every host element inside fills a field of it whole
-  bool endsTheWay = false;  // JMP, RET, RETF, IRET
-  bool jumps = false;       // has a relative target that no host element stands in
-  std::int64_t target = 0;  // that target's address
+  std::int32_t distance = 0;  // of that target, from the end of the instruction
 };
 
 class Writer {
@@ -302,7 +302,7 @@ class Writer {
       const DecodedOperand& op = d.operands[k];
       if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
       reading.jumps = true;
-      reading.target = static_cast<std::int64_t>(AddressOf(pos)) + std::max<std::size_t>(d.length, 1) + op.field.value;
+      reading.distance = op.field.value;
     }
     return reading;
   }
@@ -425,7 +425,8 @@ class Writer {
       if (!unit.instruction) continue;
       const PlaceReading& reading = readings_[unit.offset];
       if (!reading.jumps) continue;
-      if (auto offset = OffsetOf(reading.target)) {
+      std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + reading.distance;
+      if (auto offset = OffsetOf(target)) {
         target_[*offset] = 1;
         jumpTarget_[*offset] = 1;
       }
@@ -868,8 +869,10 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
   CodeImage image;
   image.segments.push_back(CodeSegment{0, 0});
   std::size_t nextOrigin = 0;
-  std::vector<std::size_t> elementOffsets;
+  // Offsets fit 32 bits: the input is bounded far below 4 GiB.
+  std::vector<std::uint32_t> elementOffsets;
   elementOffsets.reserve(statement.elements.size() + 1);
+  image.bytes.reserve(statement.elements.size() * 2);
   for (std::size_t i = 0; i < statement.elements.size(); ++i) {
     for (; nextOrigin < statement.origins.size() && statement.origins[nextOrigin].element <= i; ++nextOrigin) {
       CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
@@ -881,7 +884,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     }
     const HostElement& e = statement.elements[i];
     std::size_t offset = image.bytes.size();
-    elementOffsets.push_back(offset);
+    elementOffsets.push_back(static_cast<std::uint32_t>(offset));
     std::int32_t value = e.constant;
     bool symbolic = !e.names.empty() || e.locationCount != 0;
     if (symbolic) {
@@ -895,7 +898,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     if (e.width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
-  elementOffsets.push_back(image.bytes.size());
+  elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
     CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
     if (image.segments.back().offset == segment.offset) {
