@@ -225,21 +225,25 @@ class StatementLexer {
     if (c_.AtEnd()) return t;
     char ch = c_.Peek();
     const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
+    // One character makes the token. Every way out returns t itself, so
+    // that the token is built in place rather than copied.
     auto single = [&](TokenKind kind) {
       c_.Advance();
       t.kind = kind;
       t.text = c_.Slice(from);
-      return t;
     };
-    if (ch == separator) return single(TokenKind::Separator);
+    if (ch == separator) {
+      single(TokenKind::Separator);
+      return t;
+    }
     switch (ch) {
-      case ')': return single(TokenKind::Close);
-      case '(': return single(TokenKind::Open);
-      case '<': return single(TokenKind::ByteMark);
-      case '>': return single(TokenKind::WordMark);
-      case '+': return single(TokenKind::Plus);
-      case '-': return single(TokenKind::Minus);
-      case '*': return single(TokenKind::Location);
+      case ')': single(TokenKind::Close); return t;
+      case '(': single(TokenKind::Open); return t;
+      case '<': single(TokenKind::ByteMark); return t;
+      case '>': single(TokenKind::WordMark); return t;
+      case '+': single(TokenKind::Plus); return t;
+      case '-': single(TokenKind::Minus); return t;
+      case '*': single(TokenKind::Location); return t;
       default: break;
     }
     if (ch == '$') {
