@@ -183,7 +183,9 @@ struct Token {
   Place place;
   std::string_view text;
   std::int64_t value = 0;
-  std::string problem;  // Bad: why
+  // Bad: why. A view, as most tokens have none: a message that is put
+  // together lives in the lexer until its next token.
+  std::string_view problem;
 };
 
 struct PendingComment {
@@ -272,9 +274,11 @@ class StatementLexer {
         t.problem = "unbalanced parentheses: the statement ends before its )";
       } else if (u < 0x20 || u >= 0x7F) {
         constexpr char kHex[] = "0123456789ABCDEF";
-        t.problem = std::string("unexpected character \\x") + kHex[u >> 4] + kHex[u & 15];
+        problem_ = std::string("unexpected character \\x") + kHex[u >> 4] + kHex[u & 15];
+        t.problem = problem_;
       } else {
-        t.problem = std::string("unexpected character '") + ch + "'";
+        problem_ = std::string("unexpected character '") + ch + "'";
+        t.problem = problem_;
       }
     }
     t.text = c_.Slice(from);
@@ -381,7 +385,8 @@ class StatementLexer {
       t.problem = "unclosed string";
     } else if (chars.size() != 1) {
       t.kind = TokenKind::Bad;
-      t.problem = "a string of " + std::to_string(chars.size()) + " characters is no element";
+      problem_ = "a string of " + std::to_string(chars.size()) + " characters is no element";
+      t.problem = problem_;
     } else {
       t.kind = TokenKind::Number;
       t.value = static_cast<unsigned char>(chars[0]);
@@ -390,6 +395,7 @@ class StatementLexer {
 
   Cursor& c_;
   Dialect dialect_;
+  std::string problem_;  // the message of the last bad token that was put together
 };
 
 struct ElementError {
@@ -445,7 +451,7 @@ class StatementParser {
       }
       if (token_.kind != TokenKind::Separator) {
         if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
-        if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+        if (token_.kind == TokenKind::Bad) return Error(token_.place, std::string(token_.problem));
         return Error(token_.place, "two terms without an operator or separator between them");
       }
       Advance();
@@ -517,14 +523,14 @@ class StatementParser {
         Take();
         if (auto error = Expression(element, constant, sign, depth + 1, start)) return error;
         if (token_.kind != TokenKind::Close) {
-          if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+          if (token_.kind == TokenKind::Bad) return Error(token_.place, std::string(token_.problem));
           return Error(open, "unbalanced parentheses: ( without )");
         }
         Take();
         return std::nullopt;
       }
       case TokenKind::Bad:
-        return Error(token_.place, token_.problem);
+        return Error(token_.place, std::string(token_.problem));
       case TokenKind::End:
         return Error(start, "unbalanced parentheses: no ) closes the statement");
       default:
