@@ -155,9 +155,10 @@ async function decodeSource(value, problems) {
 }
 
 // The address of a routine: its settings and its source ("src" left out
-// when the encoded source is longer than sourceLimit).
-export async function encodeLink(routine, sourceLimit) {
-  const encoded = await encodeSource(routine.text);
+// when the encoded source is longer than sourceLimit); encoded: the source
+// already packed by encodeSource, when it was.
+export async function encodeLink(routine, sourceLimit, encoded = null) {
+  if (encoded === null) encoded = await encodeSource(routine.text);
   const fields = new URLSearchParams();
   if (routine.mode === 'disasm') {
     fields.set('mode', 'disasm');

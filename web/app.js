@@ -88,6 +88,7 @@ class Playground {
     this.otherModeText = null;       // the text the other mode held
     this.links = new Uint32Array(0); // the way back: [host line, source line] pairs
     this.spans = null;               // what each source line wrote, from the last result
+    this.packedSource = null;        // the src field of the address, packed by the worker
 
     this.editor = new SourceEditor(this.elements.editor, {
       onChange: () => this.onSourceEdited(),
@@ -255,10 +256,9 @@ class Playground {
   runNow() {
     clearTimeout(this.typingTimer);
     const source = this.sourceForRun();
+    // The worker also packs the text for the page address (which takes a
+    // while for a large source); the address follows when the result comes.
     this.client.request(this.mode, source, this.options());
-    // Packing a large source for the address takes a while: in a task of its
-    // own, so that neither holds up the page long.
-    setTimeout(() => this.updateAddress(false, typeof source === 'string' ? source : null), 0);
   }
 
   // ------------------------------------------------------------ results
@@ -407,6 +407,8 @@ class Playground {
     this.showDiagnostics(result);
     this.spans = result.spans;
     this.links = result.links || new Uint32Array(0);
+    this.packedSource = result.packedSource;
+    this.updateAddress();
     const wide = this.held === null ? result.wideCharacters : 0;
     if (result.runtimeError) {
       this.showFailure(`Runtime error ${result.runtimeError}: ${result.runtimeReason}\n` +
@@ -585,7 +587,7 @@ class Playground {
   }
 
   async copyLink() {
-    const fits = await this.updateAddress(true);
+    const fits = await this.updateAddress(true, true);
     if (!fits) {
       this.setStatus('The source is too large for a link: the link holds the settings only.', true);
     }
@@ -598,15 +600,17 @@ class Playground {
   // Writes the routine into the page address; true when the source fits.
   // While a link that could not be read is explained, its address stays,
   // until the user acts.
-  async updateAddress(evenNow = false, text = null) {
+  // The source goes packed as the worker packed it with the last result
+  // (fresh: packed here, for "Copy link").
+  async updateAddress(evenNow = false, fresh = false) {
     if (this.linkProblemShown && !evenNow) return true;
     const serial = ++this.addressSerial;
     const e = this.elements;
     const link = await encodeLink({
       mode: this.mode, exact: e.exact.checked,
       pascal: e.pascal.checked, comments: e.comments.checked, warnings: e.warnings.checked,
-      name: this.routineName(), text: text !== null ? text : this.sourceText(),
-    }, ADDRESS_LIMIT);
+      name: this.routineName(), text: this.sourceText(),
+    }, ADDRESS_LIMIT, fresh ? null : this.packedSource);
     if (serial === this.addressSerial && location.hash !== link.hash) history.replaceState(null, '', link.hash);
     return link.fits;
   }

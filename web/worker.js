@@ -8,6 +8,7 @@
 /* global createZarvoModule, scope */
 import { assemble, disassemble, version } from './assembler.js';
 import { countWideCharacters, latin1Text } from './source_bytes.js';
+import { encodeSource } from './address_codec.js';
 
 // The views show at most this many bytes of an output; the download
 // holds all of it.
@@ -163,6 +164,14 @@ scope.onmessage = async (event) => {
     // worker.
     scope.postMessage({ id: request.id, failure: String((error && error.message) || error) });
     return;
+  }
+  // The page address holds the text: packed here, off the page's thread
+  // (null: the page packs it itself).
+  try {
+    result.packedSource = await encodeSource(typeof request.source === 'string' ? request.source
+      : latin1Text(request.source));
+  } catch {
+    result.packedSource = null;
   }
   result.id = request.id;
   scope.postMessage(result, [result.inl.buffer, result.prn.buffer, result.spans.buffer]

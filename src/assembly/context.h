@@ -1,7 +1,8 @@
-// The state of one assembly run. Only the run layer takes the whole context;
-// every other part takes the narrow view of it that it needs (below).
-// Nothing lives in globals, so several runs can go on side by side in one
-// process.
+// The state of one assembly run. The run layer takes the whole context, and
+// the front ends fill in what sets a run up before it starts (options,
+// streams, the console of the prompts); every part of a pass takes the
+// narrow view of it that it needs (below). Nothing lives in globals, so
+// several runs can go on side by side in one process.
 #pragma once
 
 #include <cstddef>

@@ -257,9 +257,11 @@ void DiagnosticLog::WarnOfLineEnds(const SourcePlace& place, std::size_t written
                "characters; convert the line ends to LF or CR LF");
   }
   if (writtenLength > Str255::kMax) {
+    const std::size_t dropped = writtenLength - Str255::kMax;
     AddWarning(place, static_cast<std::uint32_t>(Str255::kMax + 1),
                "line of " + std::to_string(writtenLength) + " characters is cut at 255: the " +
-                   std::to_string(writtenLength - Str255::kMax) + " characters from this column on are dropped");
+                   std::to_string(dropped) +
+                   (dropped == 1 ? " character from this column on is dropped" : " characters from this column on are dropped"));
   }
 }
 

@@ -1,6 +1,9 @@
 // The one way to report an assembly error: the error line goes to the console
-// and to the listing, and the error is counted. Error reporting sees only
-// these sinks and the count, never the rest of the run.
+// and to the listing, the error is counted, and when diagnostics are asked
+// for it is kept in the run's log with the place its statement came from
+// (file, line, columns, the expansions and includes it lies in). Error
+// reporting sees only these sinks, the count and the log, never the rest of
+// the run.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Small text helpers that every part of the assembler uses on statements and
-// item strings: blanks at either end, a search that skips quoted strings, and
+// operand texts: blanks at either end, a search that skips quoted strings, and
 // the character folding of source lines. Positions are 1-based; 0 means "not
 // found".
 #pragma once

@@ -1,5 +1,5 @@
 // The instruction encoder's single entry: one instruction statement in, its
-// item string out.
+// code items out.
 #pragma once
 
 #include <cstdint>

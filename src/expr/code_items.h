@@ -1,8 +1,13 @@
 // The code of a statement as typed items: what the encoder, DB and DW make
 // (a byte, a byte of an expression, a short or near relative target, a word
 // expression), how many bytes it stands for, and its final text in pass 2.
-// Text is made only when the items are rendered; until then nothing is read
-// back from characters.
+// Text is made only when the items are rendered. The written item string,
+// the items joined by separators with a mark before each expression ("<",
+// "~", "`", or "b" in place of a literal's first character), is the form in
+// which the language defines two rules: the cut at 255 characters and the
+// reading at separators outside character constants. The items follow both
+// rules (CutToWrittenLength, ReadAsWritten) without being made into that
+// string, except for the rare text that needs the second.
 #pragma once
 
 #include <cstddef>

@@ -198,7 +198,8 @@ TEST(Diagnostics, Warnings) {
 TEST(Diagnostics, WarningsOfWhatReadingDrops) {
   auto cut = [](const std::string& line, std::size_t length) {
     return "t.src:" + line + ":256: warning: line of " + std::to_string(length) + " characters is cut at 255: the " +
-           std::to_string(length - 255) + " characters from this column on are dropped\n";
+           std::to_string(length - 255) +
+           (length == 256 ? " character from this column on is dropped\n" : " characters from this column on are dropped\n");
   };
   const std::string crAlone =
       ": warning: a CR alone ends a line here: lines that end so run together into one, which is cut at 255 "
@@ -212,6 +213,7 @@ TEST(Diagnostics, WarningsOfWhatReadingDrops) {
     std::string expected;
   } cases[] = {
       {"a long comment", "; " + std::string(298, 'x') + "\n nop\n", cut("1", 300)},
+      {"one character over", " nop\n;" + std::string(255, 'x') + "\n", cut("2", 256)},
       {"a DB of many items", " nop\n db " + items + "1\n", cut("2", 4 + items.size() + 1)},
       {"a line over a block of reading", std::string(10000, ';') + "\n", cut("1", 10000)},
       {"the last line, without a line end", " nop\n;" + std::string(299, 'x'), cut("2", 300)},

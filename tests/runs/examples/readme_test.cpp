@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "assembly/assemble.h"
-#include "disasm/decoder.h"
 #include "disasm/disassemble.h"
 #include "read_file.h"
 
@@ -135,8 +134,6 @@ TEST(ReadmeSamples, ShownOutputsAreWhatTheSourcesGive) {
         continue;
       }
       ASSERT_EQ(hostTexts.count(w[1]), 1u) << "no input for " << w[1];
-      const std::uint8_t nop[] = {0x90};
-      if (DecodeInstruction(nop, 0, 0).status != DecodeStatus::Decoded) continue;  // no decoder yet
       DisassembleOptions options;
       options.inputName = w[1] + ".pas";
       DisassembleResult result = DisassembleText(hostTexts[w[1]], options);

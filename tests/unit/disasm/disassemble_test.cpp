@@ -7,14 +7,8 @@
 
 #include <string>
 
-#include "disasm/decoder.h"
 
 namespace {
-
-bool DecoderReads() {
-  const std::uint8_t nop[] = {0x90};
-  return DecodeInstruction(nop, 0, 0).status == DecodeStatus::Decoded;
-}
 
 std::string Diagnostics(const DisassembleResult& result) {
   std::string out;
@@ -43,7 +37,6 @@ TEST(Disassemble, RefusesWhatNoSourceWrites) {
     EXPECT_EQ(Diagnostics(result), c.diagnostics) << c.text;
     EXPECT_EQ(result.source, "") << c.text;
   }
-  if (!DecoderReads()) return;
   // A host name that is an instruction of the source would turn its lines
   // into Macro-Errors; one that is not stays a name.
   EXPECT_EQ(Diagnostics(DisassembleText("inline($B8/Mov);", {})),
@@ -65,7 +58,6 @@ struct SourceCase {
 };
 
 TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
-  if (!DecoderReads()) GTEST_SKIP() << "the decoder reads nothing yet";
   const SourceCase cases[] = {
       // A loop back, a jump out of the statement, a comment on its own line.
       {"inline($B9/>10/  { count }\n"
@@ -84,6 +76,16 @@ TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
        "        MOV     SI,L0103\n"
        "L0103:  MOV     AX,DS:COUNT\n"
        "        MOV     BX,DS:COUNT\n"},
+      // Bytes behind a jump that only a pointer names are data; a jump into
+      // an instruction leaves the bytes before its target as DB.
+      {"inline($EB/$05/$48/$65/$6C/$6C/$6F/$BE/*$FFFA/$74/$01/$B8/$90/$90);", false,
+       "        JMP     SHORT L0007\n"
+       "L0002:  DB      'Hello'\n"
+       "L0007:  MOV     SI,L0002\n"
+       "        JE      L000D\n"
+       "        DB      0B8H            ; part of an instruction: a jump or pointer names a byte inside it\n"
+       "L000D:  NOP\n"
+       "        NOP\n"},
       {"inline($89/$C1);", false, "        MOV     CX,AX\n"},
       {"inline($89/$C1);", true,
        "        DB      89H,0C1H        ; MOV CX,AX (kept as bytes: ZARVO writes other bytes of the same length)\n"},

@@ -12,30 +12,15 @@
 #include <vector>
 
 #include "disassemble_promises.h"
-#include "disasm/decoder.h"
 #include "read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the decoder reads instructions yet; until it does, every byte is
-// data and host elements in operands cannot be written.
-bool DecoderReads() {
-  const std::uint8_t nop[] = {0x90};
-  return DecodeInstruction(nop, 0, 0).status == DecodeStatus::Decoded;
-}
-
-// Whether the language writes a host name as a one-byte displacement
-// ([BP+<ROW]); until it does, such statements are refused.
-bool HostBytesWritable() {
-  return AssembleText("ROW EXT\n MOV AH,[BP+<ROW]\n DB ROW\n", TargetLanguage::Pascal, false).errorCount == 0;
-}
-
 // The promise for every statement of the text in both modes; where the text
 // must be read and written without an error, also that.
 void ExpectRoundTrip(const std::string& text, const std::string& what, bool mustBeWritable = true) {
-  mustBeWritable = mustBeWritable && DecoderReads();
   for (bool exact : {false, true}) {
     std::string input(1, static_cast<char>(exact ? kDisassembleExact : 0));
     input += text;
@@ -105,7 +90,7 @@ TEST(RoundTrip, HandWrittenStatements) {
       // Displacements longer than the 20 characters ZARVO reads between brackets.
       "inline($8B/$46/<OffsetOfTheCounter/$8B/$80/ScreenBufferSegmentOfs/$8B/$86/ShortName);",
   };
-  for (const char* text : hostBytes) ExpectRoundTrip(text, "host bytes", HostBytesWritable());
+  for (const char* text : hostBytes) ExpectRoundTrip(text, "host bytes");
 }
 
 // Whole programs in both languages: EXT names in operands, DW and calls,
