@@ -177,6 +177,9 @@ void ApplyOptions(AsmContext& ctx, const AssemblyOptions& options) {
   ctx.quiet = options.quiet;
   ctx.includeFiles = options.includeFiles;
   ctx.sourcePath = options.sourcePath;
+  if (ctx.includeFiles != nullptr && !ctx.sourcePath.empty()) {
+    ctx.sourceIdentity = ctx.includeFiles->IdentityOf(ctx.sourcePath);
+  }
   ctx.diagnostics.console = options.errorLinesOnConsole ? &ctx.console : nullptr;
   ctx.diagnostics.log.collectErrors = options.collectDiagnostics;
   ctx.diagnostics.log.collectWarnings = options.warnings;

@@ -35,6 +35,7 @@
 // and what the blocks of conditional assembly were when it began.
 struct OpenInclude {
   const SourceFile* file = nullptr;
+  std::string identity;  // as the provider tells one file from another
   std::istringstream text;
   LineSource reader;
   ConditionalFileMark conditional{};
@@ -57,6 +58,7 @@ struct AsmContext {
   // (empty: the working directory).
   const IncludeFiles* includeFiles = nullptr;
   std::string sourcePath;
+  std::string sourceIdentity;  // the source as the provider identifies files
   // The names defined on the command line with the value each was given,
   // which pass 2 compares as it compares an EQU at the top of the source.
   std::vector<std::pair<Str255, std::int32_t>> predefined;

@@ -20,11 +20,12 @@ void ReportInclude(Statement& st, std::string_view name, std::string_view reason
   ReportMessage(st.reports, kIncludeError, text, ErrorField::Operand);
 }
 
-// Whether the path is a file being read now: the source or an open include.
-bool IsBeingRead(const AsmContext& ctx, std::string_view path) {
-  if (!ctx.sourcePath.empty() && path == ctx.sourcePath) return true;
+// Whether the file is one being read now: the source or an open include,
+// by whatever name it was reached.
+bool IsBeingRead(const AsmContext& ctx, std::string_view identity) {
+  if (!ctx.sourceIdentity.empty() && identity == ctx.sourceIdentity) return true;
   return std::any_of(ctx.includeStack.begin(), ctx.includeStack.end(),
-                     [path](const std::unique_ptr<OpenInclude>& open) { return open->file->name == path; });
+                     [identity](const std::unique_ptr<OpenInclude>& open) { return open->identity == identity; });
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ void IncludeFile(AsmContext& ctx, Statement& st) {
   IncludedText found = ctx.includeFiles->Read(name, includingPath, room);
   if (found.problem == IncludeProblem::TooLarge) throw RuntimeFailure{rtOutOfMemory, RunBound::Memory};
   if (found.problem != IncludeProblem::None) return ReportInclude(st, name, IncludeProblemText(found.problem));
-  if (IsBeingRead(ctx, found.path)) return ReportInclude(st, name, "includes itself");
+  if (found.identity.empty()) found.identity = found.path;
+  if (IsBeingRead(ctx, found.identity)) return ReportInclude(st, name, "includes itself");
 
   // What a run reads is bounded as its memory is, also when each file is
   // given back at its end, and an empty file costs its reader: files that
@@ -83,6 +85,7 @@ void IncludeFile(AsmContext& ctx, Statement& st) {
   ctx.sourceFiles.push_back({std::move(found.path), including, st.reports.Place().line});
   auto open = std::make_unique<OpenInclude>();
   open->file = &ctx.sourceFiles.back();
+  open->identity = std::move(found.identity);
   open->text.str(std::move(found.text));
   open->reader.in = &open->text;
   open->conditional = EnterConditionalFile(ctx.conditional);

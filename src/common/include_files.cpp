@@ -54,12 +54,12 @@ IncludedText MemoryIncludeFiles::Read(std::string_view name, std::string_view in
                                       std::size_t maxBytes) const {
   for (std::string& path : IncludeCandidates(name, includingPath, searchDirs)) {
     if (std::find(directories.begin(), directories.end(), path) != directories.end()) {
-      return {IncludeProblem::Directory, std::move(path), {}};
+      return {IncludeProblem::Directory, std::move(path), {}, {}};
     }
     const auto found = files.find(path);
     if (found == files.end()) continue;
-    if (found->second.size() > maxBytes) return {IncludeProblem::TooLarge, std::move(path), {}};
-    return {IncludeProblem::None, std::move(path), found->second};
+    if (found->second.size() > maxBytes) return {IncludeProblem::TooLarge, std::move(path), {}, {}};
+    return {IncludeProblem::None, std::move(path), found->second, {}};
   }
-  return {IncludeProblem::NotFound, {}, {}};
+  return {IncludeProblem::NotFound, {}, {}, {}};
 }

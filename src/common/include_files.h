@@ -23,11 +23,14 @@ enum class IncludeProblem : std::uint8_t {
 };
 
 // What a provider found for a name: the path as found (the name a make rule
-// and a diagnostic give it) and its bytes, or the problem.
+// and a diagnostic give it) and its bytes, or the problem; and what makes it
+// the same file as another (empty: its path), since one file can be named
+// in many ways (./x.inc, dir/../x.inc, a link to it).
 struct IncludedText {
   IncludeProblem problem = IncludeProblem::None;
   std::string path;
   std::string text;
+  std::string identity;
 };
 
 // The text after "name: " in the error of an INCLUDE that has no text.
@@ -50,6 +53,9 @@ class IncludeFiles {
   // The file for an INCLUDE of the name in the file at includingPath; a
   // text longer than maxBytes is TooLarge.
   virtual IncludedText Read(std::string_view name, std::string_view includingPath, std::size_t maxBytes) const = 0;
+  // What makes the file at the path the same as an included one, for the
+  // source, which the provider did not read: by default its path.
+  virtual std::string IdentityOf(std::string_view path) const { return std::string(path); }
 };
 
 // Included files from a set of texts in memory, by path; a path listed as a
@@ -67,6 +73,6 @@ class MemoryIncludeFiles : public IncludeFiles {
 class NoIncludeFiles : public IncludeFiles {
  public:
   IncludedText Read(std::string_view, std::string_view, std::size_t) const override {
-    return {IncludeProblem::NoFiles, {}, {}};
+    return {IncludeProblem::NoFiles, {}, {}, {}};
   }
 };

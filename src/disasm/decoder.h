@@ -123,7 +123,10 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
 
 // The part of an operand that a field renderer is asked for.
 enum class FieldRole : std::uint8_t {
-  Displacement,  // inside the brackets, after the base and index: [BP+text]; a text that begins with "-" takes no "+"
+  // Inside the brackets after the base and index, [BP+text] ("-" takes no
+  // "+"); before them, text[BP], when the brackets would hold more than the
+  // 20 characters ZARVO reads there.
+  Displacement,
   Address,       // a direct address: DS:text
   Immediate,     // a number operand: MOV AX,text
   Target,        // a relative target: JNE text

@@ -433,6 +433,19 @@ class Writer {
     }
   }
 
+  // Whether a line may begin at a place a jump or pointer names. Not inside
+  // a host element, nor at one that only an instruction writes (a near
+  // distance): a jump read from bytes that turn out to be data can name such
+  // a place, and a line there would leave the element no line to stand in.
+  // Such a place is named from a label or from $, which gives the same bytes.
+  bool MayBeginALine(std::size_t offset) const {
+    const SymbolicItem* item = ItemAt(offset);
+    if (item == nullptr) return true;
+    if (item->offset != offset) return false;
+    const ItemKind kind = Kind(*item);
+    return kind != ItemKind::HostDistance && kind != ItemKind::FixedDistance;
+  }
+
   void Plan() {
     // Pointers into the code name the same places whatever is code.
     for (const SymbolicItem& item : image_.symbols) {
@@ -445,7 +458,7 @@ class Writer {
       CollectTargets();
       bool added = false;
       for (std::size_t target = 0; target < Size(); ++target) {
-        if (target_[target] && !forced_[target]) {
+        if (target_[target] && !forced_[target] && MayBeginALine(target)) {
           forced_[target] = 1;
           added = true;
         }

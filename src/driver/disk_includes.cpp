@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -20,7 +21,17 @@ IncludeProblem KindProblem(mode_t mode) {
   return IncludeProblem::None;
 }
 
+std::string FileIdentity(const struct stat& status) {
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
 }  // namespace
+
+std::string DiskIncludeFiles::IdentityOf(std::string_view path) const {
+  struct stat status {};
+  if (::stat(std::string(path).c_str(), &status) != 0) return std::string(path);
+  return FileIdentity(status);
+}
 
 IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view includingPath,
                                     std::size_t maxBytes) const {
@@ -30,7 +41,7 @@ IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view i
   // copied from DOS arrive with lower-case names.
   // No file has a name with a NUL in it; the system would read the name
   // only up to it.
-  if (written.find('\0') != std::string_view::npos) return {IncludeProblem::NotFound, {}, {}};
+  if (written.find('\0') != std::string_view::npos) return {IncludeProblem::NotFound, {}, {}, {}};
   std::string name(written);
   std::replace(name.begin(), name.end(), '\\', '/');
   std::string lower = name;
@@ -46,9 +57,9 @@ IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view i
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
       if (Absent(errno)) continue;
-      return {IncludeProblem::Unreadable, std::move(path), {}};
+      return {IncludeProblem::Unreadable, std::move(path), {}, {}};
     }
-    IncludedText found{KindProblem(status.st_mode), std::move(path), {}};
+    IncludedText found{KindProblem(status.st_mode), std::move(path), {}, {}};
     if (found.problem != IncludeProblem::None) return found;
     if (static_cast<std::size_t>(status.st_size) > maxBytes) {
       found.problem = IncludeProblem::TooLarge;
@@ -67,6 +78,7 @@ IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view i
       ops_.close(fd);
       return found;
     }
+    found.identity = FileIdentity(opened);
     char block[64 * 1024];
     for (;;) {
       const ssize_t got = ops_.read(fd, block, sizeof block);
@@ -87,5 +99,5 @@ IncludedText DiskIncludeFiles::Read(std::string_view written, std::string_view i
     if (found.problem != IncludeProblem::None) found.text.clear();
     return found;
   }
-  return {IncludeProblem::NotFound, {}, {}};
+  return {IncludeProblem::NotFound, {}, {}, {}};
 }

@@ -20,6 +20,8 @@ class DiskIncludeFiles : public IncludeFiles {
   // case) is looked for at the next; a directory, a device or a pipe there
   // is the problem, and is never opened (a pipe would wait for a writer).
   IncludedText Read(std::string_view name, std::string_view includingPath, std::size_t maxBytes) const override;
+  // The device and inode: every name of one file gives the same.
+  std::string IdentityOf(std::string_view path) const override;
 
  private:
   const FileOps& ops_;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kCodeColumn = 24;    // the comment begins in the column after it
 constexpr std::size_t kCommentText = 45;   // characters of the statement in the comment
 static_assert(kCommentText <= kStatementTextShown, "the comment shows part of the statement head");
 constexpr std::size_t kCommentWidth = kCommentText + 4;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kLabelShown = 8;
 constexpr std::size_t kLabelField = 10;
-constexpr std::size_t kCodeColumn = 24;
 constexpr std::size_t kTextShown = kStatementTextShown;
 constexpr char kBlanks[] = "                                ";  // more than a code column
 constexpr std::size_t kBytesPerLine = 6;

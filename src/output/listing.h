@@ -11,6 +11,11 @@
 
 struct Statement;
 
+// The width of the code column of both outputs: a statement's code text
+// takes it, filled with blanks, and the statement text of the listing and
+// the comment of the inline-code file begin after it.
+constexpr std::size_t kCodeColumn = 24;
+
 // The statement rebuilt from its fields (label cut to 8 and filled to 10,
 // operation, blank, operands joined by a comma, " ;" and the comment), as
 // many of its first characters as an output shows (the listing 47, the

@@ -43,7 +43,7 @@ struct Statement {
   // Where its reports go and the place they name, made by the pass loop
   // from the line it read.
   Reporter reports;
-  // The line as read, before the splitter folded its case, kept only when
-  // it may be an INCLUDE (whose file name is taken as written).
+  // The line as read, before the splitter folded its case, for an INCLUDE
+  // (whose file name is taken as written).
   std::string_view written;
 };

@@ -62,6 +62,11 @@ TEST(IncludeRun, SearchOrderAndFilesThatCannotBeRead) {
        "src/x.inc: note: in file included from src/prog.src:1\n"},
       {"the source included again", with({}), {}, " INCLUDE prog.src\n", 1,
        "src/prog.src:1:10: error: Include-Error: prog.src: includes itself\n"},
+      {"the same file by another name", with({}), {{"src/x.inc", " INCLUDE ./x.inc\n"}}, " INCLUDE x.inc\n", 1,
+       "src/x.inc:1:10: error: Include-Error: ./x.inc: includes itself\n"
+       "src/x.inc: note: in file included from src/prog.src:1\n"},
+      {"the source by a path through its directory", with({"-I", "src"}), {}, " INCLUDE ../src/prog.src\n", 1,
+       "src/prog.src:1:10: error: Include-Error: ../src/prog.src: includes itself\n"},
       {"a macro named INCLUDE keeps its meaning", with({}), {},
        "INCLUDE MACRO X\n DB X\n ENDM\n INCLUDE 7\n", 0, ""},
   };

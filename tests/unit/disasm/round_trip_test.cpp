@@ -78,6 +78,10 @@ TEST(RoundTrip, HandWrittenStatements) {
       "inline($BE/*+6/$EB/$02/$41/$42/$90);",  // a pointer to data inside the code
       "inline($66/$31/$C0/$0F/$A2/$8B);",      // a 386 prefix, a later opcode, a cut-off instruction
       "inline($EB/$01/$B8/$90/$90);",          // a jump into the middle of an instruction
+      // Data behind a jump that, read as a jump, names a place inside or at
+      // the distance of a near call to a host routine: the call stays whole.
+      "inline($EB/$02/$EB/$02/$E8/>GetCh-*-2/$90);",
+      "inline($EB/$02/$EB/$01/$E8/>GetCh-*-2/$90);",
       "CODE (00B8H, 0034H, 0012H, 00CDH, 0021H);",
       "MODULE M; BEGIN CODE (0E8H, PUTCH-*-2, 0C3H) (* call and return *) END M.",
       "inline($B8/Loop/$E8/End-*-2);",  // host names that are words of the language
