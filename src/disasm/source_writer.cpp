@@ -149,9 +149,10 @@ std::string LocationText(std::int64_t distance) {
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
 
+// Offsets fit 32 bits: the input is bounded far below 4 GiB.
 struct Unit {
-  std::size_t offset = 0;
-  std::size_t length = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
   bool instruction = false;
   bool data = false;     // taken as data without being decoded
   bool decoded = false;  // planned from the decoding at its offset (decoded again to be written)
@@ -271,16 +272,14 @@ class Writer {
                        [offset](const CodeSegment& s) { return s.offset == offset; });
   }
 
-  std::size_t NextForced(std::size_t after) const { return nextForced_[after]; }
-
-  // For each byte the next border behind it, for a round of planning.
-  void FindNextBorders() {
-    nextForced_.assign(Size() + 1, static_cast<std::uint32_t>(Size()));
-    std::size_t next = Size();
-    for (std::size_t i = Size(); i-- > 0;) {
-      nextForced_[i] = static_cast<std::uint32_t>(next);
-      if (forced_[i]) next = i;
+  // The first border behind the byte, or the end. A round of planning asks
+  // for ever later bytes, so the search goes on from the border found last.
+  std::size_t NextForced(std::size_t after) {
+    if (nextBorder_ <= after) {
+      nextBorder_ = after + 1;
+      while (nextBorder_ < Size() && !forced_[nextBorder_]) ++nextBorder_;
     }
+    return nextBorder_;
   }
 
   DecodedInstruction DecodeAt(std::size_t pos) const {
@@ -372,7 +371,7 @@ class Writer {
   // taken as data (a table, a message), up to the next place named.
   void PlanRound(bool dataBehindJumps) {
     units_.clear();
-    FindNextBorders();
+    nextBorder_ = 0;
     std::size_t pos = 0;
     bool unreached = false;
     std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
@@ -384,13 +383,13 @@ class Writer {
         unreached = !NeedsCode(pos, limit);
       }
       Unit unit;
-      unit.offset = pos;
+      unit.offset = static_cast<std::uint32_t>(pos);
       if (const SymbolicItem* item = ItemAt(pos)) {
-        unit.length = item->offset + item->width - pos;
+        unit.length = static_cast<std::uint32_t>(item->offset + item->width - pos);
       } else if (unreached) {
         std::size_t end = pos + 1;
         while (end < limit && ItemAt(end) == nullptr) ++end;
-        unit.length = end - pos;
+        unit.length = static_cast<std::uint32_t>(end - pos);
         unit.data = true;
       } else {
         const PlaceReading& reading = ReadingAt(pos);
@@ -408,7 +407,7 @@ class Writer {
           }
           length = std::max<std::size_t>(length, 1);
         }
-        unit.length = length;
+        unit.length = static_cast<std::uint32_t>(length);
         if (unit.instruction && dataBehindJumps && reading.endsTheWay) {
           unreached = true;
           checkedUpTo = 0;
@@ -478,7 +477,6 @@ class Writer {
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
     starts[Size()] = 1;
-    labelAt_.assign(Size() + 1, 0);
     for (std::size_t target = 0; target <= Size(); ++target) {
       if (!target_[target] || !starts[target]) continue;
       std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
@@ -488,7 +486,6 @@ class Writer {
       for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
       taken.insert(unique);
       labels_.push_back(Label{target, std::move(unique), false});
-      labelAt_[target] = static_cast<std::uint32_t>(labels_.size());
       target_[target] = 2;  // 2: the place has its label
     }
   }
@@ -497,9 +494,9 @@ class Writer {
   // label, a label and a distance, or $ and a distance.
   std::string TargetText(std::int64_t target, std::size_t from) const {
     if (auto offset = OffsetOf(target)) {
-      if (labelAt_[*offset] != 0) return labels_[labelAt_[*offset] - 1].name;
       auto below = std::upper_bound(labels_.begin(), labels_.end(), *offset,
                                     [](std::size_t o, const Label& label) { return o < label.offset; });
+      if (below != labels_.begin() && std::prev(below)->offset == *offset) return std::prev(below)->name;
       if (below != labels_.begin()) {
         --below;
         std::int64_t distance = target - AddressOf(below->offset);
@@ -597,7 +594,9 @@ class Writer {
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
     if (target_[offset] != 2) return;
-    Label& label = labels_[labelAt_[offset] - 1];
+    // Labels stand only where target_ says 2.
+    Label& label = *std::lower_bound(labels_.begin(), labels_.end(), offset,
+                                     [](const Label& l, std::size_t o) { return l.offset < o; });
     if (!label.written) {
       label.written = true;
       pendingLabel_ = label.name + ":";
@@ -842,7 +841,7 @@ class Writer {
   std::vector<char> forced_;
   std::vector<char> target_;
   std::vector<char> jumpTarget_;
-  std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
+  std::size_t nextBorder_ = 0;  // of the round of planning: the first border behind the bytes planned
   std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
   struct Label {
@@ -850,8 +849,7 @@ class Writer {
     std::string name;
     bool written;
   };
-  std::vector<Label> labels_;           // by offset
-  std::vector<std::uint32_t> labelAt_;  // per byte and the end: 1 + the index of its label, or 0
+  std::vector<Label> labels_;  // by offset
   std::size_t nextNote_ = 0;
   std::size_t nextSegment_ = 0;
   std::vector<std::string> pendingNotes_;
