@@ -32,6 +32,9 @@ struct InputText {
 
 InputText ReadInput(const FileOps& ops, int fd, std::size_t bound) {
   InputText input;
+  // Room for the largest input up front: pages that are not read into are
+  // never touched, and the text is never copied to grow.
+  input.text.reserve(bound);
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ops.read(fd, buffer, sizeof buffer);
