@@ -496,9 +496,9 @@ class Writer {
     if (auto offset = OffsetOf(target)) {
       auto below = std::upper_bound(labels_.begin(), labels_.end(), *offset,
                                     [](std::size_t o, const Label& label) { return o < label.offset; });
-      if (below != labels_.begin() && std::prev(below)->offset == *offset) return std::prev(below)->name;
       if (below != labels_.begin()) {
         --below;
+        if (below->offset == *offset) return below->name;
         std::int64_t distance = target - AddressOf(below->offset);
         if (distance > 0 && distance < 16) return below->name + "+" + std::to_string(distance);
       }
