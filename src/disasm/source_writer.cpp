@@ -474,6 +474,10 @@ class Writer {
         if (name.spelling[0] == 'L' || name.spelling[0] == 'l') taken.insert(NameInCapitals(name.spelling));
       }
     }
+    // Under one origin every place has its own address and so its own name:
+    // only a host name can take one, and none does when no host name begins
+    // with L.
+    const bool mayClash = !taken.empty() || image_.segments.size() > 1;
     std::vector<char> starts(Size() + 1, 0);
     for (const Unit& unit : units_) starts[unit.offset] = 1;
     starts[Size()] = 1;
@@ -483,8 +487,10 @@ class Writer {
       name.pop_back();  // the H
       if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
       std::string unique = name;
-      for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
-      taken.insert(unique);
+      if (mayClash) {
+        for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
+        taken.insert(unique);
+      }
       labels_.push_back(Label{target, std::move(unique), false});
       target_[target] = 2;  // 2: the place has its label
     }
