@@ -213,14 +213,16 @@ std::string_view DecodeStatusText(DecodeStatus status) {
   return {};
 }
 
-DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::size_t position,
-                                     std::uint16_t address) {
-  DecodedInstruction d;
+namespace {
+
+// Fills d in place: one instruction is decoded for nearly every byte of a
+// statement, and copies of it on every way out would cost a tenth of that.
+void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std::size_t position,
+                std::uint16_t address) {
   d.address = address;
   const auto endsAt = [&](std::size_t end, DecodeStatus status) {
     d.status = status;
     d.length = static_cast<std::uint8_t>(end - position);
-    return d;
   };
   if (position >= bytes.size()) return endsAt(position, DecodeStatus::Truncated);
 
@@ -381,6 +383,14 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
       isa::FindForm(isa::FormsOf(form->mnemonic, isa::StageOf(form->family)), Shape::Register,
                     Shape::RegisterOrMemory) != nullptr)
     d.reversedRegisters = true;
+}
+
+}  // namespace
+
+DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::size_t position,
+                                     std::uint16_t address) {
+  DecodedInstruction d;
+  DecodeInto(d, bytes, position, address);
   return d;
 }
 

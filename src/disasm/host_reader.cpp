@@ -183,7 +183,9 @@ struct Token {
   Place place;
   std::string_view text;
   std::int64_t value = 0;
-  std::string problem;  // Bad: why
+  // Bad: why. A view, as most tokens have none: a message that is put
+  // together lives in the lexer until its next token.
+  std::string_view problem;
 };
 
 struct PendingComment {
@@ -225,21 +227,25 @@ class StatementLexer {
     if (c_.AtEnd()) return t;
     char ch = c_.Peek();
     const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
+    // One character makes the token. Every way out returns t itself, so
+    // that the token is built in place rather than copied.
     auto single = [&](TokenKind kind) {
       c_.Advance();
       t.kind = kind;
       t.text = c_.Slice(from);
-      return t;
     };
-    if (ch == separator) return single(TokenKind::Separator);
+    if (ch == separator) {
+      single(TokenKind::Separator);
+      return t;
+    }
     switch (ch) {
-      case ')': return single(TokenKind::Close);
-      case '(': return single(TokenKind::Open);
-      case '<': return single(TokenKind::ByteMark);
-      case '>': return single(TokenKind::WordMark);
-      case '+': return single(TokenKind::Plus);
-      case '-': return single(TokenKind::Minus);
-      case '*': return single(TokenKind::Location);
+      case ')': single(TokenKind::Close); return t;
+      case '(': single(TokenKind::Open); return t;
+      case '<': single(TokenKind::ByteMark); return t;
+      case '>': single(TokenKind::WordMark); return t;
+      case '+': single(TokenKind::Plus); return t;
+      case '-': single(TokenKind::Minus); return t;
+      case '*': single(TokenKind::Location); return t;
       default: break;
     }
     if (ch == '$') {
@@ -268,9 +274,11 @@ class StatementLexer {
         t.problem = "unbalanced parentheses: the statement ends before its )";
       } else if (u < 0x20 || u >= 0x7F) {
         constexpr char kHex[] = "0123456789ABCDEF";
-        t.problem = std::string("unexpected character \\x") + kHex[u >> 4] + kHex[u & 15];
+        problem_ = std::string("unexpected character \\x") + kHex[u >> 4] + kHex[u & 15];
+        t.problem = problem_;
       } else {
-        t.problem = std::string("unexpected character '") + ch + "'";
+        problem_ = std::string("unexpected character '") + ch + "'";
+        t.problem = problem_;
       }
     }
     t.text = c_.Slice(from);
@@ -377,7 +385,8 @@ class StatementLexer {
       t.problem = "unclosed string";
     } else if (chars.size() != 1) {
       t.kind = TokenKind::Bad;
-      t.problem = "a string of " + std::to_string(chars.size()) + " characters is no element";
+      problem_ = "a string of " + std::to_string(chars.size()) + " characters is no element";
+      t.problem = problem_;
     } else {
       t.kind = TokenKind::Number;
       t.value = static_cast<unsigned char>(chars[0]);
@@ -386,6 +395,7 @@ class StatementLexer {
 
   Cursor& c_;
   Dialect dialect_;
+  std::string problem_;  // the message of the last bad token that was put together
 };
 
 struct ElementError {
@@ -441,7 +451,7 @@ class StatementParser {
       }
       if (token_.kind != TokenKind::Separator) {
         if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
-        if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+        if (token_.kind == TokenKind::Bad) return Error(token_.place, std::string(token_.problem));
         return Error(token_.place, "two terms without an operator or separator between them");
       }
       Advance();
@@ -513,14 +523,14 @@ class StatementParser {
         Take();
         if (auto error = Expression(element, constant, sign, depth + 1, start)) return error;
         if (token_.kind != TokenKind::Close) {
-          if (token_.kind == TokenKind::Bad) return Error(token_.place, token_.problem);
+          if (token_.kind == TokenKind::Bad) return Error(token_.place, std::string(token_.problem));
           return Error(open, "unbalanced parentheses: ( without )");
         }
         Take();
         return std::nullopt;
       }
       case TokenKind::Bad:
-        return Error(token_.place, token_.problem);
+        return Error(token_.place, std::string(token_.problem));
       case TokenKind::End:
         return Error(start, "unbalanced parentheses: no ) closes the statement");
       default:

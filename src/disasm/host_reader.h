@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,35 @@
 struct HostName {
   std::string spelling;  // as written
   int sign = 1;
+};
+
+// The names of an element. Nearly every element of a long statement has
+// none, and the list takes a third of the room of a vector until it holds one:
+// a statement of a megabyte has some two hundred thousand elements.
+class HostNames {
+ public:
+  HostNames() = default;
+  HostNames(const HostNames& other) { *this = other; }
+  HostNames& operator=(const HostNames& other) {
+    if (this != &other) names_ = other.names_ ? std::make_unique<std::vector<HostName>>(*other.names_) : nullptr;
+    return *this;
+  }
+  HostNames(HostNames&&) noexcept = default;
+  HostNames& operator=(HostNames&&) noexcept = default;
+  ~HostNames() = default;
+
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return names_ ? names_->size() : 0; }
+  const HostName& operator[](std::size_t i) const { return (*names_)[i]; }
+  const HostName* begin() const { return names_ ? names_->data() : nullptr; }
+  const HostName* end() const { return names_ ? names_->data() + names_->size() : nullptr; }
+  void push_back(HostName name) {
+    if (!names_) names_ = std::make_unique<std::vector<HostName>>();
+    names_->push_back(std::move(name));
+  }
+
+ private:
+  std::unique_ptr<std::vector<HostName>> names_;
 };
 
 // A host name as ZARVO spells it: in capitals (its line splitter folds
@@ -33,7 +63,7 @@ struct HostElement {
   std::int32_t constant = 0;  // the sum of its constants
   // How often the host's location counter * is added (negative: taken away).
   std::int32_t locationCount = 0;
-  std::vector<HostName> names;
+  HostNames names;
   std::string_view text;  // as written: a view into the text read
 };
 

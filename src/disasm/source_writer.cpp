@@ -5,12 +5,12 @@
 #include "disasm/source_writer.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "disasm/decoder.h"
 #include "encoder/encoder.h"
@@ -149,14 +149,27 @@ std::string LocationText(std::int64_t distance) {
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
 
-const DecodedInstruction kNotDecoded{};
-
+// Offsets fit 32 bits: the input is bounded far below 4 GiB.
 struct Unit {
-  std::size_t offset = 0;
-  std::size_t length = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
   bool instruction = false;
-  bool data = false;  // taken as data without being decoded
-  const DecodedInstruction* decoded = &kNotDecoded;  // lives in the writer's store
+  bool data = false;     // taken as data without being decoded
+  bool decoded = false;  // planned from the decoding at its offset (decoded again to be written)
+};
+
+// What the rounds of planning need of the instruction at a byte, kept for
+// each byte read: a whole decoding is some hundred bytes, and keeping one
+// for every place read would touch far more memory than decoding the
+// written ones a second time costs.
+struct PlaceReading {
+  bool read : 1 = false;
+  bool itemsFit : 1 = false;    // every host element inside fills a field of it whole
+  bool endsTheWay : 1 = false;  // JMP, RET, RETF, IRET
+  bool jumps : 1 = false;       // has a relative target that no host element stands in
+  DecodeStatus status = DecodeStatus::UnknownOpcode;
+  std::uint8_t length = 0;
+  std::int32_t distance = 0;  // of that target, from the end of the instruction
 };
 
 class Writer {
@@ -176,7 +189,10 @@ class Writer {
     jumpTarget_.assign(image.bytes.size() + 1, 0);
     pointerTarget_.assign(image.bytes.size() + 1, 0);
     dropped_.assign(image.bytes.size() + 1, 0);
-    decodedAt_.assign(image.bytes.size(), 0);
+    readings_.assign(image.bytes.size(), PlaceReading{});
+    // At most one unit per byte: room for all of them up front spares the
+    // copies of a growing store and costs address space only until used.
+    units_.reserve(image.bytes.size());
     for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
   }
 
@@ -258,25 +274,38 @@ class Writer {
                        [offset](const CodeSegment& s) { return s.offset == offset; });
   }
 
-  std::size_t NextForced(std::size_t after) const { return nextForced_[after]; }
-
-  // For each byte the next border behind it, for a round of planning.
-  void FindNextBorders() {
-    nextForced_.assign(Size() + 1, static_cast<std::uint32_t>(Size()));
-    std::size_t next = Size();
-    for (std::size_t i = Size(); i-- > 0;) {
-      nextForced_[i] = static_cast<std::uint32_t>(next);
-      if (forced_[i]) next = i;
+  // The first border behind the byte, or the end. A round of planning asks
+  // for ever later bytes, so the search goes on from the border found last.
+  std::size_t NextForced(std::size_t after) {
+    if (nextBorder_ <= after) {
+      nextBorder_ = after + 1;
+      while (nextBorder_ < Size() && !forced_[nextBorder_]) ++nextBorder_;
     }
+    return nextBorder_;
   }
 
-  // The instruction at a byte, decoded once over all the rounds.
-  const DecodedInstruction& DecodedAt(std::size_t pos) {
-    if (decodedAt_[pos] == 0) {
-      decodedStore_.push_back(DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos))));
-      decodedAt_[pos] = static_cast<std::uint32_t>(decodedStore_.size());
+  DecodedInstruction DecodeAt(std::size_t pos) const {
+    return DecodeInstruction(image_.bytes, pos, static_cast<std::uint16_t>(AddressOf(pos)));
+  }
+
+  // The instruction at a byte as planning sees it, read once over all the
+  // rounds (the host elements, and so whether they fit, stay the same).
+  const PlaceReading& ReadingAt(std::size_t pos) {
+    PlaceReading& reading = readings_[pos];
+    if (reading.read) return reading;
+    DecodedInstruction d = DecodeAt(pos);
+    reading.read = true;
+    reading.status = d.status;
+    reading.length = d.length;
+    reading.itemsFit = ItemsFit(d, pos);
+    reading.endsTheWay = EndsTheWay(d);
+    for (std::uint8_t k = 0; k < d.operandCount; ++k) {
+      const DecodedOperand& op = d.operands[k];
+      if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
+      reading.jumps = true;
+      reading.distance = op.field.value;
     }
-    return decodedStore_[decodedAt_[pos] - 1];
+    return reading;
   }
 
   // Whether a host element can stand in this field of the instruction.
@@ -344,7 +373,7 @@ class Writer {
   // taken as data (a table, a message), up to the next place named.
   void PlanRound(bool dataBehindJumps) {
     units_.clear();
-    FindNextBorders();
+    nextBorder_ = 0;
     std::size_t pos = 0;
     bool unreached = false;
     std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
@@ -356,19 +385,19 @@ class Writer {
         unreached = !NeedsCode(pos, limit);
       }
       Unit unit;
-      unit.offset = pos;
+      unit.offset = static_cast<std::uint32_t>(pos);
       if (const SymbolicItem* item = ItemAt(pos)) {
-        unit.length = item->offset + item->width - pos;
+        unit.length = static_cast<std::uint32_t>(item->offset + item->width - pos);
       } else if (unreached) {
         std::size_t end = pos + 1;
         while (end < limit && ItemAt(end) == nullptr) ++end;
-        unit.length = end - pos;
+        unit.length = static_cast<std::uint32_t>(end - pos);
         unit.data = true;
       } else {
-        unit.decoded = &DecodedAt(pos);
-        std::size_t length = std::max<std::size_t>(unit.decoded->length, 1);
-        unit.instruction = unit.decoded->status == DecodeStatus::Decoded && pos + length <= limit &&
-                           ItemsFit(*unit.decoded, pos);
+        const PlaceReading& reading = ReadingAt(pos);
+        unit.decoded = true;
+        std::size_t length = std::max<std::size_t>(reading.length, 1);
+        unit.instruction = reading.status == DecodeStatus::Decoded && pos + length <= limit && reading.itemsFit;
         if (!unit.instruction) {
           // Data up to the next border, never into a host element.
           length = std::min(length, limit - pos);
@@ -380,8 +409,8 @@ class Writer {
           }
           length = std::max<std::size_t>(length, 1);
         }
-        unit.length = length;
-        if (unit.instruction && dataBehindJumps && EndsTheWay(*unit.decoded)) {
+        unit.length = static_cast<std::uint32_t>(length);
+        if (unit.instruction && dataBehindJumps && reading.endsTheWay) {
           unreached = true;
           checkedUpTo = 0;
         }
@@ -395,14 +424,12 @@ class Writer {
   void CollectTargets() {
     for (const Unit& unit : units_) {
       if (!unit.instruction) continue;
-      for (std::uint8_t k = 0; k < unit.decoded->operandCount; ++k) {
-        const DecodedOperand& op = unit.decoded->operands[k];
-        if (op.kind != DecodedOperandKind::Relative || ItemAt(unit.offset + op.field.offset) != nullptr) continue;
-        std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + op.field.value;
-        if (auto offset = OffsetOf(target)) {
-          target_[*offset] = 1;
-          jumpTarget_[*offset] = 1;
-        }
+      const PlaceReading& reading = readings_[unit.offset];
+      if (!reading.jumps) continue;
+      std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + reading.distance;
+      if (auto offset = OffsetOf(target)) {
+        target_[*offset] = 1;
+        jumpTarget_[*offset] = 1;
       }
     }
   }
@@ -476,7 +503,7 @@ class Writer {
   }
 
   void NameLabels() {
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     // Only a name like a label's can clash with one.
     for (const SymbolicItem& item : image_.symbols) {
       for (const HostName& name : item.element->names) {
@@ -494,7 +521,7 @@ class Writer {
       std::string unique = name;
       for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
       taken.insert(unique);
-      labels_[target] = unique;
+      labels_.push_back(Label{target, std::move(unique), false});
       target_[target] = 2;  // 2: the place has its label
     }
   }
@@ -503,13 +530,13 @@ class Writer {
   // label, a label and a distance, or $ and a distance.
   std::string TargetText(std::int64_t target, std::size_t from) const {
     if (auto offset = OffsetOf(target)) {
-      auto it = labels_.find(*offset);
-      if (it != labels_.end()) return it->second;
-      auto below = labels_.upper_bound(*offset);
+      auto below = std::upper_bound(labels_.begin(), labels_.end(), *offset,
+                                    [](std::size_t o, const Label& label) { return o < label.offset; });
       if (below != labels_.begin()) {
         --below;
-        std::int64_t distance = target - AddressOf(below->first);
-        if (distance > 0 && distance < 16) return below->second + "+" + std::to_string(distance);
+        if (below->offset == *offset) return below->name;
+        std::int64_t distance = target - AddressOf(below->offset);
+        if (distance > 0 && distance < 16) return below->name + "+" + std::to_string(distance);
       }
     }
     return LocationText(target - AddressOf(from));
@@ -603,8 +630,13 @@ class Writer {
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
     if (target_[offset] != 2) return;
-    auto label = labels_.find(offset);
-    if (label != labels_.end() && writtenLabels_.insert(offset).second) pendingLabel_ = label->second + ":";
+    // Labels stand only where target_ says 2.
+    Label& label = *std::lower_bound(labels_.begin(), labels_.end(), offset,
+                                     [](const Label& l, std::size_t o) { return l.offset < o; });
+    if (!label.written) {
+      label.written = true;
+      pendingLabel_ = label.name + ":";
+    }
   }
 
   // The label of the place goes in front of the first line written there.
@@ -700,7 +732,7 @@ class Writer {
 
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
-  Reencoding Reencode(const Unit& unit, const FieldRenderer& render) {
+  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const FieldRenderer& render) {
     std::string& key = reencodingKey_;
     key.clear();
     for (const NamedField& named : namedFields_) key += named.kind;
@@ -714,7 +746,7 @@ class Writer {
     }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
-    Reencoding how = CompareReencoding(*unit.decoded, image_.bytes, unit.offset, render);
+    Reencoding how = CompareReencoding(decoded, image_.bytes, unit.offset, render);
     if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
@@ -722,7 +754,10 @@ class Writer {
   void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (d.prefixes.count == 0) {
-      if (d.mnemonic != lastMnemonic_) mnemonics_.insert(d.mnemonic);
+      // The spellings are views into the table: one look-up by where they stand.
+      if (d.mnemonic != lastMnemonic_ && seenMnemonics_.insert(d.mnemonic.data()).second) {
+        mnemonics_.insert(d.mnemonic);
+      }
       lastMnemonic_ = d.mnemonic;
       return;
     }
@@ -789,12 +824,13 @@ class Writer {
     }
     std::vector<std::string> comments = std::move(pendingNotes_);
     pendingNotes_.clear();
+    const DecodedInstruction decoded = unit.decoded ? DecodeAt(unit.offset) : DecodedInstruction{};
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
       namedFields_.clear();
       bracketsOverflow_ = false;
-      std::string formatted = FormatInstruction(*unit.decoded, render);
-      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, render);
+      std::string formatted = FormatInstruction(decoded, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, render);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
@@ -802,11 +838,11 @@ class Writer {
               NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
-        NoteInstructionWords(*unit.decoded, formatted);
+        NoteInstructionWords(decoded, formatted);
         WriteLine(InstructionLine(formatted), std::move(comments), text);
         return;
       }
-      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(*unit.decoded)
+      std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(decoded)
                                            : formatted;
       if (how == Reencoding::SameLength) what += " (kept as bytes: ZARVO writes other bytes of the same length)";
       if (how == Reencoding::OtherLength) what += " (kept as bytes: ZARVO writes a form of another length)";
@@ -820,13 +856,13 @@ class Writer {
       return;
     }
     if (ItemAt(unit.offset) == nullptr) {
-      if (unit.decoded->status != DecodeStatus::Decoded) {
-        comments.insert(comments.begin(), std::string(DecodeStatusText(unit.decoded->status)));
-      } else if (unit.decoded->length > unit.length) {
+      if (decoded.status != DecodeStatus::Decoded) {
+        comments.insert(comments.begin(), std::string(DecodeStatusText(decoded.status)));
+      } else if (decoded.length > unit.length) {
         comments.insert(comments.begin(), "part of an instruction: a jump or pointer names a byte inside it");
       } else {
-        std::string formatted = FormatInstruction(*unit.decoded, RendererFor(unit));
-        comments.insert(comments.begin(), (formatted.empty() ? std::string(unit.decoded->mnemonic) : formatted) +
+        std::string formatted = FormatInstruction(decoded, RendererFor(unit));
+        comments.insert(comments.begin(), (formatted.empty() ? std::string(decoded.mnemonic) : formatted) +
                                               " (kept as bytes: a host element stands in it)");
       }
     }
@@ -843,12 +879,15 @@ class Writer {
   std::vector<char> jumpTarget_;
   std::vector<char> pointerTarget_;
   std::vector<char> dropped_;  // borders dropped: they stranded a near distance
-  std::vector<std::uint32_t> nextForced_;  // offsets fit: the input is bounded far below 4 GiB
-  std::vector<std::uint32_t> decodedAt_;  // per byte: 1 + the index of its decoding, or 0
-  std::deque<DecodedInstruction> decodedStore_;  // its entries never move
+  std::size_t nextBorder_ = 0;  // of the round of planning: the first border behind the bytes planned
+  std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
-  std::map<std::size_t, std::string> labels_;
-  std::set<std::size_t> writtenLabels_;
+  struct Label {
+    std::size_t offset;
+    std::string name;
+    bool written;
+  };
+  std::vector<Label> labels_;  // by offset
   std::size_t nextNote_ = 0;
   std::size_t nextSegment_ = 0;
   std::vector<std::string> pendingNotes_;
@@ -860,6 +899,7 @@ class Writer {
   std::set<std::string> instructionWords_;
   std::string_view lastMnemonic_;
   std::set<std::string_view> mnemonics_;  // views into the table of forms
+  std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
@@ -878,8 +918,10 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
   CodeImage image;
   image.segments.push_back(CodeSegment{0, 0});
   std::size_t nextOrigin = 0;
-  std::vector<std::size_t> elementOffsets;
+  // Offsets fit 32 bits: the input is bounded far below 4 GiB.
+  std::vector<std::uint32_t> elementOffsets;
   elementOffsets.reserve(statement.elements.size() + 1);
+  image.bytes.reserve(statement.elements.size() * 2);
   for (std::size_t i = 0; i < statement.elements.size(); ++i) {
     for (; nextOrigin < statement.origins.size() && statement.origins[nextOrigin].element <= i; ++nextOrigin) {
       CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
@@ -891,7 +933,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     }
     const HostElement& e = statement.elements[i];
     std::size_t offset = image.bytes.size();
-    elementOffsets.push_back(offset);
+    elementOffsets.push_back(static_cast<std::uint32_t>(offset));
     std::int32_t value = e.constant;
     bool symbolic = !e.names.empty() || e.locationCount != 0;
     if (symbolic) {
@@ -905,7 +947,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     if (e.width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
-  elementOffsets.push_back(image.bytes.size());
+  elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
     CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
     if (image.segments.back().offset == segment.offset) {

@@ -17,9 +17,9 @@
 namespace {
 
 // An input without end (a device, a runaway producer) would take all the
-// machine's memory, and the way back keeps some forty bytes for each byte of
-// a host text (a hundred for each byte of code), and a text of many short
-// statements writes some twenty times its size. Inline code of a 16-bit
+// machine's memory, and the way back keeps some twenty-five bytes for each
+// byte of a host text (some sixty for each byte of code), and a text of many
+// short statements writes some twenty times its size. Inline code of a 16-bit
 // host is at most 64 KiB, so the bounds leave room to spare.
 constexpr std::size_t kTextBound = std::size_t{4} << 20;
 constexpr std::size_t kBinaryBound = std::size_t{1} << 20;
@@ -32,6 +32,9 @@ struct InputText {
 
 InputText ReadInput(const FileOps& ops, int fd, std::size_t bound) {
   InputText input;
+  // Room for the largest input up front: pages that are not read into are
+  // never touched, and the text is never copied to grow.
+  input.text.reserve(bound);
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ops.read(fd, buffer, sizeof buffer);
