@@ -420,13 +420,15 @@ class StatementParser {
       return std::nullopt;
     }
     for (;;) {
-      HostElement element;
-      element.line = token_.place.line;
-      element.column = token_.place.column;
       if (token_.kind == TokenKind::Separator || token_.kind == TokenKind::Close) {
         return Error(token_.place, "empty element");
       }
       if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
+      // Built in its place (a long statement has some two hundred thousand)
+      // and taken away again when it cannot be read.
+      HostElement& element = statement_.elements.emplace_back();
+      element.line = token_.place.line;
+      element.column = token_.place.column;
       elementFrom_ = token_.text.data();
       elementTo_ = elementFrom_;
       Place start = token_.place;
@@ -436,14 +438,17 @@ class StatementParser {
         Take();
       }
       std::int64_t constant = 0;
-      if (auto error = Expression(element, constant, 1, 0, start)) return error;
-      if (constant > kWordLimit || constant < -kWordLimit) return Error(start, "value beyond a word");
+      std::optional<ElementError> error = Expression(element, constant, 1, 0, start);
+      if (!error && (constant > kWordLimit || constant < -kWordLimit)) error = Error(start, "value beyond a word");
+      if (error) {
+        statement_.elements.pop_back();
+        return error;
+      }
       element.constant = static_cast<std::int32_t>(constant);
       element.marked = markWidth != 0;
       bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
-      statement_.elements.push_back(std::move(element));
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
