@@ -187,6 +187,8 @@ class Writer {
     forced_.assign(image.bytes.size() + 1, 0);
     target_.assign(image.bytes.size() + 1, 0);
     jumpTarget_.assign(image.bytes.size() + 1, 0);
+    pointerTarget_.assign(image.bytes.size() + 1, 0);
+    dropped_.assign(image.bytes.size() + 1, 0);
     readings_.assign(image.bytes.size(), PlaceReading{});
     // At most one unit per byte: room for all of them up front spares the
     // copies of a growing store and costs address space only until used.
@@ -439,18 +441,14 @@ class Writer {
   // Such a place is named from a label or from $, which gives the same bytes.
   bool MayBeginALine(std::size_t offset) const {
     const SymbolicItem* item = ItemAt(offset);
+    if (dropped_[offset]) return false;
     if (item == nullptr) return true;
     if (item->offset != offset) return false;
     const ItemKind kind = Kind(*item);
     return kind != ItemKind::HostDistance && kind != ItemKind::FixedDistance;
   }
 
-  void Plan() {
-    // Pointers into the code name the same places whatever is code.
-    for (const SymbolicItem& item : image_.symbols) {
-      if (Kind(item) != ItemKind::LocalPointer) continue;
-      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = 1;
-    }
+  void PlanRounds() {
     for (int round = 0; round < kMaxPlanRounds; ++round) {
       // The first round reads everything as code, to learn the targets.
       PlanRound(round > 0);
@@ -464,6 +462,44 @@ class Writer {
       }
       if (!added && round > 0) return;
     }
+  }
+
+  // A near distance left outside an instruction has no line to stand in.
+  // The bytes before it were read from a border that a jump named (a jump
+  // read from data, as a rule) and, out of step with the instructions, took
+  // the call's opcode; that border is dropped and the planning runs again.
+  // The place is then named from a label or $, which gives the same bytes.
+  bool DropBordersThatStrandDistances() {
+    constexpr std::size_t kLongestChain = 64;
+    bool dropped = false;
+    for (const Unit& unit : units_) {
+      const SymbolicItem* item = unit.instruction ? nullptr : ItemAt(unit.offset);
+      if (item == nullptr || item->offset != unit.offset || item->offset == 0) continue;
+      const ItemKind kind = Kind(*item);
+      if (kind != ItemKind::HostDistance && kind != ItemKind::FixedDistance) continue;
+      const std::size_t opcode = item->offset - 1;
+      for (std::size_t b = opcode + 1; b-- > 0 && opcode - b < kLongestChain;) {
+        if (!forced_[b]) continue;
+        if (b != opcode && !pointerTarget_[b] && !SegmentStartsAt(b)) {
+          forced_[b] = 0;
+          dropped_[b] = 1;
+          dropped = true;
+        }
+        break;
+      }
+    }
+    return dropped;
+  }
+
+  void Plan() {
+    // Pointers into the code name the same places whatever is code.
+    for (const SymbolicItem& item : image_.symbols) {
+      if (Kind(item) != ItemKind::LocalPointer) continue;
+      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = pointerTarget_[*offset] = 1;
+    }
+    constexpr int kMaxReplans = 8;
+    PlanRounds();
+    for (int replan = 0; replan < kMaxReplans && DropBordersThatStrandDistances(); ++replan) PlanRounds();
   }
 
   void NameLabels() {
@@ -847,6 +883,8 @@ class Writer {
   std::vector<char> forced_;
   std::vector<char> target_;
   std::vector<char> jumpTarget_;
+  std::vector<char> pointerTarget_;
+  std::vector<char> dropped_;  // borders dropped: they stranded a near distance
   std::size_t nextBorder_ = 0;  // of the round of planning: the first border behind the bytes planned
   std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;

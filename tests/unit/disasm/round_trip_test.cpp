@@ -82,6 +82,9 @@ TEST(RoundTrip, HandWrittenStatements) {
       // the distance of a near call to a host routine: the call stays whole.
       "inline($EB/$02/$EB/$02/$E8/>GetCh-*-2/$90);",
       "inline($EB/$02/$EB/$01/$E8/>GetCh-*-2/$90);",
+      // ... or inside the instruction before the call, so that the bytes
+      // read from there would take the call's opcode.
+      "inline($EB/$03/$EB/$03/$90/$C5/$77/$00/$06/$1F/$84/$2D/$E8/>GetCh-*-2/$90);",
       "CODE (00B8H, 0034H, 0012H, 00CDH, 0021H);",
       "MODULE M; BEGIN CODE (0E8H, PUTCH-*-2, 0C3H) (* call and return *) END M.",
       "inline($B8/Loop/$E8/End-*-2);",  // host names that are words of the language
