@@ -1,8 +1,8 @@
 // Outputs that are no plain file of their own: devices and FIFOs are written
 // where they are and stay what they were, a symbolic link stays and its
 // target gets the new output, and a replaced output keeps its permission
-// bits but never the set-user, set-group or sticky bit. Every special file
-// is made in a temporary directory.
+// bits but never the set-user, set-group or sticky bit. Every device, FIFO
+// and link is made in a temporary directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -46,7 +46,7 @@ bool MakeDevice(const TempDir& dir, const std::string& name, unsigned minor) {
   return true;
 }
 
-TEST(SpecialOutputs, DevicesAreWrittenInPlace) {
+TEST(NonRegularOutputs, DevicesAreWrittenInPlace) {
   struct Case {
     std::vector<std::string> params;
     int exitCode;
@@ -78,7 +78,7 @@ TEST(SpecialOutputs, DevicesAreWrittenInPlace) {
   }
 }
 
-TEST(SpecialOutputs, AFifoIsWrittenInPlace) {
+TEST(NonRegularOutputs, AFifoIsWrittenInPlace) {
   for (const char* option : {"-o", "-l"}) {
     TempDir dir;
     dir.Write("P.SRC", kSource);
@@ -105,7 +105,7 @@ TEST(SpecialOutputs, AFifoIsWrittenInPlace) {
 
 // A socket is no file to write: the run is refused access, and the socket
 // stays.
-TEST(SpecialOutputs, ASocketIsRefusedAndStays) {
+TEST(NonRegularOutputs, ASocketIsRefusedAndStays) {
   TempDir dir;
   dir.Write("P.SRC", kSource);
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -126,7 +126,7 @@ TEST(SpecialOutputs, ASocketIsRefusedAndStays) {
 // The link stays, and the file it leads to (through a chain of links, in
 // another directory, or not yet there) gets the new output, put in place
 // beside it; no temporary file stays in either directory.
-TEST(SpecialOutputs, ALinkStaysAndItsTargetIsReplaced) {
+TEST(NonRegularOutputs, ALinkStaysAndItsTargetIsReplaced) {
   TempDir dir;
   dir.Write("P.SRC", kSource);
   dir.Write("far/real.INL", "old inline\r\n");
@@ -152,7 +152,7 @@ TEST(SpecialOutputs, ALinkStaysAndItsTargetIsReplaced) {
 // Two outputs that lead to one file that is not there yet (a link named as
 // one output that points at the other's name) are refused as two outputs in
 // one file are, before anything is written: one would be lost.
-TEST(SpecialOutputs, ALinkToTheOtherOutputIsRefused) {
+TEST(NonRegularOutputs, ALinkToTheOtherOutputIsRefused) {
   TempDir dir;
   dir.Write("P.SRC", kSource);
   ASSERT_EQ(symlink("P.PRN", (dir / "P.INL").c_str()), 0);
@@ -179,7 +179,7 @@ int RunAs(uid_t uid, gid_t gid, const TempDir& dir, const std::vector<std::strin
 // The bits that give a program another user's or group's rights, and the
 // sticky bit, are not carried over to the new file, by root or by the
 // owner; the permission bits are.
-TEST(SpecialOutputs, AReplacedOutputLosesTheSpecialModeBits) {
+TEST(NonRegularOutputs, AReplacedOutputLosesSetuidSetgidAndSticky) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNoGroup = 65534;
