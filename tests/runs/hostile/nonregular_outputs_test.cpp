@@ -204,7 +204,10 @@ TEST(NonRegularOutputs, AReplacedOutputLosesSetuidSetgidAndSticky) {
     ASSERT_EQ(chmod((dir / "P.INL").c_str(), c.before), 0);
     ASSERT_EQ(ModeOf(dir / "P.INL") & 07777, c.before) << c.title;
     const int exitCode = RunAs(c.runAs, kNoGroup, dir, {"-q", "--no-listing", "P"});
-    if (exitCode == 125) GTEST_SKIP() << "cannot run as nobody";
+    // 127: the program could not be started, as when the build lies in a
+    // directory that only root may enter (a checkout in a private temporary
+    // directory).
+    if (exitCode == 125 || (c.runAs != 0 && exitCode == 127)) GTEST_SKIP() << "cannot run as nobody";
     EXPECT_EQ(exitCode, 0) << c.title;
     EXPECT_TRUE(dir.Read("P.INL").starts_with("CODE (")) << c.title;
     EXPECT_EQ(ModeOf(dir / "P.INL") & 07777, c.after) << c.title;
