@@ -65,8 +65,8 @@ OperandDescriptor ClassifyTwoLetters(char first, char second) {
 void DeleteAt(Str255& text, std::size_t pos, std::size_t n) { text.erase(pos - 1, n); }
 
 // LEA: the two-operand rows of the mnemonic load an offset, not memory.
-bool ComputesAddressOnly(const Str255& mnemonic) {
-  const auto forms = isa::FormsOf(mnemonic, isa::Stage::TwoOperands);
+bool ComputesAddressOnly(const EncoderState& st) {
+  const auto forms = st.mnemonicForms.In(isa::Stage::TwoOperands);
   return !forms.empty() && forms.front().family == isa::Family::LoadAddress;
 }
 
@@ -140,7 +140,7 @@ void ApplyPtrKeyword(EncoderState& st, Str255& text) {
       SupplyDefaultSegment(text);
       // LEA computes an address, so BYTE PTR on its operand says nothing
       // about the width of the register it loads.
-      if (!ComputesAddressOnly(st.mnemonic)) st.size = MergeSize(st, st.size, osByte);
+      if (!ComputesAddressOnly(st)) st.size = MergeSize(st, st.size, osByte);
     } else if (FindOutsideQuotes("WORD ", text) != 0) {
       DeleteAt(text, ptr, 4);
       if (std::size_t dword = FindOutsideQuotes("DWORD ", text); dword != 0)
