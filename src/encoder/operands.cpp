@@ -139,11 +139,43 @@ std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
   return 0;
 }
 
+namespace {
+
+// The usual PTR keyword stands first ("BYTE PTR X", "WORD PTR [BX]", "DWORD
+// PTR X"): the number of characters before the blank that leads what
+// follows it, when the general reading in ApplyPtrKeyword would leave just
+// that text; 0 when the text needs the general reading.
+std::size_t LeadingPtrKeyword(std::string_view text, OperandSize& size) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (text.starts_with("BYTE PTR ")) {
+    size = osByte;
+    return 8;
+  }
+  // BYTE anywhere else takes the general reading's first branch.
+  if (text.find("BYTE ") != npos) return 0;
+  if (text.starts_with("WORD PTR ") && text.find("DWORD ", 8) == npos) {
+    size = osWord;
+    return 8;
+  }
+  if (text.starts_with("DWORD PTR ")) {
+    size = osWord;
+    return 9;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ApplyPtrKeyword(EncoderState& st, Str255& text) {
   // Without a blank there is neither " PTR " nor a blank to trim: the usual
   // operand passes untouched.
   if (text.find(' ') == Str255::npos) return;
-  if (std::size_t ptr = FindInOperand(" PTR ", text); ptr != 0) {
+  OperandSize keywordSize = osUnknown;
+  if (const std::size_t keyword = LeadingPtrKeyword(text, keywordSize); keyword != 0) {
+    text.erase(0, keyword);
+    SupplyDefaultSegment(text);
+    if (keywordSize == osWord || !ComputesAddressOnly(st)) st.size = MergeSize(st, st.size, keywordSize);
+  } else if (std::size_t ptr = FindInOperand(" PTR ", text); ptr != 0) {
     if (FindInOperand("BYTE ", text) != 0) {
       DeleteAt(text, ptr, 4);
       DeleteAt(text, FindInOperand("BYTE ", text), 4);
@@ -229,7 +261,8 @@ void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
     text.truncate(open - 1);
     const isa::IndexForm* form = nullptr;
     for (const isa::IndexForm& f : isa::kIndexForms) {
-      if (BeginsWithRegisterWord(t, f.text)) {
+      // Every form begins with a register of two letters.
+      if (t.size() >= 2 && t[0] == f.text[0] && t[1] == f.text[1] && BeginsWithRegisterWord(t, f.text)) {
         form = &f;
         break;
       }

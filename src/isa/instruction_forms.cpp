@@ -230,6 +230,9 @@ constexpr std::size_t CountRuns() {
 
 constexpr std::size_t kRunCount = CountRuns();
 
+constexpr std::uint8_t StageBit(Stage stage) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(stage)); }
+static_assert(static_cast<unsigned>(Stage::Strings) < 8, "a stage is a bit of a byte");
+
 // The runs sorted by packed mnemonic.
 constexpr std::array<Run, kRunCount> MakeRuns() {
   std::array<Run, kRunCount> runs{};
@@ -315,11 +318,12 @@ MnemonicForms::MnemonicForms(std::string_view mnemonic) {
   if (first == kMnemonicIndex.kAbsent) return;
   firstRun_ = static_cast<std::uint16_t>(first);
   std::size_t end = firstRun_;
-  while (end < kRunCount && kRuns[end].packed == packed) ++end;
-  runCount_ = static_cast<std::uint16_t>(end - firstRun_);
+  for (; end < kRunCount && kRuns[end].packed == packed; ++end) stages_ |= StageBit(kRuns[end].stage);
+  runCount_ = static_cast<std::uint8_t>(end - firstRun_);
 }
 
 std::span<const InstructionForm> MnemonicForms::In(Stage stage) const {
+  if ((stages_ & StageBit(stage)) == 0) return {};
   for (std::size_t i = firstRun_; i < std::size_t{firstRun_} + runCount_; ++i) {
     if (kRuns[i].stage == stage) return std::span<const InstructionForm>(kForms).subspan(kRuns[i].first, kRuns[i].count);
   }

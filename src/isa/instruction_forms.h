@@ -191,7 +191,8 @@ class MnemonicForms {
 
  private:
   std::uint16_t firstRun_ = 0;
-  std::uint16_t runCount_ = 0;  // 0: no instruction has the mnemonic
+  std::uint8_t runCount_ = 0;  // 0: no instruction has the mnemonic
+  std::uint8_t stages_ = 0;    // bit n: rows in stage n; most stages have none
 };
 
 // The rows whose first opcode byte can be this byte, in the table's order:
