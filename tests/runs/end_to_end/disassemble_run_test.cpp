@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -99,19 +100,6 @@ TEST(DisassembleRun, InputPastItsBound) {
   EXPECT_EQ(run.err, "zarvo: cannot read <stdin>: larger than the bound of 1 MiB\n");
   EXPECT_EQ(run.out, "");
 }
-
-// A sanitizer keeps memory of its own, which a process's peak then holds too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPeakMeasurable = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPeakMeasurable = false;
-#else
-constexpr bool kPeakMeasurable = true;
-#endif
-#else
-constexpr bool kPeakMeasurable = true;
-#endif
 
 std::string Repeated(std::string_view piece, std::size_t count) {
   std::string out;
