@@ -90,6 +90,90 @@ const InstructionForm* FindFittingForm(std::span<const std::uint8_t> bytes, std:
   return first;
 }
 
+// What a byte in front of the opcode is.
+enum class PrefixKind : std::uint8_t { None, Segment, Lock, Rep, RepNe };
+
+const InstructionForm& FirstRepeatPrefix() {
+  for (const InstructionForm& form : isa::InstructionForms())
+    if (form.family == Family::Repeat) return form;
+  return isa::InstructionForms().front();
+}
+
+// The table walks of FindFittingForm and of the prefixes, done once for every
+// opcode byte, reg field and kind of r/m: nearly every byte of a statement is
+// read as the start of an instruction, some of them in several rounds.
+class DecodeIndex {
+ public:
+  DecodeIndex() {
+    const std::span<const InstructionForm> forms = isa::InstructionForms();
+    registerFirstRow_.reserve(forms.size());
+    for (const InstructionForm& form : forms)
+      registerFirstRow_.push_back(isa::FindForm(isa::FormsOf(form.mnemonic, isa::StageOf(form.family)),
+                                                Shape::Register, Shape::RegisterOrMemory) != nullptr);
+    for (unsigned b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      prefix_[b] = PrefixOf(byte);
+      for (const InstructionForm* form : isa::FormsWithFirstByte(byte))
+        if (form->opcodeBytes == 2) twoByteOpcode_[b] = true;
+      for (unsigned reg = 0; reg < 8; ++reg) {
+        for (unsigned registerInRm = 0; registerInRm < 2; ++registerInRm) {
+          const std::uint8_t modrm = static_cast<std::uint8_t>((registerInRm ? 0xC0 : 0) | reg << 3);
+          const std::uint8_t code[2] = {byte, modrm};
+          for (unsigned overridden = 0; overridden < 2; ++overridden) {
+            bool more = false;
+            const InstructionForm* form = FindFittingForm(code, 0, overridden != 0, more);
+            fitting_[b][reg][registerInRm][overridden] =
+                form == nullptr ? kNone : static_cast<std::uint16_t>(form - forms.data());
+          }
+        }
+      }
+    }
+  }
+
+  PrefixKind Prefix(std::uint8_t b) const { return prefix_[b]; }
+
+  // Whether the form's mnemonic has a reg,r/m row.
+  bool HasRegisterFirstRow(const InstructionForm& form) const {
+    return registerFirstRow_[static_cast<std::size_t>(&form - isa::InstructionForms().data())];
+  }
+
+  // The row FindFittingForm finds.
+  const InstructionForm* Fitting(std::span<const std::uint8_t> bytes, std::size_t at, bool segmentOverride,
+                                 bool& more) const {
+    const std::uint8_t b = bytes[at];
+    // The rows then depend on more than the reg field and the kind of r/m.
+    if (at + 1 >= bytes.size() || twoByteOpcode_[b]) return FindFittingForm(bytes, at, segmentOverride, more);
+    const std::uint8_t modrm = bytes[at + 1];
+    const std::uint16_t row = fitting_[b][isa::RegFieldOf(modrm)][isa::ModOf(modrm) == isa::Mod::Register ? 1 : 0]
+                                      [segmentOverride ? 1 : 0];
+    return row == kNone ? nullptr : &isa::InstructionForms()[row];
+  }
+
+ private:
+  static constexpr std::uint16_t kNone = 0xFFFF;
+
+  static PrefixKind PrefixOf(std::uint8_t b) {
+    if (isa::SegmentOfPrefix(b) >= 0) return PrefixKind::Segment;
+    for (const InstructionForm* form : isa::FormsWithFirstByte(b)) {
+      if (form->family == Family::Lock) return PrefixKind::Lock;
+      // The table's first repeat row is REP; the other byte repeats while not equal.
+      if (form->family == Family::Repeat)
+        return form->opcode == FirstRepeatPrefix().opcode ? PrefixKind::Rep : PrefixKind::RepNe;
+    }
+    return PrefixKind::None;
+  }
+
+  PrefixKind prefix_[256] = {};
+  bool twoByteOpcode_[256] = {};
+  std::uint16_t fitting_[256][8][2][2] = {};
+  std::vector<bool> registerFirstRow_;  // by the index of the form
+};
+
+const DecodeIndex& TheDecodeIndex() {
+  static const DecodeIndex index;
+  return index;
+}
+
 std::uint8_t OperationWidth(const InstructionForm& form, std::uint8_t opcode) {
   switch (form.width) {
     case isa::Width::Byte: return 1;
@@ -188,12 +272,6 @@ std::string_view SpelledMnemonic(const InstructionForm& form, std::uint8_t size)
   return form.mnemonic;
 }
 
-const InstructionForm& FirstRepeatPrefix() {
-  for (const InstructionForm& form : isa::InstructionForms())
-    if (form.family == Family::Repeat) return form;
-  return isa::InstructionForms().front();
-}
-
 bool IsSizeGiving(const DecodedOperand& op, Shape shape) {
   // A shift count in CL and the port register DX are read as text, not as
   // registers: they give no size.
@@ -226,33 +304,26 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   };
   if (position >= bytes.size()) return endsAt(position, DecodeStatus::Truncated);
 
+  const DecodeIndex& index = TheDecodeIndex();
   // The prefixes: one of each kind at most.
   std::size_t at = position;
   for (;; ++at) {
     if (at >= bytes.size()) return endsAt(at, DecodeStatus::Truncated);
     const std::uint8_t b = bytes[at];
     const std::uint8_t offset = static_cast<std::uint8_t>(at - position);
-    if (const int segment = isa::SegmentOfPrefix(b); segment >= 0) {
+    const PrefixKind kind = index.Prefix(b);
+    if (kind == PrefixKind::None) break;
+    if (kind == PrefixKind::Segment) {
       if (d.prefixes.segment != kNoRegister) return endsAt(at, DecodeStatus::StrayPrefix);
-      d.prefixes.segment = static_cast<std::int8_t>(segment);
+      d.prefixes.segment = static_cast<std::int8_t>(isa::SegmentOfPrefix(b));
       d.prefixes.segmentOffset = offset;
-      continue;
-    }
-    const InstructionForm* prefix = nullptr;
-    for (const InstructionForm* form : isa::FormsWithFirstByte(b))
-      if (form->family == Family::Lock || form->family == Family::Repeat) {
-        prefix = form;
-        break;
-      }
-    if (prefix == nullptr) break;
-    if (prefix->family == Family::Lock) {
+    } else if (kind == PrefixKind::Lock) {
       if (d.prefixes.lock) return endsAt(at, DecodeStatus::StrayPrefix);
       d.prefixes.lock = true;
       d.prefixes.lockOffset = offset;
     } else {
       if (d.prefixes.repeat != RepeatPrefix::None) return endsAt(at, DecodeStatus::StrayPrefix);
-      // The table's first repeat row is REP; the other byte repeats while not equal.
-      d.prefixes.repeat = prefix->opcode == FirstRepeatPrefix().opcode ? RepeatPrefix::Rep : RepeatPrefix::RepNe;
+      d.prefixes.repeat = kind == PrefixKind::Rep ? RepeatPrefix::Rep : RepeatPrefix::RepNe;
       d.prefixes.repeatOffset = offset;
     }
   }
@@ -262,7 +333,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   const std::uint8_t opcode = bytes[at];
   if (IsLaterProcessorOpcode(opcode)) return endsAt(at + 1, DecodeStatus::LaterProcessor);
   bool more = false;
-  const InstructionForm* form = FindFittingForm(bytes, at, d.prefixes.segment != kNoRegister, more);
+  const InstructionForm* form = index.Fitting(bytes, at, d.prefixes.segment != kNoRegister, more);
   if (form == nullptr)
     return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
 
@@ -379,9 +450,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   // Two registers in the order that ZARVO's own choice reverses: the
   // mnemonic has a reg,r/m row beside this r/m,reg one.
   if (form->first == Shape::RegisterOrMemory && form->second == Shape::Register &&
-      isa::ModOf(modrm) == isa::Mod::Register &&
-      isa::FindForm(isa::FormsOf(form->mnemonic, isa::StageOf(form->family)), Shape::Register,
-                    Shape::RegisterOrMemory) != nullptr)
+      isa::ModOf(modrm) == isa::Mod::Register && index.HasRegisterFirstRow(*form))
     d.reversedRegisters = true;
 }
 
