@@ -293,8 +293,9 @@ std::string_view DecodeStatusText(DecodeStatus status) {
 
 namespace {
 
-// Fills d in place: one instruction is decoded for nearly every byte of a
-// statement, and copies of it on every way out would cost a tenth of that.
+// Fills d, a new one, in place: one instruction is decoded for nearly every
+// byte of a statement, and copies of it on every way out would cost a tenth
+// of that.
 void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std::size_t position,
                 std::uint16_t address) {
   d.address = address;
@@ -358,10 +359,12 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
 
   for (Shape shape : {form->first, form->second}) {
     if (!whole) break;
-    DecodedOperand op;
+    if (shape == Shape::None || shape == Shape::SegmentNote) continue;
+    // Built in its place: d is new, its operands as default-made.
+    DecodedOperand& op = d.operands[d.operandCount++];
     switch (shape) {
       case Shape::None:
-      case Shape::SegmentNote: continue;
+      case Shape::SegmentNote: break;
       case Shape::Accumulator: op = RegisterOperand(isa::kAccumulator, d.size); break;
       case Shape::AX: op = RegisterOperand(isa::kAccumulator, 2); break;
       case Shape::DX: op = RegisterOperand(isa::kDataRegister, 2); break;
@@ -423,7 +426,6 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
         op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
-    d.operands[d.operandCount++] = op;
   }
   if (!whole) return endsAt(bytes.size(), DecodeStatus::Truncated);
 
