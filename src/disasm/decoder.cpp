@@ -498,55 +498,79 @@ std::string_view RegisterName(const DecodedOperand& op) {
 
 std::string_view SizeKeyword(std::uint8_t width) { return width == 1 ? "BYTE PTR " : "WORD PTR "; }
 
+// Writes into one text: an instruction is written for nearly every few bytes
+// of a statement, and pieces put together would each be a string of its own.
 class TextWriter {
  public:
   TextWriter(const DecodedInstruction& d, const FieldRenderer& render) : d_(d), render_(render) {}
 
   // The operand as ZARVO reads it; segment is the override's register or -1.
-  std::string Operand(const DecodedOperand& op, int segment, bool sizeKeyword) const {
+  void Operand(const DecodedOperand& op, int segment, bool sizeKeyword, std::string& text) const {
     switch (op.kind) {
-      case DecodedOperandKind::None: return {};
+      case DecodedOperandKind::None: return;
       case DecodedOperandKind::Register:
-      case DecodedOperandKind::SegmentRegister: return std::string(RegisterName(op));
+      case DecodedOperandKind::SegmentRegister: text += RegisterName(op); return;
       case DecodedOperandKind::Immediate:
         // The numbers in the opcode are written as ZARVO wants them: the
         // count 1 and the ESC number as digits, INT 3 as 3.
-        if (op.field.width == 0) return std::to_string(op.field.value);
-        return render_(d_, op, FieldRole::Immediate);
-      case DecodedOperandKind::Relative: return render_(d_, op, FieldRole::Target);
+        if (op.field.width == 0) {
+          text += std::to_string(op.field.value);
+          return;
+        }
+        text += render_(d_, op, FieldRole::Immediate);
+        return;
+      case DecodedOperandKind::Relative: text += render_(d_, op, FieldRole::Target); return;
       case DecodedOperandKind::FarPointer:
-        return render_(d_, op, FieldRole::FarSegment) + ":" + render_(d_, op, FieldRole::FarOffset);
-      case DecodedOperandKind::Memory: return Memory(op, segment, sizeKeyword);
+        text += render_(d_, op, FieldRole::FarSegment);
+        text += ':';
+        text += render_(d_, op, FieldRole::FarOffset);
+        return;
+      case DecodedOperandKind::Memory: Memory(op, segment, sizeKeyword, text); return;
     }
-    return {};
   }
 
  private:
-  std::string Memory(const DecodedOperand& op, int segment, bool sizeKeyword) const {
-    std::string text;
-    if (sizeKeyword) text += d_.far ? "DWORD PTR " : std::string(SizeKeyword(d_.size));
+  void Memory(const DecodedOperand& op, int segment, bool sizeKeyword, std::string& text) const {
+    if (sizeKeyword) text += d_.far ? "DWORD PTR " : SizeKeyword(d_.size);
     if (op.direct) {
       // A direct address is written with a segment (DS: where there is no
       // override) or after a PTR keyword, which supplies DS:.
-      if (segment >= 0)
-        text += std::string(isa::kSegmentRegisterNames[segment]) + ":";
-      else if (!sizeKeyword)
-        text += std::string(isa::kSegmentRegisterNames[isa::kDataSegment]) + ":";
-      return text + render_(d_, op, FieldRole::Address);
+      if (segment >= 0) {
+        text += isa::kSegmentRegisterNames[segment];
+        text += ':';
+      } else if (!sizeKeyword) {
+        text += isa::kSegmentRegisterNames[isa::kDataSegment];
+        text += ':';
+      }
+      text += render_(d_, op, FieldRole::Address);
+      return;
     }
-    if (segment >= 0) text += std::string(isa::kSegmentRegisterNames[segment]) + ":";
+    if (segment >= 0) {
+      text += isa::kSegmentRegisterNames[segment];
+      text += ':';
+    }
     const std::string_view registers = isa::IndexFormOf(op.rm).text;
-    std::string inner(registers);
-    if (op.field.width != 0) {
-      const std::string displacement = render_(d_, op, FieldRole::Displacement);
-      // ZARVO reads only so much of the text between the brackets: a longer
-      // displacement stands before them.
-      if (registers.size() + 1 + displacement.size() > isa::kIndexTextLimit)
-        return text + displacement + "[" + std::string(registers) + "]";
-      if (!displacement.starts_with("-")) inner += "+";
-      inner += displacement;
+    if (op.field.width == 0) {
+      text += '[';
+      text += registers;
+      text += ']';
+      return;
     }
-    return text + "[" + inner + "]";
+    const std::string displacement = render_(d_, op, FieldRole::Displacement);
+    // ZARVO reads only so much of the text between the brackets: a longer
+    // displacement stands before them.
+    if (registers.size() + 1 + displacement.size() > isa::kIndexTextLimit) {
+      text += displacement;
+      text += '[';
+      text += registers;
+      text += ']';
+      return;
+    }
+    text += '[';
+    text += registers;
+    if (!displacement.starts_with("-")) text += '+';
+    text += displacement;
+    text += ']';
   }
 
   const DecodedInstruction& d_;
@@ -617,15 +641,26 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
 
   const TextWriter writer(d, render);
   if (isString) {
-    if (segment < 0) return text + std::string(d.mnemonic);
-    return text + std::string(form.mnemonic) + " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
-           std::string(SizeKeyword(d.size)) + std::string(StringOperandRegister(form));
+    if (segment < 0) {
+      text += d.mnemonic;
+      return text;
+    }
+    text += form.mnemonic;
+    text += ' ';
+    text += isa::kSegmentRegisterNames[segment];
+    text += ':';
+    text += SizeKeyword(d.size);
+    text += StringOperandRegister(form);
+    return text;
   }
   text += form.mnemonic;
   if (form.first == Shape::SegmentNote) {
-    if (segment >= 0)
-      text += " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
-              std::string(isa::kWordRegisterNames[isa::kBaseRegister]);
+    if (segment >= 0) {
+      text += ' ';
+      text += isa::kSegmentRegisterNames[segment];
+      text += ':';
+      text += isa::kWordRegisterNames[isa::kBaseRegister];
+    }
     return text;
   }
   if (d.shortJump) text += " SHORT";
@@ -635,8 +670,8 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
   for (std::uint8_t k = 0; k < d.operandCount; ++k) {
     const DecodedOperand& op = d.operands[k];
     const bool keyword = op.kind == DecodedOperandKind::Memory && (d.needsSizeKeyword || transfer);
-    text += k == 0 ? " " : ",";
-    text += writer.Operand(op, segment, keyword);
+    text += k == 0 ? ' ' : ',';
+    writer.Operand(op, segment, keyword, text);
   }
   return text;
 }
@@ -700,7 +735,11 @@ bool FieldStandsAt(const DecodedInstruction& d, std::uint8_t offset, std::uint8_
 
 Reencoding CompareReencoding(const DecodedInstruction& d, std::span<const std::uint8_t> bytes, std::size_t position,
                              const FieldRenderer& render) {
-  const std::string text = FormatInstruction(d, render);
+  return CompareReencodingOfText(d, FormatInstruction(d, render), bytes, position);
+}
+
+Reencoding CompareReencodingOfText(const DecodedInstruction& d, const std::string& text,
+                                   std::span<const std::uint8_t> bytes, std::size_t position) {
   if (text.empty()) return Reencoding::NoText;
   const std::vector<EncodedItem> items = EncodeText(text, d.address);
   if (items.empty()) return Reencoding::NoText;

@@ -748,7 +748,7 @@ class Writer {
 
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
-  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const FieldRenderer& render) {
+  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const std::string& formatted) {
     std::string& key = reencodingKey_;
     key.clear();
     for (const NamedField& named : namedFields_) key += named.kind;
@@ -762,7 +762,7 @@ class Writer {
     }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
-    Reencoding how = CompareReencoding(decoded, image_.bytes, unit.offset, render);
+    Reencoding how = CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
@@ -845,7 +845,7 @@ class Writer {
       namedFields_.clear();
       bracketsOverflow_ = false;
       std::string formatted = FormatInstruction(decoded, render);
-      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, formatted);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
