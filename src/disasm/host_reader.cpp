@@ -4,6 +4,7 @@
 #include "disasm/host_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -456,7 +457,10 @@ class StatementParser {
       if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
       // Built in its place (a long statement has some two hundred thousand)
       // and taken away again when it cannot be read.
-      HostElement& element = statement_.elements.emplace_back();
+      // Built in one place for all (a long statement has some two hundred
+      // thousand) and kept when it can be read.
+      HostElement& element = element_;
+      element = HostElement{};
       element.line = token_.place.line;
       element.column = token_.place.column;
       elementFrom_ = token_.text.data();
@@ -470,15 +474,13 @@ class StatementParser {
       std::int64_t constant = 0;
       std::optional<ElementError> error = Expression(element, constant, 1, 0, start);
       if (!error && (constant > kWordLimit || constant < -kWordLimit)) error = Error(start, "value beyond a word");
-      if (error) {
-        statement_.elements.pop_back();
-        return error;
-      }
+      if (error) return error;
       element.constant = static_cast<std::int32_t>(constant);
       element.marked = markWidth != 0;
       bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
+      statement_.elements.push_back(std::move(element));
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
@@ -576,12 +578,20 @@ class StatementParser {
   // Ties the comments to their elements and the origin marks to the element
   // that follows them.
   void Finish() {
-    auto& elements = statement_.elements;
+    const HostElements& elements = statement_.elements;
+    // The first element at or after the place.
     auto firstAfter = [&](Place p) {
-      return static_cast<std::size_t>(
-          std::lower_bound(elements.begin(), elements.end(), p,
-                           [](const HostElement& e, const Place& q) { return Place{e.line, e.column} < q; }) -
-          elements.begin());
+      std::size_t low = 0;
+      std::size_t high = elements.size();
+      while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (Place{elements.LineOf(middle), elements.ColumnOf(middle)} < p) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      return low;
     };
     for (auto& [place, address] : lexer_.origins) statement_.origins.push_back(OriginMark{firstAfter(place), address});
     std::uint32_t lastCommentedLine = 0;  // a line whose elements have a comment beside them
@@ -594,7 +604,7 @@ class StatementParser {
       std::size_t previousLineStart = firstAfter(Place{pending.place.line - 1, 0});
       if (lineStart < after) {
         comment.element = lineStart;
-      } else if (after < elements.size() && elements[after].line == pending.place.line) {
+      } else if (after < elements.size() && elements.LineOf(after) == pending.place.line) {
         comment.element = after;
       } else if (pending.parenStar && pending.place.column == kZarvoCommentColumn && previousLineStart < lineStart &&
                  lastCommentedLine != pending.place.line - 1) {
@@ -604,13 +614,14 @@ class StatementParser {
         comment.element = after;
         comment.ownLine = true;
       }
-      if (!comment.ownLine && comment.element < elements.size()) lastCommentedLine = elements[comment.element].line;
+      if (!comment.ownLine && comment.element < elements.size()) lastCommentedLine = elements.LineOf(comment.element);
       statement_.comments.push_back(std::move(comment));
     }
   }
 
   StatementLexer lexer_;
   HostStatement& statement_;
+  HostElement element_;  // the element being read
   Token token_;
   // The element's text runs from its first token to the end of its last.
   const char* elementFrom_ = nullptr;
@@ -687,6 +698,7 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
     }
     Cursor& at = keyword == "INLINE" ? probe : probe2;
     HostStatement statement;
+    statement.elements = HostElements(text);
     statement.language = dialect == Dialect::Pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     statement.line = place.line;
     statement.column = place.column;
@@ -711,6 +723,45 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
 }
 
 }  // namespace
+
+HostElement HostElements::operator[](std::size_t i) const {
+  const Entry& entry = At(i);
+  if (entry.whole) return wholes_[static_cast<std::size_t>(entry.value)];
+  HostElement element;
+  element.line = entry.line;
+  element.column = entry.column;
+  element.width = entry.width;
+  element.marked = entry.marked;
+  element.constant = entry.value;
+  element.text = source_.substr(entry.textOffset, entry.textLength);
+  return element;
+}
+
+void HostElements::push_back(HostElement&& element) {
+  Entry entry{};
+  entry.line = element.line;
+  entry.column = element.column;
+  entry.width = element.width;
+  entry.marked = element.marked;
+  const std::less_equal<const char*> notAfter;
+  const bool inSource = notAfter(source_.data(), element.text.data()) &&
+                        notAfter(element.text.data() + element.text.size(), source_.data() + source_.size());
+  const bool textKept = element.text.size() <= 0xFFFF && (inSource || element.text.empty());
+  if (element.names.empty() && element.locationCount == 0 && textKept) {
+    entry.value = element.constant;
+    entry.textOffset = inSource ? static_cast<std::uint32_t>(element.text.data() - source_.data()) : 0;
+    entry.textLength = static_cast<std::uint16_t>(element.text.size());
+  } else {
+    entry.whole = true;
+    entry.value = static_cast<std::int32_t>(wholes_.size());
+    wholes_.push_back(std::move(element));
+  }
+  if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
+  blocks_.back().push_back(entry);
+  ++size_;
+}
+
+void HostElements::push_back(const HostElement& element) { push_back(HostElement(element)); }
 
 std::string NameInCapitals(std::string_view spelling) {
   std::string out(spelling);

@@ -947,13 +947,14 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
         image.segments.push_back(segment);
       }
     }
-    const HostElement& e = statement.elements[i];
+    const HostElement* whole = statement.elements.WholeAt(i);
+    const std::uint8_t width = statement.elements.WidthOf(i);
     std::size_t offset = image.bytes.size();
     elementOffsets.push_back(static_cast<std::uint32_t>(offset));
-    std::int32_t value = e.constant;
-    bool symbolic = !e.names.empty() || e.locationCount != 0;
-    if (symbolic) {
-      image.symbols.push_back(SymbolicItem{offset, e.width, &e});
+    std::int32_t value = whole != nullptr ? whole->constant : statement.elements.ConstantOf(i);
+    if (whole != nullptr && (!whole->names.empty() || whole->locationCount != 0)) {
+      const HostElement& e = *whole;
+      image.symbols.push_back(SymbolicItem{offset, width, &e});
       // What the assembler computes for a pointer into the code; a host name
       // is not known.
       const CodeSegment& segment = image.segments.back();
@@ -961,7 +962,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
       value = e.names.empty() ? WrappingAdd(e.constant, e.locationCount * address) : 0;
     }
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    if (e.width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    if (width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
   elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
