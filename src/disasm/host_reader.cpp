@@ -810,7 +810,13 @@ void HostElements::push_back(HostElement&& element) {
     entry.value = static_cast<std::int32_t>(wholes_.size());
     wholes_.push_back(std::move(element));
   }
-  if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
+  // The first block grows as a short statement needs it; the others are made
+  // whole at once.
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+  } else if (blocks_.back().size() == kBlock) {
+    blocks_.emplace_back().reserve(kBlock);
+  }
   blocks_.back().push_back(entry);
   ++size_;
 }
