@@ -45,7 +45,8 @@ Diagnostic ElementError(const HostElement& element, std::string message) {
 void CheckNames(const HostStatement& statement, const std::set<std::string>& instructionWords,
                 std::vector<Diagnostic>& errors) {
   std::set<std::string> reported;
-  for (const HostElement& element : statement.elements) {
+  // Only an element kept whole can have names.
+  for (const HostElement& element : statement.elements.WholeElements()) {
     for (const HostName& name : element.names) {
       std::string problem = NameProblem(name.spelling);
       if (problem.empty() && instructionWords.count(NameInCapitals(name.spelling))) {
@@ -109,6 +110,13 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
   if (count == 0) {
     Diagnostic d;
     d.message = "no INLINE( or CODE ( statement found";
+    // A statement that such a comment hides is what the user looks for.
+    if (reading.openCommentLine != 0) {
+      d.line = reading.openCommentLine;
+      d.column = reading.openCommentColumn;
+      d.message += " before this comment, which is not closed";
+      d.text = std::string(reading.openCommentBracket);
+    }
     result.diagnostics.push_back(std::move(d));
     return result;
   }
