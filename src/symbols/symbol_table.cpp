@@ -165,7 +165,6 @@ SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
   if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
   // The text holds room past its characters.
   const NameWords words = WordsOfPadded(name.data(), name.size());
-  if (table.known.empty()) table.known.resize(SymbolTable::kKnownNames);
   SymbolTable::KnownName& known = table.known[KnownPlace(words, name.size())];
   if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high) {
     known = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
@@ -181,7 +180,7 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
     table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
     slot = ProbeSlot(table, name, search.hash);
   }
-  if (!table.known.empty() && !name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
+  if (!name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
     table.known[KnownPlace(WordsOf(name), name.size())] = SymbolTable::KnownName{};
   }
   table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});

@@ -4,6 +4,7 @@
 // the start of the other.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,7 +58,7 @@ struct SymbolTable {
   };
   static constexpr std::size_t kKnownNames = 256;
   static constexpr std::size_t kKnownNameRoom = sizeof(KnownName::words);
-  std::vector<KnownName> known;
+  std::array<KnownName, kKnownNames> known{};
 };
 
 // Where a name stands in the index, or the empty slot where it would go:
