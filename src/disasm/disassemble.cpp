@@ -100,7 +100,8 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
     result.changed = std::move(written.changed);
     return result;
   }
-  HostReading reading = ReadHostStatements(input);
+  HostReading reading = ReadHostStatements(input, options.bounds);
+  result.pastBound = reading.pastBound;
   result.statementCount = reading.statements.size();
   result.diagnostics = std::move(reading.errors);
   if (!result.ok()) return result;

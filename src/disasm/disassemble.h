@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/diagnostic_log.h"
+#include "disasm/host_reader.h"
 
 struct DisassembleOptions {
   // The input is the bytes of the code themselves, not a host text.
@@ -24,6 +25,9 @@ struct DisassembleOptions {
   std::size_t statement = 0;
   // How the header comment names the input ("prog.pas", "<stdin>").
   std::string inputName = "<stdin>";
+  // What a host text may hold (the bytes of --binary are bounded by their
+  // caller).
+  ReadBounds bounds;
 };
 
 // Bytes that the source assembles to other bytes of the same length and
@@ -41,6 +45,9 @@ struct DisassembleResult {
   // FormatDiagnostic and the input's name.
   std::vector<Diagnostic> diagnostics;
   std::size_t statementCount = 0;  // statements found in the text
+  // The text holds more than options.bounds allows; the one diagnostic says
+  // which bound.
+  bool pastBound = false;
   // Of the statement written when only one is (a single one, --statement N
   // or --binary): where its bytes will differ.
   std::vector<ChangedBytes> changed;

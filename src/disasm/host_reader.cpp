@@ -79,22 +79,23 @@ bool AtComment(const Cursor& c, Dialect dialect, bool inStatement) {
   return c.Peek() == '{' || (c.Peek() == '(' && c.Peek(1) == '*') || AtLineComment(c, dialect, inStatement);
 }
 
-// Skips the comment at the cursor and returns its body. Modula-2 comments
+// Skips the comment at the cursor and returns its body, a view into the text
+// (a comment of megabytes is not copied to be skipped). Modula-2 comments
 // nest; Pascal's end at the first closing bracket of their kind.
-std::string SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
+std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
   std::size_t from = c.Pos();
   std::size_t skipEnd = 0;
   if (AtLineComment(c, dialect, inStatement)) {
     c.Advance(2);
     from = c.Pos();
     while (!c.AtEnd() && c.Peek() != '\n') c.Advance();
-    return std::string(c.Slice(from));
+    return c.Slice(from);
   }
   if (c.Peek() == '{') {
     c.Advance();
     from = c.Pos();
     while (!c.AtEnd() && c.Peek() != '}') c.Advance();
-    std::string body(c.Slice(from));
+    std::string_view body = c.Slice(from);
     c.Advance();
     return body;
   }
@@ -106,7 +107,7 @@ std::string SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
       if (--depth == 0) {
         skipEnd = c.Pos();
         c.Advance(2);
-        return std::string(c.Slice(from).substr(0, skipEnd - from));
+        return c.Slice(from).substr(0, skipEnd - from);
       }
       c.Advance(2);
     } else if (dialect == Dialect::Modula2 && c.Peek() == '(' && c.Peek(1) == '*') {
@@ -116,7 +117,7 @@ std::string SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
       c.Advance();
     }
   }
-  return std::string(c.Slice(from));
+  return c.Slice(from);
 }
 
 bool AtStringQuote(const Cursor& c, Dialect dialect) {
@@ -134,16 +135,18 @@ void SkipString(Cursor& c) {
 // One comment as a line of text: line ends and control characters become
 // blanks, the blanks at both ends go.
 std::string CommentLine(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  for (char c : body) {
+  auto isBlank = [](char c) {
     auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7F) ? ' ' : c;
+    return u <= 0x20 || u == 0x7F;
+  };
+  while (!body.empty() && isBlank(body.front())) body.remove_prefix(1);
+  while (!body.empty() && isBlank(body.back())) body.remove_suffix(1);
+  std::string out(body);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
   }
-  std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  std::size_t last = out.find_last_not_of(' ');
-  return out.substr(first, last - first + 1);
+  return out;
 }
 
 // The body of an origin mark "*=n" (n in signed decimal), if it is one.
@@ -198,11 +201,34 @@ struct PendingComment {
 // items leave no room on their line (DB bytes, long items), on the next line.
 constexpr std::uint32_t kZarvoCommentColumn = 25;
 
+// The parts of the statements read so far against their bound (see
+// ReadBounds). Once it is passed, every statement ends where it stands and
+// reading stops.
+class PartBudget {
+ public:
+  explicit PartBudget(std::size_t bound) : left_(bound) {}
+  // One part more; false once the bound is passed.
+  bool Take() {
+    if (left_ == 0) {
+      past_ = true;
+      return false;
+    }
+    --left_;
+    return true;
+  }
+  bool Past() const { return past_; }
+
+ private:
+  std::size_t left_;
+  bool past_ = false;
+};
+
 // The tokens of one statement, with its comments and origin marks put
 // aside as they pass.
 class StatementLexer {
  public:
-  StatementLexer(Cursor& cursor, Dialect dialect) : c_(cursor), dialect_(dialect) {}
+  StatementLexer(Cursor& cursor, Dialect dialect, PartBudget& budget)
+      : c_(cursor), dialect_(dialect), budget_(budget) {}
 
   std::vector<PendingComment> comments;
   std::vector<std::pair<Place, std::int32_t>> origins;
@@ -215,7 +241,7 @@ class StatementLexer {
     while (probe.Peek() == ' ' || probe.Peek() == '\t' || probe.Peek() == ';') probe.Advance();
     if (!AtComment(probe, dialect_, false)) return;
     PendingComment comment{probe.Where(), CommentLine(SkipComment(probe, dialect_, false))};
-    if (!comment.text.empty()) comments.push_back(std::move(comment));
+    if (!comment.text.empty() && budget_.Take()) comments.push_back(std::move(comment));
     c_ = probe;
   }
 
@@ -224,7 +250,7 @@ class StatementLexer {
     Token t;
     t.place = c_.Where();
     std::size_t from = c_.Pos();
-    if (c_.AtEnd()) return t;
+    if (c_.AtEnd() || budget_.Past()) return t;
     char ch = c_.Peek();
     const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
     // One character makes the token. Every way out returns t itself, so
@@ -293,15 +319,18 @@ class StatementLexer {
       PendingComment comment{c_.Where(), {}};
       bool brace = c_.Peek() == '{';
       comment.parenStar = c_.Peek() == '(';
-      std::string body = SkipComment(c_, dialect_, true);
+      std::string_view body = SkipComment(c_, dialect_, true);
       if (brace) {
         if (auto origin = OriginMarkValue(body)) {
+          if (!budget_.Take()) return;
           origins.emplace_back(comment.place, *origin);
           continue;
         }
       }
       comment.text = CommentLine(body);
-      if (!comment.text.empty()) comments.push_back(std::move(comment));
+      if (comment.text.empty()) continue;
+      if (!budget_.Take()) return;
+      comments.push_back(std::move(comment));
     }
   }
 
@@ -395,6 +424,7 @@ class StatementLexer {
 
   Cursor& c_;
   Dialect dialect_;
+  PartBudget& budget_;
   std::string problem_;  // the message of the last bad token that was put together
 };
 
@@ -407,8 +437,10 @@ struct ElementError {
 // bracket; leaves it behind the closing one.
 class StatementParser {
  public:
-  StatementParser(Cursor& cursor, Dialect dialect, HostStatement& statement)
-      : lexer_(cursor, dialect), statement_(statement) {
+  // An error that the budget's end causes is of no interest: the reader
+  // then reports the bound.
+  StatementParser(Cursor& cursor, Dialect dialect, HostStatement& statement, PartBudget& budget)
+      : lexer_(cursor, dialect, budget), statement_(statement), budget_(budget) {
     Advance();
   }
 
@@ -424,6 +456,7 @@ class StatementParser {
         return Error(token_.place, "empty element");
       }
       if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
+      if (!budget_.Take()) return Error(token_.place, "past the bound of parts");
       // Built in its place (a long statement has some two hundred thousand)
       // and taken away again when it cannot be read.
       HostElement& element = statement_.elements.emplace_back();
@@ -512,6 +545,7 @@ class StatementParser {
         Take();
         return std::nullopt;
       case TokenKind::Name:
+        if (!budget_.Take()) return Error(token_.place, "past the bound of parts");
         element.names.push_back(HostName{std::string(token_.text), sign});
         Take();
         return std::nullopt;
@@ -581,6 +615,7 @@ class StatementParser {
 
   StatementLexer lexer_;
   HostStatement& statement_;
+  PartBudget& budget_;
   Token token_;
   // The element's text runs from its first token to the end of its last.
   const char* elementFrom_ = nullptr;
@@ -613,8 +648,16 @@ struct Found {
 
 // Walks the text outside comments and strings; reads the statements of the
 // keyword when reading is asked for, else only notes which keywords occur.
-Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
+Diagnostic PastTheBound(std::string what) {
+  Diagnostic d;
+  d.message = "more than the bound of " + std::move(what);
+  return d;
+}
+
+Found Scan(std::string_view text, Dialect dialect, HostReading* reading, const ReadBounds& bounds) {
   Found found;
+  PartBudget budget(bounds.parts);
+  std::size_t statementsSeen = 0;
   Cursor c(text);
   const std::string_view keyword = dialect == Dialect::Pascal ? "INLINE" : "CODE";
   char previous = '\0';
@@ -656,14 +699,27 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading) {
       continue;
     }
     Cursor& at = keyword == "INLINE" ? probe : probe2;
+    if (++statementsSeen > bounds.statements) {
+      reading->statements.clear();
+      reading->errors = {PastTheBound(std::to_string(bounds.statements) + " statements")};
+      reading->pastBound = true;
+      return found;
+    }
     HostStatement statement;
     statement.language = dialect == Dialect::Pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     statement.line = place.line;
     statement.column = place.column;
     statement.keyword = std::string(text.substr(from, keyword.size()));
     c = at;
-    StatementParser parser(c, dialect, statement);
-    if (auto error = parser.Read(place)) {
+    StatementParser parser(c, dialect, statement, budget);
+    std::optional<ElementError> error = parser.Read(place);
+    if (budget.Past()) {
+      reading->statements.clear();
+      reading->errors = {PastTheBound(std::to_string(bounds.parts) + " elements, names and comments")};
+      reading->pastBound = true;
+      return found;
+    }
+    if (error) {
       if (reading->errors.size() < kMaxErrors) {
         Diagnostic d;
         d.line = error->place.line;
@@ -688,13 +744,13 @@ std::string NameInCapitals(std::string_view spelling) {
   return out;
 }
 
-HostReading ReadHostStatements(std::string_view text) {
+HostReading ReadHostStatements(std::string_view text, const ReadBounds& bounds) {
   HostReading reading;
-  Found found = Scan(text, Dialect::Pascal, nullptr);
+  Found found = Scan(text, Dialect::Pascal, nullptr, bounds);
   if (found.inlineStatement) {
-    Scan(text, Dialect::Pascal, &reading);
+    Scan(text, Dialect::Pascal, &reading, bounds);
   } else if (found.codeStatement) {
-    Scan(text, Dialect::Modula2, &reading);
+    Scan(text, Dialect::Modula2, &reading, bounds);
   }
   return reading;
 }

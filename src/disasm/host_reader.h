@@ -93,11 +93,27 @@ struct HostStatement {
   std::vector<OriginMark> origins;
 };
 
+// What one reading keeps at the most. Every element, host name, comment and
+// origin mark inside a statement, and every statement, holds memory of its
+// own (some 150 bytes a part, a kilobyte and a half a statement, once
+// written), so a hostile text is bounded by its parts rather than by its
+// length: comments and program text around the statements cost little. A
+// million parts (ZARVO's own statement of a program of some 450,000 lines, or
+// of 300,000 lines with their comments) and 65,536 statements leave room to
+// spare: the inline code of a 16-bit host is at most 64 KiB.
+struct ReadBounds {
+  std::size_t parts = std::size_t{1} << 20;
+  std::size_t statements = std::size_t{1} << 16;
+};
+
 struct HostReading {
   std::vector<HostStatement> statements;
   // Errors with the place of the element that cannot be read; the
   // statements read are of no use when there is one.
   std::vector<Diagnostic> errors;
+  // The text holds more than a bound allows: reading stopped there, and
+  // errors holds only the one that says which bound.
+  bool pastBound = false;
 };
 
 // Finds and reads every statement of the text (the elements' texts are
@@ -105,4 +121,4 @@ struct HostReading {
 // INLINE statement) is read with Pascal's comments and strings, a text with
 // CODE statements only with those of Modula-2 (comments nest, strings also in
 // double quotes).
-HostReading ReadHostStatements(std::string_view text);
+HostReading ReadHostStatements(std::string_view text, const ReadBounds& bounds = {});

@@ -17,11 +17,13 @@
 namespace {
 
 // An input without end (a device, a runaway producer) would take all the
-// machine's memory, and the way back keeps some twenty-five bytes for each
-// byte of a host text (some sixty for each byte of code), and a text of many
-// short statements writes some twenty times its size. Inline code of a 16-bit
-// host is at most 64 KiB, so the bounds leave room to spare.
-constexpr std::size_t kTextBound = std::size_t{4} << 20;
+// machine's memory. What a host text costs beyond itself is bounded by its
+// parts (ReadBounds); the text is held whole, and a comment inside a
+// statement is held some four times more (read, as a line, in the source,
+// written). Raw bytes are all code, at some hundred bytes each. The bounds
+// leave room to spare: inline code of a 16-bit host is at most 64 KiB, and
+// ZARVO's own commented statement of a program of 300,000 lines fits.
+constexpr std::size_t kTextBound = std::size_t{32} << 20;
 constexpr std::size_t kBinaryBound = std::size_t{1} << 20;
 
 struct InputText {
@@ -102,6 +104,11 @@ int RunDisassemble(const CommandLine& line, const DriverIo& io) {
     return kExitSourceIsOutput;
   }
   DisassembleResult result = DisassembleText(input.text, options);
+  if (result.pastBound) {
+    *io.errors << "zarvo: cannot read " << options.inputName << ": " << result.diagnostics.front().message << "\n";
+    io.errors->flush();
+    return rtOutOfMemory;
+  }
   if (!result.ok()) {
     for (const Diagnostic& d : result.diagnostics) *io.errors << FormatDiagnostic(options.inputName, d);
     io.errors->flush();

@@ -10,6 +10,7 @@ struct BinaryRun {
   int signal = 0;
   std::string out;
   std::string err;
+  long peakKiB = 0;  // the child's peak of resident memory
 };
 
 // fileSizeLimit > 0 limits the size of every file the run writes (writes past

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -98,6 +99,55 @@ TEST(DisassembleRun, InputPastItsBound) {
   EXPECT_EQ(run.exitCode, 203);
   EXPECT_EQ(run.err, "zarvo: cannot read <stdin>: larger than the bound of 1 MiB\n");
   EXPECT_EQ(run.out, "");
+}
+
+std::string Repeated(std::string_view piece, std::size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// A host text is bounded by what its statements hold, not by its length: a
+// program far larger than its inline code is read, and a text of far more
+// elements or statements than the bounds is refused as soon as it passes
+// one, before it takes the memory that writing them would.
+TEST(DisassembleRun, HostTextsBoundedByTheirParts) {
+  TempDir dir;
+  const std::string program = "{" + Repeated("the rest of the program ", 250'000) + "}\n" +
+                              Repeated("procedure P; begin Writeln('inline($90/'); end;\n", 100'000) +
+                              "begin inline($FA/$FB); { cli; sti } end.\n";
+  ASSERT_GT(program.size(), std::size_t{10} << 20);
+  dir.Write("large.pas", program);
+  BinaryRun large = RunBinary(dir.path.string(), {"-d", "large.pas"}, "");
+  EXPECT_EQ(large.exitCode, 0) << large.err;
+  EXPECT_NE(large.out.find("        CLI                     ; cli; sti\n        STI\n"), std::string::npos) << large.out;
+
+  struct Case {
+    std::string text;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"inline(" + Repeated("0/", 3'000'000) + "0);",
+       "zarvo: cannot read past.pas: more than the bound of 1048576 elements, names and comments\n"},
+      {"inline($90" + Repeated("{x}", 3'000'000) + ");",
+       "zarvo: cannot read past.pas: more than the bound of 1048576 elements, names and comments\n"},
+      {Repeated("inline(0);", 1'000'000), "zarvo: cannot read past.pas: more than the bound of 65536 statements\n"},
+      {"inline(0);" + std::string(std::size_t{32} << 20, ' '),
+       "zarvo: cannot read past.pas: larger than the bound of 32 MiB\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("past.pas", c.text);
+    BinaryRun run = RunBinary(dir.path.string(), {"-d", "-o", "past.src", "past.pas"}, "");
+    EXPECT_EQ(run.exitCode, 203) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"large.pas", "past.pas"})) << c.err;
+    // Read whole and written, each of these would take several hundred MB.
+    if (kPeakMeasurable) {
+      EXPECT_LT(run.peakKiB / 1024, 128) << c.err;
+    }
+  }
 }
 
 }  // namespace

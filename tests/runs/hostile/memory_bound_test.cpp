@@ -11,22 +11,9 @@
 #include <string>
 
 #include "assembly/assemble.h"
+#include "peak_memory.h"
 
 namespace {
-
-// A sanitizer keeps memory of its own (shadow, quarantine), which a
-// process's peak then holds too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPeakMeasurable = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPeakMeasurable = false;
-#else
-constexpr bool kPeakMeasurable = true;
-#endif
-#else
-constexpr bool kPeakMeasurable = true;
-#endif
 
 std::string RecursionInFront(int bodyLines) {
   std::string source = "R MACRO\n R\n";

@@ -224,3 +224,47 @@ TEST(HostReader, TiesEachCommentToTheElementsOfItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BoundCase {
+  const char* text;
+  const char* shape;   // when it is read
+  const char* errors;  // when it is past a bound
+};
+
+// Reading is bounded by the parts of the statements and by the statements,
+// not by the text around them; past a bound only the bound is reported.
+TEST(HostReader, StopsAtTheBoundsOfItsParts) {
+  ReadBounds bounds;
+  bounds.parts = 4;
+  bounds.statements = 2;
+  const BoundCase cases[] = {
+      {"inline($90/$91/$92/$93);", "1:$90 1:$91 1:$92 1:$93", ""},
+      {"inline($90/$91/$92/$93/$94);", "", "0:0 more than the bound of 4 elements, names and comments"},
+      // Each host name and each comment inside a statement is a part.
+      {"inline(A+B-C);", "2:A+B-C", ""},
+      {"inline(A+B-C/$90);", "", "0:0 more than the bound of 4 elements, names and comments"},
+      {"inline($90 {a} (*b*) // c\n);", "1:$90", ""},
+      {"inline($90 {a} (*b*) {c} {d});", "", "0:0 more than the bound of 4 elements, names and comments"},
+      {"inline({*=1} $90 {*=2} {*=3});", "1:$90", ""},
+      {"inline({*=1} $90 {*=2} {*=3} {*=4});", "", "0:0 more than the bound of 4 elements, names and comments"},
+      // ... the parts of every statement together.
+      {"inline($90/$91); inline($92/$93);", "1:$90 1:$91 | 1:$92 1:$93", ""},
+      {"inline($90/$91); inline($92/$93/$94);", "", "0:0 more than the bound of 4 elements, names and comments"},
+      // Empty comments and what stands outside the statements cost nothing.
+      {"{a} (*b*) // c\ninline($90 {} {  } {} {} {}); {d} 'e' (*f*)", "1:$90", ""},
+      {"inline($90); inline();", "1:$90 | ", ""},
+      {"inline($90); inline(); inline();", "", "0:0 more than the bound of 2 statements"},
+      // An error before the bound gives way to the bound.
+      {"inline(/); inline(); inline();", "", "0:0 more than the bound of 2 statements"},
+  };
+  for (const BoundCase& c : cases) {
+    HostReading reading = ReadHostStatements(c.text, bounds);
+    EXPECT_EQ(Shape(reading), c.shape) << c.text;
+    EXPECT_EQ(Errors(reading), c.errors) << c.text;
+    EXPECT_EQ(reading.pastBound, *c.errors != '\0') << c.text;
+  }
+}
+
+}  // namespace

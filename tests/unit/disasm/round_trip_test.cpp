@@ -6,6 +6,7 @@
 // bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "disassemble_promises.h"
 #include "read_file.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,17 +23,19 @@ namespace fs = std::filesystem;
 // The promise for every statement of the text in both modes; where the text
 // must be read and written without an error, also that.
 void ExpectRoundTrip(const std::string& text, const std::string& what, bool mustBeWritable = true) {
+  // A program of thousands of lines is named, not shown.
+  const std::string shown = text.size() <= 4096 ? text : std::string();
   for (bool exact : {false, true}) {
     std::string input(1, static_cast<char>(exact ? kDisassembleExact : 0));
     input += text;
     const char* broken = BrokenDisassemblePromise(input);
-    EXPECT_EQ(broken, nullptr) << what << (exact ? " (--exact)" : "") << ": " << broken << "\n" << text;
+    EXPECT_EQ(broken, nullptr) << what << (exact ? " (--exact)" : "") << ": " << broken << "\n" << shown;
     if (!mustBeWritable) continue;
     DisassembleOptions options;
     options.exact = exact;
     DisassembleResult result = DisassembleText(text, options);
     for (const Diagnostic& d : result.diagnostics) {
-      ADD_FAILURE() << what << ": " << FormatDiagnostic("input", d) << text;
+      ADD_FAILURE() << what << ": " << FormatDiagnostic("input", d) << shown;
     }
   }
 }
@@ -127,6 +131,48 @@ TEST(RoundTrip, GeneratedPrograms) {
       if (out.errorCount != 0) continue;  // a short jump out of reach: no statement to read
       ExpectRoundTrip(out.inl, "generated program\n" + source);
     }
+  }
+}
+
+// The benchmark's realistic programs of thousands of lines, in both
+// languages, with and without their comments: EXT names, macros, procedures
+// with labels, short and near jumps, calls of host routines, data between
+// the code. Only statements this long hold data that, read as code, names a
+// place inside a call's distance (seeds 22 and 25 of 3000 lines) or inside
+// the instruction before a call (seed 32 of 3000 lines, 110 and 118 of 6000).
+TEST(RoundTrip, BenchmarkPrograms) {
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "python3 is not installed; the benchmark's generator cannot run";
+    GTEST_SKIP() << "python3 not found on the PATH: the round trip of the benchmark's programs skipped";
+  }
+  struct Program {
+    int seed;
+    int lines;
+    TargetLanguage language;
+    bool comments;
+  };
+  const Program programs[] = {
+      {22, 3000, TargetLanguage::Pascal, true},      {25, 3000, TargetLanguage::Modula2, false},
+      {32, 3000, TargetLanguage::Modula2, true},     {110, 6000, TargetLanguage::Pascal, false},
+      {118, 6000, TargetLanguage::Modula2, true},
+  };
+  // One start of the generator writes them all (SEED.SRC).
+  TempDir dir;
+  std::string script = "import sys; sys.path.insert(0, '" ZARVO_SOURCE_DIR "/bench'); import generate";
+  for (const Program& p : programs) {
+    script += "; generate.write_workload('mixed', " + std::to_string(p.lines) + ", '" + dir.path.string() + "', " +
+              std::to_string(p.seed) + ", '" + std::to_string(p.seed) + "')";
+  }
+  const std::string command = "python3 -c \"" + script + "\" > '" + (dir / "generate.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << dir.Read("generate.log");
+  for (const Program& p : programs) {
+    const std::string what = "the benchmark's mixed program of " + std::to_string(p.lines) + " lines, seed " +
+                             std::to_string(p.seed) +
+                             (p.language == TargetLanguage::Pascal ? ", Pascal" : ", Modula-2") +
+                             (p.comments ? ", with comments" : "");
+    AssemblyOutput out = AssembleText(dir.Read(std::to_string(p.seed) + ".SRC"), p.language, p.comments);
+    ASSERT_EQ(out.errorCount, 0) << what;
+    ExpectRoundTrip(out.inl, what);
   }
 }
 
