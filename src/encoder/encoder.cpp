@@ -39,10 +39,11 @@ void TakeMnemonicFromOperand(EncoderState& st) {
   if (FindOutsideQuotes(" ", st.operand1) == 0) {
     st.mnemonic = st.operand1;
     st.operand1.clear();
-    return;
+  } else {
+    st.mnemonic = st.operand1.substr(0, FindOutsideQuotes(" ", st.operand1) - 1);
+    DropFirstWord(st.operand1);
   }
-  st.mnemonic = st.operand1.substr(0, FindOutsideQuotes(" ", st.operand1) - 1);
-  DropFirstWord(st.operand1);
+  st.mnemonicForms = isa::MnemonicForms(st.mnemonic);
 }
 
 void EncodeStringInstruction(EncoderState& st) {
@@ -50,12 +51,13 @@ void EncodeStringInstruction(EncoderState& st) {
   if (st.mnemonic.size() > isa::kStringMnemonicLength) {
     st.operand1 = st.mnemonic.substr(isa::kStringMnemonicLength);
     st.mnemonic.truncate(isa::kStringMnemonicLength);
+    st.mnemonicForms = isa::MnemonicForms(st.mnemonic);
   }
   if (IsOneOf(st.operand1, isa::kByteSizeWords))
     st.size = MergeSize(st, st.size, osByte);
   else if (IsOneOf(st.operand1, isa::kWordSizeWords))
     st.size = MergeSize(st, st.size, osWord);
-  const std::span<const isa::InstructionForm> forms = isa::FormsOf(st.mnemonic, Stage::Strings);
+  const std::span<const isa::InstructionForm> forms = st.mnemonicForms.In(Stage::Strings);
   if (forms.empty()) {
     st.failed = true;
     return;
@@ -72,26 +74,26 @@ namespace {
 // the bytes they stand for.
 std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation, const Str255& operand1,
                      const Str255& operand2, CodeItems& result) {
-  EncoderState st{input, operation, operand1, operand2};
+  EncoderState st(input, operation, operand1, operand2, result);
   const isa::InstructionForm* lock = nullptr;
 
-  if (const auto forms = isa::FormsOf(st.mnemonic, Stage::Prefix); !forms.empty()) {
+  if (const auto forms = st.mnemonicForms.In(Stage::Prefix); !forms.empty()) {
     lock = &forms.front();
     TakeMnemonicFromOperand(st);
   }
 
   if (st.operand1.empty() && st.operand2.empty()) {
-    st.forms = isa::FormsOf(st.mnemonic, Stage::NoOperands);
+    st.forms = st.mnemonicForms.In(Stage::NoOperands);
     // MOVSB, STOSW and the like arrive here with their size in the name.
     if (st.forms.empty())
       EncodeStringInstruction(st);
     else
       EncodeNoOperand(st);
-  } else if (const auto repeat = isa::FormsOf(st.mnemonic, Stage::Repeat); !repeat.empty()) {
+  } else if (const auto repeat = st.mnemonicForms.In(Stage::Repeat); !repeat.empty()) {
     TakeMnemonicFromOperand(st);
     SetByte(st, repeat.front().opcode);
     EncodeStringInstruction(st);
-  } else if (st.forms = isa::FormsOf(st.mnemonic, Stage::Transfer); !st.forms.empty()) {
+  } else if (st.forms = st.mnemonicForms.In(Stage::Transfer); !st.forms.empty()) {
     // SHORT is the jump's own keyword, read before any PTR.
     if (st.forms.front().family == Family::Jump &&
         (st.operand1.starts_with("S ") || st.operand1.starts_with("SHORT ")))
@@ -102,13 +104,13 @@ std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation,
     ApplyPtrKeyword(st, st.operand1);
     ApplyPtrKeyword(st, st.operand2);
     ApplySizeWord(st);
-    if (st.forms = isa::FormsOf(st.mnemonic, Stage::Shift); !st.forms.empty()) {
+    if (st.forms = st.mnemonicForms.In(Stage::Shift); !st.forms.empty()) {
       EncodeShiftGroup(st);
     } else if (!st.operand2.empty()) {
-      st.forms = isa::FormsOf(st.mnemonic, Stage::TwoOperands);
+      st.forms = st.mnemonicForms.In(Stage::TwoOperands);
       EncodeTwoOperandGroup(st);
     } else {
-      st.forms = isa::FormsOf(st.mnemonic, Stage::OneOperand);
+      st.forms = st.mnemonicForms.In(Stage::OneOperand);
       EncodeOneOperandGroup(st);
     }
   }
@@ -122,9 +124,7 @@ std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation,
   if (st.failed) st.result.clear();
   // The items keep what an item string of 255 characters holds of them, as
   // it is read.
-  const std::uint8_t byteCount = st.result.KeepAsWritten(input.language, Str255::kMax);
-  result = st.result;
-  return byteCount;
+  return st.result.KeepAsWritten(input.language, Str255::kMax);
 }
 
 }  // namespace
@@ -162,7 +162,8 @@ std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operatio
 
 bool IsRegisterName(std::string_view text) {
   const EncoderInput input{};
-  EncoderState probe{input, "", text, ""};
+  CodeItems unused;
+  EncoderState probe(input, "", text, "", unused);
   Str255 operand = text;
   OperandDescriptor desc{};
   ClassifyOperand(probe, operand, desc);

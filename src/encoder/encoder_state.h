@@ -37,12 +37,27 @@ struct OperandDescriptor {
 // SegmentOverride values 0 to 3 are ES, CS, SS, DS; this one means none.
 constexpr std::uint8_t kNoSegmentOverride = 4;
 
-// Created afresh for every statement; nothing of it outlives the call.
+// Created afresh for every statement; nothing of it outlives the call but
+// the items, which go straight into the caller's list.
 struct EncoderState {
+  // Only the members that have an initialiser are set: the operand texts are
+  // copied as far as they are long, and no room of the state is cleared.
+  EncoderState(const EncoderInput& input, const Str255& mnemonic, const Str255& operand1, const Str255& operand2,
+               CodeItems& result)
+      : input(input),
+        mnemonic(mnemonic),
+        mnemonicForms(mnemonic),
+        operand1(operand1),
+        operand2(operand2),
+        result(result) {
+    result.clear();
+  }
+
   const EncoderInput& input;
-  Str255 mnemonic{};
-  Str255 operand1{};
-  Str255 operand2{};
+  Str255 mnemonic;
+  isa::MnemonicForms mnemonicForms;  // of the mnemonic as it is now
+  Str255 operand1;
+  Str255 operand2;
   OperandSize size = osUnknown;
   std::uint8_t segmentOverride = kNoSegmentOverride;
   bool lockPrefix = false;
@@ -51,7 +66,7 @@ struct EncoderState {
   OperandDescriptor desc2{};
   std::int32_t constantValue = 0;
   std::int32_t signExtendedImmediate = 0;  // the byte of the 83 form, kept from the form test
-  CodeItems result{};
+  CodeItems& result;
   // The rows of the mnemonic in the stage of the dispatch that handles it.
   std::span<const isa::InstructionForm> forms{};
   // The form whose opcode the result holds: its rule decides whether a

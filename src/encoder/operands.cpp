@@ -61,17 +61,27 @@ OperandDescriptor ClassifyTwoLetters(char first, char second) {
   return {okImmediate, osUnknown, 0};
 }
 
+// FindOutsideQuotes for an operand text, which mostly holds no quote and
+// mostly not the pattern either: the plain search finds the same place when
+// no quote stands before it, and a text without the pattern needs no more.
+std::size_t FindInOperand(std::string_view pattern, std::string_view text) {
+  const std::size_t plain = text.find(pattern);
+  if (plain == std::string_view::npos) return 0;
+  if (text.substr(0, plain).find('\'') == std::string_view::npos) return plain + 1;
+  return FindOutsideQuotes(pattern, text);
+}
+
 // Deletes n characters at the 1-based position pos.
 void DeleteAt(Str255& text, std::size_t pos, std::size_t n) { text.erase(pos - 1, n); }
 
 // LEA: the two-operand rows of the mnemonic load an offset, not memory.
-bool ComputesAddressOnly(const Str255& mnemonic) {
-  const auto forms = isa::FormsOf(mnemonic, isa::Stage::TwoOperands);
+bool ComputesAddressOnly(const EncoderState& st) {
+  const auto forms = st.mnemonicForms.In(isa::Stage::TwoOperands);
   return !forms.empty() && forms.front().family == isa::Family::LoadAddress;
 }
 
 void SupplyDefaultSegment(Str255& text) {
-  if (FindOutsideQuotes("[", text) == 0 && FindOutsideQuotes(":", text) == 0) text.insert(0, "DS:");
+  if (FindInOperand("[", text) == 0 && FindInOperand(":", text) == 0) text.insert(0, "DS:");
 }
 
 }  // namespace
@@ -107,7 +117,7 @@ void AppendImmediate(EncoderState& st, std::string_view text) {
 }
 
 void DropFirstWord(Str255& text) {
-  std::size_t p = FindOutsideQuotes(" ", text);
+  std::size_t p = FindInOperand(" ", text);
   if (p == 0) {
     text.clear();
     return;
@@ -129,24 +139,56 @@ std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
   return 0;
 }
 
+namespace {
+
+// The usual PTR keyword stands first ("BYTE PTR X", "WORD PTR [BX]", "DWORD
+// PTR X"): the number of characters before the blank that leads what
+// follows it, when the general reading in ApplyPtrKeyword would leave just
+// that text; 0 when the text needs the general reading.
+std::size_t LeadingPtrKeyword(std::string_view text, OperandSize& size) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (text.starts_with("BYTE PTR ")) {
+    size = osByte;
+    return 8;
+  }
+  // BYTE anywhere else takes the general reading's first branch.
+  if (text.find("BYTE ") != npos) return 0;
+  if (text.starts_with("WORD PTR ") && text.find("DWORD ", 8) == npos) {
+    size = osWord;
+    return 8;
+  }
+  if (text.starts_with("DWORD PTR ")) {
+    size = osWord;
+    return 9;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ApplyPtrKeyword(EncoderState& st, Str255& text) {
   // Without a blank there is neither " PTR " nor a blank to trim: the usual
   // operand passes untouched.
   if (text.find(' ') == Str255::npos) return;
-  if (std::size_t ptr = FindOutsideQuotes(" PTR ", text); ptr != 0) {
-    if (FindOutsideQuotes("BYTE ", text) != 0) {
+  OperandSize keywordSize = osUnknown;
+  if (const std::size_t keyword = LeadingPtrKeyword(text, keywordSize); keyword != 0) {
+    text.erase(0, keyword);
+    SupplyDefaultSegment(text);
+    if (keywordSize == osWord || !ComputesAddressOnly(st)) st.size = MergeSize(st, st.size, keywordSize);
+  } else if (std::size_t ptr = FindInOperand(" PTR ", text); ptr != 0) {
+    if (FindInOperand("BYTE ", text) != 0) {
       DeleteAt(text, ptr, 4);
-      DeleteAt(text, FindOutsideQuotes("BYTE ", text), 4);
+      DeleteAt(text, FindInOperand("BYTE ", text), 4);
       SupplyDefaultSegment(text);
       // LEA computes an address, so BYTE PTR on its operand says nothing
       // about the width of the register it loads.
-      if (!ComputesAddressOnly(st.mnemonic)) st.size = MergeSize(st, st.size, osByte);
-    } else if (FindOutsideQuotes("WORD ", text) != 0) {
+      if (!ComputesAddressOnly(st)) st.size = MergeSize(st, st.size, osByte);
+    } else if (FindInOperand("WORD ", text) != 0) {
       DeleteAt(text, ptr, 4);
-      if (std::size_t dword = FindOutsideQuotes("DWORD ", text); dword != 0)
+      if (std::size_t dword = FindInOperand("DWORD ", text); dword != 0)
         DeleteAt(text, dword, 5);
       else
-        DeleteAt(text, FindOutsideQuotes("WORD ", text), 4);
+        DeleteAt(text, FindInOperand("WORD ", text), 4);
       SupplyDefaultSegment(text);
       st.size = MergeSize(st, st.size, osWord);
     }
@@ -179,7 +221,7 @@ void ApplySizeWord(EncoderState& st) {
 
 Str255 NormaliseIndexText(std::string_view inner) {
   Str255 t(inner.substr(0, isa::kIndexTextLimit));
-  for (std::size_t p; (p = FindOutsideQuotes(" ", t)) != 0;) t.erase(p - 1, 1);
+  for (std::size_t p; (p = FindInOperand(" ", t)) != 0;) t.erase(p - 1, 1);
   if (t.size() > 4) {
     if (t[2] == ']' && t[3] == '[') {
       t.erase(2, 2);
@@ -212,14 +254,15 @@ void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
     TrimLeading(text);
   }
 
-  std::size_t open = FindOutsideQuotes("[", text);
-  if (!text.empty() && text.back() == ']' && open != 0) {
+  std::size_t open = 0;
+  if (!text.empty() && text.back() == ']' && (open = FindInOperand("[", text)) != 0) {
     brackets = true;
     Str255 t = NormaliseIndexText(text.view().substr(open, text.size() - 1 - open));
     text.truncate(open - 1);
     const isa::IndexForm* form = nullptr;
     for (const isa::IndexForm& f : isa::kIndexForms) {
-      if (BeginsWithRegisterWord(t, f.text)) {
+      // Every form begins with a register of two letters.
+      if (t.size() >= 2 && t[0] == f.text[0] && t[1] == f.text[1] && BeginsWithRegisterWord(t, f.text)) {
         form = &f;
         break;
       }

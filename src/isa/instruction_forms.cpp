@@ -230,6 +230,9 @@ constexpr std::size_t CountRuns() {
 
 constexpr std::size_t kRunCount = CountRuns();
 
+constexpr std::uint8_t StageBit(Stage stage) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(stage)); }
+static_assert(static_cast<unsigned>(Stage::Strings) < 8, "a stage is a bit of a byte");
+
 // The runs sorted by packed mnemonic.
 constexpr std::array<Run, kRunCount> MakeRuns() {
   std::array<Run, kRunCount> runs{};
@@ -309,14 +312,26 @@ std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte) {
   return std::span<const InstructionForm* const>(kFirstByteIndex.rows[byte].data(), kFirstByteIndex.count[byte]);
 }
 
-std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
+MnemonicForms::MnemonicForms(std::string_view mnemonic) {
   const std::uint64_t packed = PackWord(mnemonic);
   const int first = kMnemonicIndex.Find(packed);
-  if (first == kMnemonicIndex.kAbsent) return {};
-  for (std::size_t i = static_cast<std::size_t>(first); i < kRunCount && kRuns[i].packed == packed; ++i) {
+  if (first == kMnemonicIndex.kAbsent) return;
+  firstRun_ = static_cast<std::uint16_t>(first);
+  std::size_t end = firstRun_;
+  for (; end < kRunCount && kRuns[end].packed == packed; ++end) stages_ |= StageBit(kRuns[end].stage);
+  runCount_ = static_cast<std::uint8_t>(end - firstRun_);
+}
+
+std::span<const InstructionForm> MnemonicForms::In(Stage stage) const {
+  if ((stages_ & StageBit(stage)) == 0) return {};
+  for (std::size_t i = firstRun_; i < std::size_t{firstRun_} + runCount_; ++i) {
     if (kRuns[i].stage == stage) return std::span<const InstructionForm>(kForms).subspan(kRuns[i].first, kRuns[i].count);
   }
   return {};
+}
+
+std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
+  return MnemonicForms(mnemonic).In(stage);
 }
 
 bool IsMnemonic(std::string_view mnemonic) { return kMnemonicIndex.Find(PackWord(mnemonic)) != kMnemonicIndex.kAbsent; }

@@ -181,6 +181,20 @@ std::span<const InstructionForm> InstructionForms();
 // order; empty when the stage has none.
 std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage);
 
+// The rows of one mnemonic in all its stages, found by one search: the
+// encoder asks for a statement's mnemonic in several stages in turn.
+class MnemonicForms {
+ public:
+  explicit MnemonicForms(std::string_view mnemonic);
+  // The rows in that stage, as FormsOf gives them.
+  std::span<const InstructionForm> In(Stage stage) const;
+
+ private:
+  std::uint16_t firstRun_ = 0;
+  std::uint8_t runCount_ = 0;  // 0: no instruction has the mnemonic
+  std::uint8_t stages_ = 0;    // bit n: rows in stage n; most stages have none
+};
+
 // The rows whose first opcode byte can be this byte, in the table's order:
 // where the decoder starts to read the table from the bytes.
 std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte);

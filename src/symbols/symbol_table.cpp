@@ -22,22 +22,43 @@ std::uint64_t HashName(std::string_view name) {
 
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
-// Keeps the first length characters of the two words (little-endian:
-// character i is byte i), the rest zero.
-void MaskToLength(std::uint64_t (&words)[2], std::size_t length) {
+// A short name as two words, the first character in the lowest byte of the
+// first (little-endian), filled with zero bytes: what the known names keep.
+// Plain numbers rather than an array, which the compiler would guard on the
+// stack of every lookup.
+struct NameWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+// The words of a name of at most 16 characters at data, which is followed by
+// room to read 16 bytes in all: both words are read whole and what lies past
+// the name is masked off.
+NameWords WordsOfPadded(const char* data, std::size_t length) {
   static_assert(std::endian::native == std::endian::little);
+  NameWords words;
+  std::memcpy(&words.low, data, 8);
+  std::memcpy(&words.high, data + 8, 8);
   if (length < 8) {
-    words[0] &= (std::uint64_t{1} << (8 * length)) - 1;
-    words[1] = 0;
+    words.low &= (std::uint64_t{1} << (8 * length)) - 1;
+    words.high = 0;
   } else if (length < 16) {
-    words[1] &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
+    words.high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
   }
+  return words;
 }
 
-// The place of a short name among the absent names, from its words.
-std::size_t AbsentPlace(const std::uint64_t (&words)[2], std::size_t length) {
-  std::uint64_t h = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ length) * 0xFF51AFD7ED558CCDull;
-  return static_cast<std::size_t>(h >> 56) % SymbolTable::kAbsentNames;
+// The words of a name of at most 16 characters.
+NameWords WordsOf(std::string_view name) {
+  char padded[2 * 8] = {};
+  std::memcpy(padded, name.data(), name.size());
+  return WordsOfPadded(padded, name.size());
+}
+
+// The place of a short name among the known names, from its words.
+std::size_t KnownPlace(const NameWords& words, std::size_t length) {
+  std::uint64_t h = (words.low ^ (words.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::size_t>(h >> 56) % SymbolTable::kKnownNames;
 }
 
 // The slot that holds the name, or the empty slot where it would go.
@@ -68,12 +89,12 @@ void GrowIndex(SymbolTable& table) {
   }
 }
 
-// The first eight characters as one number, most significant first, filled
-// with zero bytes: when two names differ there, the numbers compare as the
-// names do.
-std::uint64_t NamePrefix(const std::string& name) {
+// The eight characters from index from as one number, most significant
+// first, filled with zero bytes: when two names differ there, the numbers
+// compare as the names do.
+std::uint64_t NamePrefix(const std::string& name, std::size_t from) {
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     prefix <<= 8;
     if (i < name.size()) prefix |= static_cast<unsigned char>(name[i]);
   }
@@ -105,18 +126,16 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
 }
 
 SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
-  if (name.size() > SymbolTable::kAbsentNameRoom || name.empty()) return FindSymbol(table, name);
-  // The text holds room past its characters: both words are read whole and
-  // what lies past the name is masked off.
-  std::uint64_t words[2];
-  std::memcpy(words, name.data(), sizeof words);
-  MaskToLength(words, name.size());
-  if (table.absent.empty()) table.absent.resize(SymbolTable::kAbsentNames);
-  SymbolTable::AbsentName& known = table.absent[AbsentPlace(words, name.size())];
-  if (known.length == name.size() && known.words[0] == words[0] && known.words[1] == words[1]) return nullptr;
-  if (SymbolNode* node = FindSymbol(table, name)) return node;
-  known = SymbolTable::AbsentName{{words[0], words[1]}, name.size()};
-  return nullptr;
+  if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
+  // The text holds room past its characters.
+  const NameWords words = WordsOfPadded(name.data(), name.size());
+  if (table.known.empty()) table.known.resize(SymbolTable::kKnownNames);
+  SymbolTable::KnownName& known = table.known[KnownPlace(words, name.size())];
+  if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high) {
+    known = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
+                                   static_cast<std::uint32_t>(FindSymbolNumber(table, name))};
+  }
+  return known.entry == 0 ? nullptr : &table.nodes[known.entry - 1].node;
 }
 
 std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::string_view name, SymbolKind kind,
@@ -126,10 +145,8 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
     table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
     slot = ProbeSlot(table, name, search.hash);
   }
-  if (!table.absent.empty() && !name.empty() && name.size() <= SymbolTable::kAbsentNameRoom) {
-    std::uint64_t words[2] = {0, 0};
-    std::memcpy(words, name.data(), name.size());
-    table.absent[AbsentPlace(words, name.size())] = SymbolTable::AbsentName{};
+  if (!table.known.empty() && !name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
+    table.known[KnownPlace(WordsOf(name), name.size())] = SymbolTable::KnownName{};
   }
   table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});
   const auto number = static_cast<std::uint32_t>(table.nodes.size());
@@ -150,12 +167,15 @@ bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, st
 }
 
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
-  // Sorted by the prefix first, so that most comparisons read no name.
+  // Sorted by the prefix first, so that nearly no comparison reads a name:
+  // only names that agree in their first sixteen characters.
   std::vector<OrderedSymbol> ordered;
   ordered.reserve(table.nodes.size());
-  for (const SymbolTable::Entry& entry : table.nodes) ordered.push_back({NamePrefix(entry.name), &entry});
+  for (const SymbolTable::Entry& entry : table.nodes)
+    ordered.push_back({NamePrefix(entry.name, 0), NamePrefix(entry.name, 8), &entry});
   std::sort(ordered.begin(), ordered.end(), [](const OrderedSymbol& a, const OrderedSymbol& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.prefixRest != b.prefixRest) return a.prefixRest < b.prefixRest;
     return a.entry->name < b.entry->name;
   });
   return ordered;

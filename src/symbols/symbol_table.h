@@ -43,18 +43,21 @@ struct SymbolTable {
   };
   std::vector<Slot> index;
 
-  // Names asked for again and again that are no symbol (the operation word
-  // of every instruction, looked up as a possible macro), each at a place
-  // of its own hash: the answer is found without reaching into the index,
-  // which is large and far from the processor. Adding a name clears the
-  // place of its hash, so a name found there is still no symbol.
-  struct AbsentName {
+  // Names asked for again and again (the operation word of every
+  // instruction, looked up as a possible macro: mostly no symbol, else a
+  // macro invoked many times), each at a place of its own hash with the
+  // answer: the entry is found without reaching into the index, which is
+  // large and far from the processor. Adding a name clears the place of its
+  // hash, so a name remembered as no symbol is still none; an entry, once
+  // made, keeps its name.
+  struct KnownName {
     std::uint64_t words[2] = {0, 0};  // the name, filled with zero bytes
-    std::uint64_t length = 0;         // 0: an empty place
+    std::uint32_t length = 0;         // 0: an empty place
+    std::uint32_t entry = 0;          // the entry's number plus one; 0: no symbol
   };
-  static constexpr std::size_t kAbsentNames = 256;
-  static constexpr std::size_t kAbsentNameRoom = sizeof(AbsentName::words);
-  std::vector<AbsentName> absent;
+  static constexpr std::size_t kKnownNames = 256;
+  static constexpr std::size_t kKnownNameRoom = sizeof(KnownName::words);
+  std::vector<KnownName> known;
 };
 
 // Where a name stands in the index, or the empty slot where it would go:
@@ -78,9 +81,9 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 // is no symbol.
 std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name);
 
-// FindSymbol for a name that is mostly no symbol and asked for often (see
-// SymbolTable::absent); a name of more than 16 characters is looked up as
-// by FindSymbol.
+// FindSymbol for a name that is asked for often and is mostly no symbol (see
+// SymbolTable::known); a name of more than 16 characters is looked up as by
+// FindSymbol.
 SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name);
 
 SymbolSearch SearchSymbol(const SymbolTable& table, std::string_view name);
@@ -95,10 +98,11 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro = nullptr);
 
-// The entries in name order, each with the first eight characters of its
-// name as one number (what they are sorted by first).
+// The entries in name order, each with the first sixteen characters of its
+// name as two numbers (what they are sorted by first).
 struct OrderedSymbol {
   std::uint64_t prefix;
+  std::uint64_t prefixRest;  // characters 9 to 16
   const SymbolTable::Entry* entry;
 };
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table);

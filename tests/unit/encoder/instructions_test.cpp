@@ -105,7 +105,8 @@ TEST(IsConstant, OnlyPlainNumbersAreConstant) {
   AsmContext ctx;
   DefineSymbols(ctx);
   const EncoderInput input = EncoderInputOf(ctx);
-  EncoderState st{input, "", "", ""};
+  CodeItems items;
+  EncoderState st(input, "", "", "", items);
   EXPECT_TRUE(IsConstant(st, "2*3+1"));
   EXPECT_EQ(st.constantValue, 7);
   EXPECT_FALSE(IsConstant(st, "COUNT"));  // defined, but the encoder sees no symbols

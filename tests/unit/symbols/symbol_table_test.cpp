@@ -89,8 +89,8 @@ TEST(SymbolTable, NameOrderIsTheOrderOfTheNames) {
 }
 
 // A name remembered as absent is found once it is added, whichever names
-// share its place among those remembered; names too long to remember are
-// looked up each time.
+// share its place among those remembered, and a name remembered as found
+// stays found; names too long to remember are looked up each time.
 TEST(SymbolTable, AbsentNamesAreForgottenWhenAdded) {
   SymbolTable table;
   std::vector<std::string> names = {"MOV", "JMP", "ADD", std::string(16, 'L'), std::string(17, 'L'), ""};
@@ -114,4 +114,7 @@ TEST(SymbolTable, AbsentNamesAreForgottenWhenAdded) {
   const std::uint32_t number = AddSymbolAt(table, search, "JMP", symConstant, 9);
   EXPECT_EQ(FindSymbolNumber(table, "JMP"), number);
   EXPECT_EQ(FindUsuallyAbsentSymbol(table, "JMP")->value, 9);
+  // A name remembered as found gives its node as it is now.
+  InsertSymbol(table, "JMP", symLabel, 12);
+  EXPECT_EQ(FindUsuallyAbsentSymbol(table, "JMP")->value, 12);
 }
