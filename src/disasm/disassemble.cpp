@@ -109,6 +109,13 @@ DisassembleResult DisassembleText(std::string_view input, const DisassembleOptio
   if (count == 0) {
     Diagnostic d;
     d.message = "no INLINE( or CODE ( statement found";
+    // A statement that such a comment hides is what the user looks for.
+    if (reading.openCommentLine != 0) {
+      d.line = reading.openCommentLine;
+      d.column = reading.openCommentColumn;
+      d.message += " before this comment, which is not closed";
+      d.text = std::string(reading.openCommentBracket);
+    }
     result.diagnostics.push_back(std::move(d));
     return result;
   }

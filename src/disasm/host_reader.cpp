@@ -82,7 +82,7 @@ bool AtComment(const Cursor& c, Dialect dialect, bool inStatement) {
 // Skips the comment at the cursor and returns its body, a view into the text
 // (a comment of megabytes is not copied to be skipped). Modula-2 comments
 // nest; Pascal's end at the first closing bracket of their kind.
-std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
+std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement, bool* closed = nullptr) {
   std::size_t from = c.Pos();
   std::size_t skipEnd = 0;
   if (AtLineComment(c, dialect, inStatement)) {
@@ -96,6 +96,7 @@ std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
     from = c.Pos();
     while (!c.AtEnd() && c.Peek() != '}') c.Advance();
     std::string_view body = c.Slice(from);
+    if (closed != nullptr) *closed = !c.AtEnd();
     c.Advance();
     return body;
   }
@@ -106,6 +107,7 @@ std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
     if (c.Peek() == '*' && c.Peek(1) == ')') {
       if (--depth == 0) {
         skipEnd = c.Pos();
+        if (closed != nullptr) *closed = true;
         c.Advance(2);
         return c.Slice(from).substr(0, skipEnd - from);
       }
@@ -117,6 +119,7 @@ std::string_view SkipComment(Cursor& c, Dialect dialect, bool inStatement) {
       c.Advance();
     }
   }
+  if (closed != nullptr) *closed = false;
   return c.Slice(from);
 }
 
@@ -644,6 +647,9 @@ bool AtStatement(Cursor& c, std::string_view keyword) {
 struct Found {
   bool inlineStatement = false;
   bool codeStatement = false;
+  // A comment that the text does not close (it runs to the end).
+  std::optional<Place> openComment;
+  std::string_view openCommentBracket;
 };
 
 // Walks the text outside comments and strings; reads the statements of the
@@ -663,7 +669,14 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading, const R
   char previous = '\0';
   while (!c.AtEnd()) {
     if (AtComment(c, dialect, false)) {
-      SkipComment(c, dialect, false);
+      Place place = c.Where();
+      std::string_view bracket = c.Peek() == '{' ? "{" : c.Peek() == '(' ? "(*" : "//";
+      bool closed = true;
+      SkipComment(c, dialect, false, &closed);
+      if (!closed && bracket != "//") {
+        found.openComment = place;
+        found.openCommentBracket = bracket;
+      }
       previous = ' ';
       continue;
     }
@@ -748,9 +761,14 @@ HostReading ReadHostStatements(std::string_view text, const ReadBounds& bounds) 
   HostReading reading;
   Found found = Scan(text, Dialect::Pascal, nullptr, bounds);
   if (found.inlineStatement) {
-    Scan(text, Dialect::Pascal, &reading, bounds);
+    found = Scan(text, Dialect::Pascal, &reading, bounds);
   } else if (found.codeStatement) {
-    Scan(text, Dialect::Modula2, &reading, bounds);
+    found = Scan(text, Dialect::Modula2, &reading, bounds);
+  }
+  if (found.openComment) {
+    reading.openCommentLine = found.openComment->line;
+    reading.openCommentColumn = found.openComment->column;
+    reading.openCommentBracket = found.openCommentBracket;
   }
   return reading;
 }

@@ -114,6 +114,12 @@ struct HostReading {
   // The text holds more than a bound allows: reading stopped there, and
   // errors holds only the one that says which bound.
   bool pastBound = false;
+  // A comment outside the statements that the text does not close, which
+  // makes all the rest of the text comment: its place ("line 0": none) and
+  // its opening bracket.
+  std::uint32_t openCommentLine = 0;
+  std::uint32_t openCommentColumn = 0;
+  std::string_view openCommentBracket;
 };
 
 // Finds and reads every statement of the text (the elements' texts are

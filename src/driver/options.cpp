@@ -335,7 +335,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& params) {
     if (!ReadOption(line, params, at) || line.action != CommandAction::Run) return line;
   }
   if (line.optionsGiven && line.positionals.empty()) {
-    Refuse(line, "no source file given");
+    Refuse(line, line.disassemble ? "--disassemble takes one FILE" : "no source file given");
   } else if (!line.dependencies && (!line.dependencyTargets.empty() || line.phonyTargets)) {
     Refuse(line, std::string("option '") + (line.phonyTargets ? "-MP" : "-MT") + "' needs -MD or -MF");
   }

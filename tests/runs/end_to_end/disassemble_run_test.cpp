@@ -74,6 +74,7 @@ TEST(DisassembleRun, RefusalsWriteNothing) {
       {{"-d", "-o", "./two.pas", "two.pas"}, 2, "zarvo: the output ./two.pas is the input file itself; nothing was written\n"},
       {{"-d", "-o", "out.src", "two.pas", "bad.pas"}, 2,
        "zarvo: --disassemble takes one FILE\nTry 'zarvo --help' for more information.\n"},
+      {{"-d", "--exact"}, 2, "zarvo: --disassemble takes one FILE\nTry 'zarvo --help' for more information.\n"},
       {{"--binary", "two.pas"}, 2,
        "zarvo: --binary, --origin, --exact and --statement go with --disassemble\n"
        "Try 'zarvo --help' for more information.\n"},

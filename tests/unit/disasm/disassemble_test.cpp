@@ -31,6 +31,13 @@ TEST(Disassemble, RefusesWhatNoSourceWrites) {
       {"inline($B8/<*);", "in:1:12: error: no ZARVO source writes this element here: <*\n"},
       {"inline($B8/*+*);", "in:1:12: error: no ZARVO source writes this element here: *+*\n"},
       {"x := 1;", "in: error: no INLINE( or CODE ( statement found\n"},
+      // A comment left open hides the statements after it.
+      {"x := 1; {\ninline($90);",
+       "in:1:9: error: no INLINE( or CODE ( statement found before this comment, which is not closed: {\n"},
+      {"{ a } (* b\ninline($90); { c }",
+       "in:1:7: error: no INLINE( or CODE ( statement found before this comment, which is not closed: (*\n"},
+      {"MODULE M; (* a (* b *) CODE (1) END M.",
+       "in:1:11: error: no INLINE( or CODE ( statement found before this comment, which is not closed: (*\n"},
   };
   for (const RefusalCase& c : cases) {
     DisassembleResult result = DisassembleText(c.text, {});
