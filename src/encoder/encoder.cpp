@@ -131,10 +131,7 @@ std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation,
 
 std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operation, const Str255& operand1,
                                const Str255& operand2, CodeItems& items) {
-  EncodingKey key;
-  if (input.cache == nullptr || !MakeEncodingKey(input.language, operation, operand1, operand2, key)) {
-    return EncodeStatement(input, operation, operand1, operand2, items);
-  }
+  if (input.cache == nullptr) return EncodeStatement(input, operation, operand1, operand2, items);
   EncodingCache& cache = *input.cache;
   EncodingTrail& trail = cache.trail;
   if (trail.pass != input.passNumber) {
@@ -143,20 +140,25 @@ std::uint8_t EncodeInstruction(const EncoderInput& input, const Str255& operatio
   }
   std::uint8_t byteCount = 0;
   std::string_view known;
-  if (input.passNumber == 2 && FollowEncoding(trail, key, known, byteCount)) {
+  if (input.passNumber == 2 && FollowEncoding(trail, input.language, operation, operand1, operand2, known, byteCount)) {
     items.Assign(known);
     return byteCount;
   }
-  if (const EncodingSlot* slot = FindEncoding(cache, key)) {
+  EncodingKey key;
+  if (!MakeEncodingKey(input.language, operation, operand1, operand2, key)) {
+    return EncodeStatement(input, operation, operand1, operand2, items);
+  }
+  const bool recording = input.passNumber == 1;
+  if (EncodingSlot* slot = FindEncoding(cache, key)) {
     byteCount = slot->byteCount;
     items.Assign(slot->items());
+    if (recording && (slot->recordAt == 0 || !RecordRepeatedEncoding(trail, slot->recordAt)))
+      slot->recordAt = RecordEncoding(trail, key, items.packed(), byteCount);
   } else {
     byteCount = EncodeStatement(input, operation, operand1, operand2, items);
-    StoreEncoding(cache, key, items.packed(), byteCount);
+    const std::uint32_t recordAt = recording ? RecordEncoding(trail, key, items.packed(), byteCount) : 0;
+    StoreEncoding(cache, key, items.packed(), byteCount, recordAt);
   }
-  // The trail keeps item lists of up to 255 packed bytes, nearly all.
-  if (input.passNumber == 1 && items.packed().size() <= Str255::kMax)
-    RecordEncoding(trail, key, items.packed(), byteCount);
   return byteCount;
 }
 

@@ -3,6 +3,7 @@
 // often than it holds entries.
 #include "encoder/encoding_cache.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -52,7 +53,8 @@ bool Matches(const EncodingSlot& slot, const EncodingKey& key) {
   return true;
 }
 
-void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
+void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount,
+           std::uint32_t recordAt) {
   const std::size_t set = SetOf(cache, key.hash);
   const std::size_t way = 2 * set + cache.older[set];
   cache.older[set] ^= 1;
@@ -61,6 +63,7 @@ void Place(EncodingCache& cache, const EncodingKey& key, std::string_view items,
   slot.keyLength = static_cast<std::uint8_t>(key.length);
   slot.itemsLength = static_cast<std::uint8_t>(items.size());
   slot.byteCount = byteCount;
+  slot.recordAt = recordAt;
   std::memcpy(slot.text, key.text, key.Words() * 8);
   std::memcpy(slot.text + slot.ItemsAt(), items.data(), items.size());
 }
@@ -85,20 +88,21 @@ void Grow(EncodingCache& cache, std::size_t slots) {
     key.length = slot.keyLength;
     std::memcpy(key.text, slot.text, key.Words() * 8);
     key.hash = HashKey(key);
-    Place(cache, key, slot.items(), slot.byteCount);
+    Place(cache, key, slot.items(), slot.byteCount, slot.recordAt);
   }
 }
 
 }  // namespace
 
-bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
-                     const Str255& operand2, EncodingKey& key) {
-  const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
-  if (length > EncodingKey::kMaxLength) return false;
-  // Each text is copied in one or two pieces of 32 (a text holds 255
-  // characters of room, and none here is longer than 56); the next one, and
-  // at the end a word of zero bytes, cover what a piece carried past its end.
-  char* out = key.text;
+namespace {
+
+// The texts of a key, of length 4 plus the texts' (at most kMaxLength),
+// after its language; a word of zero bytes follows them. Each text is
+// copied in one or two pieces of 32 (a text holds 255 characters of room,
+// and none here is longer than 56); the next one, and at the end the zero
+// word, cover what a piece carried past its end.
+void PutKeyText(TargetLanguage language, const Str255& operation, const Str255& operand1, const Str255& operand2,
+                char* out) {
   *out++ = static_cast<char>(language);
   auto put = [&out](const Str255& text) {
     *out++ = static_cast<char>(text.size());
@@ -110,6 +114,15 @@ bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str
   put(operand1);
   put(operand2);
   std::memset(out, 0, 8);
+}
+
+}  // namespace
+
+bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
+                     const Str255& operand2, EncodingKey& key) {
+  const std::size_t length = 4 + operation.size() + operand1.size() + operand2.size();
+  if (length > EncodingKey::kMaxLength) return false;
+  PutKeyText(language, operation, operand1, operand2, key.text);
   key.length = length;
 
   // "$" is the location counter, which a constant test may read. A length
@@ -124,7 +137,7 @@ bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str
   return true;
 }
 
-const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key) {
+EncodingSlot* FindEncoding(EncodingCache& cache, const EncodingKey& key) {
   if (cache.slotCount == 0) return nullptr;
   const std::size_t first = 2 * SetOf(cache, key.hash);
   const std::uint32_t tag = TagOf(key.hash);
@@ -134,7 +147,8 @@ const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& 
   return nullptr;
 }
 
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount,
+                   std::uint32_t recordAt) {
   if (key.Words() * 8 + items.size() > EncodingSlot::kRoom) return;
   if (cache.slotCount == 0) {
     Allocate(cache, 2 * kFirstSets);
@@ -143,38 +157,94 @@ void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_vie
     // touched and dropped again.
     Grow(cache, 2 * kMaxSets);
   }
-  Place(cache, key, items, byteCount);
+  Place(cache, key, items, byteCount, recordAt);
 }
 
-// A record: the lengths of key and items, the byte count, the key filled to
-// whole words, the items.
-void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items, std::uint8_t byteCount) {
-  const std::size_t keyBytes = key.Words() * 8;
-  const std::size_t size = 3 + keyBytes + items.size();
-  if (trail.records.size() + size > EncodingTrail::kMaxBytes) return;
+namespace {
+
+// A record: the lengths of key and items, the byte count, the key, the
+// items. A reference: three bytes, the high bit of the first set where a
+// record has the key's length (56 at most), and the record's place in the
+// block in the 23 bits that are left.
+constexpr std::size_t kRecordHead = 3;
+constexpr std::size_t kReferenceSize = 3;
+constexpr unsigned char kReferenceBit = 0x80;
+static_assert(EncodingTrail::kMaxBytes <= std::size_t{1} << 23, "a reference names any place of the block");
+static_assert(EncodingKey::kMaxLength < kReferenceBit, "a record's first byte never looks like a reference");
+
+// Room for size more bytes, or nullptr when the trail is full.
+char* TrailRoom(EncodingTrail& trail, std::size_t size) {
+  if (trail.records.size() + size > trail.maxBytes) return nullptr;
   // The whole block at once: growing it step by step would copy it and
   // hold it twice.
-  if (!trail.records.bytes) trail.records.bytes.reset(new char[EncodingTrail::kMaxBytes]);
+  if (!trail.records.bytes) trail.records.bytes.reset(new char[trail.maxBytes + 8]);
   char* out = trail.records.data() + trail.records.used;
   trail.records.used += size;
+  return out;
+}
+
+// Whether the n bytes at a and b agree, compared a word at a time: both
+// have room to be read in whole words past n (a text of a key is short, and
+// the trail's block has a word of room past its end).
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (LoadWord(a + i) != LoadWord(b + i)) return false;
+  }
+  if (i == n) return true;
+  const std::size_t unused = 8 * (8 - (n - i));
+  const std::uint64_t mask =
+      std::endian::native == std::endian::little ? ~std::uint64_t{0} >> unused : ~std::uint64_t{0} << unused;
+  return ((LoadWord(a + i) ^ LoadWord(b + i)) & mask) == 0;
+}
+
+}  // namespace
+
+std::uint32_t RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items,
+                             std::uint8_t byteCount) {
+  if (items.size() > Str255::kMax) return 0;
+  char* out = TrailRoom(trail, kRecordHead + key.length + items.size());
+  if (out == nullptr) return 0;
   out[0] = static_cast<char>(key.length);
   out[1] = static_cast<char>(items.size());
   out[2] = static_cast<char>(byteCount);
-  std::memcpy(out + 3, key.text, keyBytes);
-  std::memcpy(out + 3 + keyBytes, items.data(), items.size());
+  std::memcpy(out + kRecordHead, key.text, key.length);
+  std::memcpy(out + kRecordHead + key.length, items.data(), items.size());
+  return static_cast<std::uint32_t>(out - trail.records.data()) + 1;
 }
 
-bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view& items, std::uint8_t& byteCount) {
+bool RecordRepeatedEncoding(EncodingTrail& trail, std::uint32_t recordAt) {
+  char* out = TrailRoom(trail, kReferenceSize);
+  if (out == nullptr) return false;
+  const std::uint32_t at = recordAt - 1;
+  out[0] = static_cast<char>(kReferenceBit | (at >> 16));
+  out[1] = static_cast<char>(at >> 8);
+  out[2] = static_cast<char>(at);
+  return true;
+}
+
+bool FollowEncoding(EncodingTrail& trail, TargetLanguage language, const Str255& operation, const Str255& operand1,
+                    const Str255& operand2, std::string_view& items, std::uint8_t& byteCount) {
   if (trail.next >= trail.records.size()) return false;
-  const char* record = trail.records.data() + trail.next;
-  if (static_cast<unsigned char>(record[0]) != key.length) return false;
-  const std::size_t keyBytes = key.Words() * 8;
-  for (std::size_t i = 0; i < keyBytes; i += 8) {
-    if (LoadWord(record + 3 + i) != LoadWord(key.text + i)) return false;
+  const char* entry = trail.records.data() + trail.next;
+  std::size_t size = kReferenceSize;
+  const char* record = entry;
+  const auto* head = reinterpret_cast<const unsigned char*>(entry);
+  if ((head[0] & kReferenceBit) != 0) {
+    const std::uint32_t at = (std::uint32_t{head[0] & 0x7Fu} << 16) | (std::uint32_t{head[1]} << 8) | head[2];
+    record = trail.records.data() + at;
   }
+  const std::size_t keyLength = static_cast<unsigned char>(record[0]);
+  if (keyLength != 4 + operation.size() + operand1.size() + operand2.size()) return false;
+  // The texts put together as a key (without the hash a lookup needs), for
+  // a comparison in whole words.
+  alignas(8) char key[EncodingKey::kMaxLength + Str255::kMax];
+  PutKeyText(language, operation, operand1, operand2, key);
+  if (!SameBytes(record + kRecordHead, key, keyLength)) return false;
   const std::size_t itemsLength = static_cast<unsigned char>(record[1]);
-  items = std::string_view(record + 3 + keyBytes, itemsLength);
+  items = std::string_view(record + kRecordHead + keyLength, itemsLength);
   byteCount = static_cast<std::uint8_t>(record[2]);
-  trail.next += 3 + keyBytes + itemsLength;
+  if (record == entry) size = kRecordHead + keyLength + itemsLength;
+  trail.next += size;
   return true;
 }

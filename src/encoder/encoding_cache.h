@@ -39,22 +39,30 @@ struct alignas(64) EncodingSlot {
   std::uint8_t keyLength;
   std::uint8_t itemsLength;
   std::uint8_t byteCount;  // the bytes of code the items stand for
+  // Where pass 1 recorded this encoding in the trail, plus one (0: it did
+  // not), so that the trail can name the record again instead of holding
+  // the encoding twice.
+  std::uint32_t recordAt;
   alignas(8) char text[kRoom];
 
   std::size_t ItemsAt() const { return (keyLength + 7u) / 8 * 8; }
   std::string_view items() const { return {text + ItemsAt(), itemsLength}; }
 };
 
-// The statements that pass 1 encoded, in order, each with its items, one
-// after the other in one block. Pass 2 encodes the same statements in the
-// same order and finds each at the front of what it has not yet read: a read
-// from start to end, where a lookup in the cache would reach into memory far
-// from the processor for most statements. A statement that is not the next
-// one of the trail (conditional assembly may choose others in pass 2) is
-// looked up in the cache as in pass 1. The trail keeps statements up to a
-// fixed size and then stops growing.
+// The statements that pass 1 encoded, in order, one after the other in one
+// block. Pass 2 encodes the same statements in the same order and finds each
+// at the front of what it has not yet read: a read from start to end, where
+// a lookup in the cache would reach into memory far from the processor for
+// most statements. The first time an encoding is met its record holds the
+// key and the items; after that, while the cache still knows where that
+// record is, the trail holds only a reference to it (most statements of a
+// source repeat an earlier one, and a reference is three bytes where a record
+// is about thirty). A statement that is not the next one of the trail
+// (conditional assembly may choose others in pass 2) is looked up in the
+// cache as in pass 1. The trail keeps statements up to a fixed size and then
+// stops growing.
 struct EncodingTrail {
-  static constexpr std::size_t kMaxBytes = std::size_t{6} << 20;
+  static constexpr std::size_t kMaxBytes = std::size_t{5} << 20;
   // The block is taken whole at the first record and never cleared: only
   // what was written is read, and the pages never written are never touched
   // (a vector would fill the whole block with zero bytes as it grows).
@@ -66,6 +74,7 @@ struct EncodingTrail {
     std::size_t size() const { return used; }
   };
   Block records;
+  std::size_t maxBytes = kMaxBytes;  // smaller in tests
   std::size_t next = 0;  // where pass 2 reads on
   int pass = 0;          // the pass of the last statement
 };
@@ -90,13 +99,24 @@ struct EncodingCache {
 bool MakeEncodingKey(TargetLanguage language, const Str255& operation, const Str255& operand1,
                      const Str255& operand2, EncodingKey& key);
 // The cached items of the key, or nullptr.
-const EncodingSlot* FindEncoding(const EncodingCache& cache, const EncodingKey& key);
+EncodingSlot* FindEncoding(EncodingCache& cache, const EncodingKey& key);
 // Records the items of the key (packed; items that do not fit a slot beside
-// their key are not kept).
-void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount);
+// their key are not kept), with where the trail holds them (plus one; 0
+// for nowhere).
+void StoreEncoding(EncodingCache& cache, const EncodingKey& key, std::string_view items, std::uint8_t byteCount,
+                   std::uint32_t recordAt);
 
-// Pass 1: adds the statement of the key and its items to the trail.
-void RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items, std::uint8_t byteCount);
-// Pass 2: when the next statement of the trail is the one of the key, takes
-// its items and returns true.
-bool FollowEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view& items, std::uint8_t& byteCount);
+// Pass 1: adds the statement of the key and its items to the trail; returns
+// where its record is, plus one (0 when the trail is full or the items are
+// longer than a record holds).
+std::uint32_t RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::string_view items,
+                             std::uint8_t byteCount);
+// Pass 1: adds a statement whose encoding the trail already holds at
+// recordAt (plus one, as RecordEncoding gave it); false when the trail is
+// full.
+bool RecordRepeatedEncoding(EncodingTrail& trail, std::uint32_t recordAt);
+// Pass 2: when the next statement of the trail is the one of these texts,
+// takes its items and returns true. No key is made: the texts are compared
+// with the record's as they are.
+bool FollowEncoding(EncodingTrail& trail, TargetLanguage language, const Str255& operation, const Str255& operand1,
+                    const Str255& operand2, std::string_view& items, std::uint8_t& byteCount);

@@ -125,3 +125,71 @@ TEST(EncodingCache, PassTwoFollowsPassOneOrNot) {
     }
   }
 }
+
+// A trail with too little room for all of pass 1 (a long source): pass 2
+// follows it as far as it goes and takes the cache and the encoder after
+// that, whether the trail ends in the middle of a repeated statement's
+// reference or of a record.
+TEST(EncodingCache, PassTwoPastAFullTrail) {
+  std::vector<std::string> statements;
+  for (int i = 0; i < 60; ++i) {
+    statements.push_back("MOV AX,BX");
+    statements.push_back("ADD WORD PTR [BX+" + std::to_string(i % 7) + "],5");
+    statements.push_back("JMP L" + std::to_string(i));
+  }
+  for (std::size_t room : {1, 40, 41, 42, 43, 300, 1000}) {
+    AsmContext ctx;
+    ctx.language = TargetLanguage::Pascal;
+    ctx.encodings.trail.maxBytes = room;
+    ctx.passNumber = 1;
+    for (const std::string& s : statements) Items(ctx, s);
+    EXPECT_LE(ctx.encodings.trail.records.size(), room);
+    ctx.passNumber = 2;
+    for (const std::string& s : statements) EXPECT_EQ(Items(ctx, s), Fresh(s, TargetLanguage::Pascal, 0)) << s << " room " << room;
+  }
+}
+
+// A statement met again is recorded as a reference to its first record;
+// pass 2 takes a record or a reference only for the texts it holds, in the
+// language it was made in, and moves on only then.
+TEST(EncodingCache, TrailReferencesRepeatedStatements) {
+  EncodingTrail trail;
+  EncodingKey mov, add;
+  ASSERT_TRUE(MakeEncodingKey(TargetLanguage::Pascal, "MOV", "AX", "BX", mov));
+  ASSERT_TRUE(MakeEncodingKey(TargetLanguage::Pascal, "ADD", "AX", "5", add));
+  const std::uint32_t movAt = RecordEncoding(trail, mov, "mov-items", 2);
+  ASSERT_NE(movAt, 0u);
+  ASSERT_NE(RecordEncoding(trail, add, "add-items", 3), 0u);
+  const std::size_t twoRecords = trail.records.size();
+  ASSERT_TRUE(RecordRepeatedEncoding(trail, movAt));
+  EXPECT_LE(trail.records.size() - twoRecords, 3u);
+
+  struct Step {
+    TargetLanguage language;
+    const char* operation;
+    const char* operand1;
+    const char* operand2;
+    bool follows;
+    const char* items;
+  };
+  const Step steps[] = {
+      {TargetLanguage::Modula2, "MOV", "AX", "BX", false, ""},  // another language
+      {TargetLanguage::Pascal, "MOV", "AXB", "X", false, ""},   // the same characters, cut elsewhere
+      {TargetLanguage::Pascal, "MOV", "AX", "BX", true, "mov-items"},
+      {TargetLanguage::Pascal, "MOV", "AX", "BX", false, ""},  // the next is ADD
+      {TargetLanguage::Pascal, "ADD", "AX", "5", true, "add-items"},
+      {TargetLanguage::Pascal, "ADD", "AX", "5", false, ""},  // the reference names MOV
+      {TargetLanguage::Pascal, "MOV", "AX", "BX", true, "mov-items"},
+      {TargetLanguage::Pascal, "MOV", "AX", "BX", false, ""},  // the trail has ended
+  };
+  for (const Step& step : steps) {
+    std::string_view items;
+    std::uint8_t count = 0;
+    const bool follows = FollowEncoding(trail, step.language, step.operation, step.operand1, step.operand2, items, count);
+    EXPECT_EQ(follows, step.follows) << step.operation << " " << step.operand1 << "," << step.operand2;
+    if (follows) {
+      EXPECT_EQ(items, step.items);
+      EXPECT_EQ(count, std::string_view(step.items) == "mov-items" ? 2 : 3);
+    }
+  }
+}
