@@ -840,8 +840,11 @@ class Writer {
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
+          // The address as the 8086 and the listing count it: an offset
+          // of 16 bits, past 0FFFFH from 0 again. (A label keeps the whole
+          // count: its name must not clash with one a wrap reaches again.)
           changeNotes_.push_back(
-              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
+              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
         NoteInstructionWords(decoded, formatted);
