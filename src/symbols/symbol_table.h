@@ -34,9 +34,9 @@ struct SymbolTable {
   };
   std::deque<Entry> nodes;
 
-  // Open addressing over the entries: a part of the name's hash and the
-  // entry's number plus one (0 for an empty slot). A power of two in size,
-  // at most half full.
+  // Open addressing over the entries: a part of the name's hash, which also
+  // says where the search for it starts, and the entry's number plus one (0
+  // for an empty slot). A power of two in size, at most half full.
   struct Slot {
     std::uint32_t tag = 0;
     std::uint32_t entry = 0;
