@@ -90,6 +90,90 @@ const InstructionForm* FindFittingForm(std::span<const std::uint8_t> bytes, std:
   return first;
 }
 
+// What a byte in front of the opcode is.
+enum class PrefixKind : std::uint8_t { None, Segment, Lock, Rep, RepNe };
+
+const InstructionForm& FirstRepeatPrefix() {
+  for (const InstructionForm& form : isa::InstructionForms())
+    if (form.family == Family::Repeat) return form;
+  return isa::InstructionForms().front();
+}
+
+// The table walks of FindFittingForm and of the prefixes, done once for every
+// opcode byte, reg field and kind of r/m: nearly every byte of a statement is
+// read as the start of an instruction, some of them in several rounds.
+class DecodeIndex {
+ public:
+  DecodeIndex() {
+    const std::span<const InstructionForm> forms = isa::InstructionForms();
+    registerFirstRow_.reserve(forms.size());
+    for (const InstructionForm& form : forms)
+      registerFirstRow_.push_back(isa::FindForm(isa::FormsOf(form.mnemonic, isa::StageOf(form.family)),
+                                                Shape::Register, Shape::RegisterOrMemory) != nullptr);
+    for (unsigned b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      prefix_[b] = PrefixOf(byte);
+      for (const InstructionForm* form : isa::FormsWithFirstByte(byte))
+        if (form->opcodeBytes == 2) twoByteOpcode_[b] = true;
+      for (unsigned reg = 0; reg < 8; ++reg) {
+        for (unsigned registerInRm = 0; registerInRm < 2; ++registerInRm) {
+          const std::uint8_t modrm = static_cast<std::uint8_t>((registerInRm ? 0xC0 : 0) | reg << 3);
+          const std::uint8_t code[2] = {byte, modrm};
+          for (unsigned overridden = 0; overridden < 2; ++overridden) {
+            bool more = false;
+            const InstructionForm* form = FindFittingForm(code, 0, overridden != 0, more);
+            fitting_[b][reg][registerInRm][overridden] =
+                form == nullptr ? kNone : static_cast<std::uint16_t>(form - forms.data());
+          }
+        }
+      }
+    }
+  }
+
+  PrefixKind Prefix(std::uint8_t b) const { return prefix_[b]; }
+
+  // Whether the form's mnemonic has a reg,r/m row.
+  bool HasRegisterFirstRow(const InstructionForm& form) const {
+    return registerFirstRow_[static_cast<std::size_t>(&form - isa::InstructionForms().data())];
+  }
+
+  // The row FindFittingForm finds.
+  const InstructionForm* Fitting(std::span<const std::uint8_t> bytes, std::size_t at, bool segmentOverride,
+                                 bool& more) const {
+    const std::uint8_t b = bytes[at];
+    // The rows then depend on more than the reg field and the kind of r/m.
+    if (at + 1 >= bytes.size() || twoByteOpcode_[b]) return FindFittingForm(bytes, at, segmentOverride, more);
+    const std::uint8_t modrm = bytes[at + 1];
+    const std::uint16_t row = fitting_[b][isa::RegFieldOf(modrm)][isa::ModOf(modrm) == isa::Mod::Register ? 1 : 0]
+                                      [segmentOverride ? 1 : 0];
+    return row == kNone ? nullptr : &isa::InstructionForms()[row];
+  }
+
+ private:
+  static constexpr std::uint16_t kNone = 0xFFFF;
+
+  static PrefixKind PrefixOf(std::uint8_t b) {
+    if (isa::SegmentOfPrefix(b) >= 0) return PrefixKind::Segment;
+    for (const InstructionForm* form : isa::FormsWithFirstByte(b)) {
+      if (form->family == Family::Lock) return PrefixKind::Lock;
+      // The table's first repeat row is REP; the other byte repeats while not equal.
+      if (form->family == Family::Repeat)
+        return form->opcode == FirstRepeatPrefix().opcode ? PrefixKind::Rep : PrefixKind::RepNe;
+    }
+    return PrefixKind::None;
+  }
+
+  PrefixKind prefix_[256] = {};
+  bool twoByteOpcode_[256] = {};
+  std::uint16_t fitting_[256][8][2][2] = {};
+  std::vector<bool> registerFirstRow_;  // by the index of the form
+};
+
+const DecodeIndex& TheDecodeIndex() {
+  static const DecodeIndex index;
+  return index;
+}
+
 std::uint8_t OperationWidth(const InstructionForm& form, std::uint8_t opcode) {
   switch (form.width) {
     case isa::Width::Byte: return 1;
@@ -188,12 +272,6 @@ std::string_view SpelledMnemonic(const InstructionForm& form, std::uint8_t size)
   return form.mnemonic;
 }
 
-const InstructionForm& FirstRepeatPrefix() {
-  for (const InstructionForm& form : isa::InstructionForms())
-    if (form.family == Family::Repeat) return form;
-  return isa::InstructionForms().front();
-}
-
 bool IsSizeGiving(const DecodedOperand& op, Shape shape) {
   // A shift count in CL and the port register DX are read as text, not as
   // registers: they give no size.
@@ -215,8 +293,9 @@ std::string_view DecodeStatusText(DecodeStatus status) {
 
 namespace {
 
-// Fills d in place: one instruction is decoded for nearly every byte of a
-// statement, and copies of it on every way out would cost a tenth of that.
+// Fills d, a new one, in place: one instruction is decoded for nearly every
+// byte of a statement, and copies of it on every way out would cost a tenth
+// of that.
 void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std::size_t position,
                 std::uint16_t address) {
   d.address = address;
@@ -226,33 +305,26 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   };
   if (position >= bytes.size()) return endsAt(position, DecodeStatus::Truncated);
 
+  const DecodeIndex& index = TheDecodeIndex();
   // The prefixes: one of each kind at most.
   std::size_t at = position;
   for (;; ++at) {
     if (at >= bytes.size()) return endsAt(at, DecodeStatus::Truncated);
     const std::uint8_t b = bytes[at];
     const std::uint8_t offset = static_cast<std::uint8_t>(at - position);
-    if (const int segment = isa::SegmentOfPrefix(b); segment >= 0) {
+    const PrefixKind kind = index.Prefix(b);
+    if (kind == PrefixKind::None) break;
+    if (kind == PrefixKind::Segment) {
       if (d.prefixes.segment != kNoRegister) return endsAt(at, DecodeStatus::StrayPrefix);
-      d.prefixes.segment = static_cast<std::int8_t>(segment);
+      d.prefixes.segment = static_cast<std::int8_t>(isa::SegmentOfPrefix(b));
       d.prefixes.segmentOffset = offset;
-      continue;
-    }
-    const InstructionForm* prefix = nullptr;
-    for (const InstructionForm* form : isa::FormsWithFirstByte(b))
-      if (form->family == Family::Lock || form->family == Family::Repeat) {
-        prefix = form;
-        break;
-      }
-    if (prefix == nullptr) break;
-    if (prefix->family == Family::Lock) {
+    } else if (kind == PrefixKind::Lock) {
       if (d.prefixes.lock) return endsAt(at, DecodeStatus::StrayPrefix);
       d.prefixes.lock = true;
       d.prefixes.lockOffset = offset;
     } else {
       if (d.prefixes.repeat != RepeatPrefix::None) return endsAt(at, DecodeStatus::StrayPrefix);
-      // The table's first repeat row is REP; the other byte repeats while not equal.
-      d.prefixes.repeat = prefix->opcode == FirstRepeatPrefix().opcode ? RepeatPrefix::Rep : RepeatPrefix::RepNe;
+      d.prefixes.repeat = kind == PrefixKind::Rep ? RepeatPrefix::Rep : RepeatPrefix::RepNe;
       d.prefixes.repeatOffset = offset;
     }
   }
@@ -262,7 +334,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   const std::uint8_t opcode = bytes[at];
   if (IsLaterProcessorOpcode(opcode)) return endsAt(at + 1, DecodeStatus::LaterProcessor);
   bool more = false;
-  const InstructionForm* form = FindFittingForm(bytes, at, d.prefixes.segment != kNoRegister, more);
+  const InstructionForm* form = index.Fitting(bytes, at, d.prefixes.segment != kNoRegister, more);
   if (form == nullptr)
     return more ? endsAt(bytes.size(), DecodeStatus::Truncated) : endsAt(at + 1, DecodeStatus::UnknownOpcode);
 
@@ -287,10 +359,12 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
 
   for (Shape shape : {form->first, form->second}) {
     if (!whole) break;
-    DecodedOperand op;
+    if (shape == Shape::None || shape == Shape::SegmentNote) continue;
+    // Built in its place: d is new, its operands as default-made.
+    DecodedOperand& op = d.operands[d.operandCount++];
     switch (shape) {
       case Shape::None:
-      case Shape::SegmentNote: continue;
+      case Shape::SegmentNote: break;
       case Shape::Accumulator: op = RegisterOperand(isa::kAccumulator, d.size); break;
       case Shape::AX: op = RegisterOperand(isa::kAccumulator, 2); break;
       case Shape::DX: op = RegisterOperand(isa::kDataRegister, 2); break;
@@ -352,7 +426,6 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
         op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
-    d.operands[d.operandCount++] = op;
   }
   if (!whole) return endsAt(bytes.size(), DecodeStatus::Truncated);
 
@@ -379,9 +452,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
   // Two registers in the order that ZARVO's own choice reverses: the
   // mnemonic has a reg,r/m row beside this r/m,reg one.
   if (form->first == Shape::RegisterOrMemory && form->second == Shape::Register &&
-      isa::ModOf(modrm) == isa::Mod::Register &&
-      isa::FindForm(isa::FormsOf(form->mnemonic, isa::StageOf(form->family)), Shape::Register,
-                    Shape::RegisterOrMemory) != nullptr)
+      isa::ModOf(modrm) == isa::Mod::Register && index.HasRegisterFirstRow(*form))
     d.reversedRegisters = true;
 }
 
@@ -427,55 +498,79 @@ std::string_view RegisterName(const DecodedOperand& op) {
 
 std::string_view SizeKeyword(std::uint8_t width) { return width == 1 ? "BYTE PTR " : "WORD PTR "; }
 
+// Writes into one text: an instruction is written for nearly every few bytes
+// of a statement, and pieces put together would each be a string of its own.
 class TextWriter {
  public:
   TextWriter(const DecodedInstruction& d, const FieldRenderer& render) : d_(d), render_(render) {}
 
   // The operand as ZARVO reads it; segment is the override's register or -1.
-  std::string Operand(const DecodedOperand& op, int segment, bool sizeKeyword) const {
+  void Operand(const DecodedOperand& op, int segment, bool sizeKeyword, std::string& text) const {
     switch (op.kind) {
-      case DecodedOperandKind::None: return {};
+      case DecodedOperandKind::None: return;
       case DecodedOperandKind::Register:
-      case DecodedOperandKind::SegmentRegister: return std::string(RegisterName(op));
+      case DecodedOperandKind::SegmentRegister: text += RegisterName(op); return;
       case DecodedOperandKind::Immediate:
         // The numbers in the opcode are written as ZARVO wants them: the
         // count 1 and the ESC number as digits, INT 3 as 3.
-        if (op.field.width == 0) return std::to_string(op.field.value);
-        return render_(d_, op, FieldRole::Immediate);
-      case DecodedOperandKind::Relative: return render_(d_, op, FieldRole::Target);
+        if (op.field.width == 0) {
+          text += std::to_string(op.field.value);
+          return;
+        }
+        text += render_(d_, op, FieldRole::Immediate);
+        return;
+      case DecodedOperandKind::Relative: text += render_(d_, op, FieldRole::Target); return;
       case DecodedOperandKind::FarPointer:
-        return render_(d_, op, FieldRole::FarSegment) + ":" + render_(d_, op, FieldRole::FarOffset);
-      case DecodedOperandKind::Memory: return Memory(op, segment, sizeKeyword);
+        text += render_(d_, op, FieldRole::FarSegment);
+        text += ':';
+        text += render_(d_, op, FieldRole::FarOffset);
+        return;
+      case DecodedOperandKind::Memory: Memory(op, segment, sizeKeyword, text); return;
     }
-    return {};
   }
 
  private:
-  std::string Memory(const DecodedOperand& op, int segment, bool sizeKeyword) const {
-    std::string text;
-    if (sizeKeyword) text += d_.far ? "DWORD PTR " : std::string(SizeKeyword(d_.size));
+  void Memory(const DecodedOperand& op, int segment, bool sizeKeyword, std::string& text) const {
+    if (sizeKeyword) text += d_.far ? "DWORD PTR " : SizeKeyword(d_.size);
     if (op.direct) {
       // A direct address is written with a segment (DS: where there is no
       // override) or after a PTR keyword, which supplies DS:.
-      if (segment >= 0)
-        text += std::string(isa::kSegmentRegisterNames[segment]) + ":";
-      else if (!sizeKeyword)
-        text += std::string(isa::kSegmentRegisterNames[isa::kDataSegment]) + ":";
-      return text + render_(d_, op, FieldRole::Address);
+      if (segment >= 0) {
+        text += isa::kSegmentRegisterNames[segment];
+        text += ':';
+      } else if (!sizeKeyword) {
+        text += isa::kSegmentRegisterNames[isa::kDataSegment];
+        text += ':';
+      }
+      text += render_(d_, op, FieldRole::Address);
+      return;
     }
-    if (segment >= 0) text += std::string(isa::kSegmentRegisterNames[segment]) + ":";
+    if (segment >= 0) {
+      text += isa::kSegmentRegisterNames[segment];
+      text += ':';
+    }
     const std::string_view registers = isa::IndexFormOf(op.rm).text;
-    std::string inner(registers);
-    if (op.field.width != 0) {
-      const std::string displacement = render_(d_, op, FieldRole::Displacement);
-      // ZARVO reads only so much of the text between the brackets: a longer
-      // displacement stands before them.
-      if (registers.size() + 1 + displacement.size() > isa::kIndexTextLimit)
-        return text + displacement + "[" + std::string(registers) + "]";
-      if (!displacement.starts_with("-")) inner += "+";
-      inner += displacement;
+    if (op.field.width == 0) {
+      text += '[';
+      text += registers;
+      text += ']';
+      return;
     }
-    return text + "[" + inner + "]";
+    const std::string displacement = render_(d_, op, FieldRole::Displacement);
+    // ZARVO reads only so much of the text between the brackets: a longer
+    // displacement stands before them.
+    if (registers.size() + 1 + displacement.size() > isa::kIndexTextLimit) {
+      text += displacement;
+      text += '[';
+      text += registers;
+      text += ']';
+      return;
+    }
+    text += '[';
+    text += registers;
+    if (!displacement.starts_with("-")) text += '+';
+    text += displacement;
+    text += ']';
   }
 
   const DecodedInstruction& d_;
@@ -546,15 +641,26 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
 
   const TextWriter writer(d, render);
   if (isString) {
-    if (segment < 0) return text + std::string(d.mnemonic);
-    return text + std::string(form.mnemonic) + " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
-           std::string(SizeKeyword(d.size)) + std::string(StringOperandRegister(form));
+    if (segment < 0) {
+      text += d.mnemonic;
+      return text;
+    }
+    text += form.mnemonic;
+    text += ' ';
+    text += isa::kSegmentRegisterNames[segment];
+    text += ':';
+    text += SizeKeyword(d.size);
+    text += StringOperandRegister(form);
+    return text;
   }
   text += form.mnemonic;
   if (form.first == Shape::SegmentNote) {
-    if (segment >= 0)
-      text += " " + std::string(isa::kSegmentRegisterNames[segment]) + ":" +
-              std::string(isa::kWordRegisterNames[isa::kBaseRegister]);
+    if (segment >= 0) {
+      text += ' ';
+      text += isa::kSegmentRegisterNames[segment];
+      text += ':';
+      text += isa::kWordRegisterNames[isa::kBaseRegister];
+    }
     return text;
   }
   if (d.shortJump) text += " SHORT";
@@ -564,8 +670,8 @@ std::string FormatInstruction(const DecodedInstruction& d, const FieldRenderer& 
   for (std::uint8_t k = 0; k < d.operandCount; ++k) {
     const DecodedOperand& op = d.operands[k];
     const bool keyword = op.kind == DecodedOperandKind::Memory && (d.needsSizeKeyword || transfer);
-    text += k == 0 ? " " : ",";
-    text += writer.Operand(op, segment, keyword);
+    text += k == 0 ? ' ' : ',';
+    writer.Operand(op, segment, keyword, text);
   }
   return text;
 }
@@ -629,7 +735,11 @@ bool FieldStandsAt(const DecodedInstruction& d, std::uint8_t offset, std::uint8_
 
 Reencoding CompareReencoding(const DecodedInstruction& d, std::span<const std::uint8_t> bytes, std::size_t position,
                              const FieldRenderer& render) {
-  const std::string text = FormatInstruction(d, render);
+  return CompareReencodingOfText(d, FormatInstruction(d, render), bytes, position);
+}
+
+Reencoding CompareReencodingOfText(const DecodedInstruction& d, const std::string& text,
+                                   std::span<const std::uint8_t> bytes, std::size_t position) {
   if (text.empty()) return Reencoding::NoText;
   const std::vector<EncodedItem> items = EncodeText(text, d.address);
   if (items.empty()) return Reencoding::NoText;

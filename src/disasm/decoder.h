@@ -157,3 +157,7 @@ std::string FormatInstruction(const DecodedInstruction& instruction,
 // but ZARVO chooses the long forms for it.
 Reencoding CompareReencoding(const DecodedInstruction& instruction, std::span<const std::uint8_t> bytes,
                              std::size_t position, const FieldRenderer& render = DefaultFieldText);
+// The same for the text FormatInstruction wrote with the renderer, when the
+// caller has it already.
+Reencoding CompareReencodingOfText(const DecodedInstruction& instruction, const std::string& text,
+                                   std::span<const std::uint8_t> bytes, std::size_t position);

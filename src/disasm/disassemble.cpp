@@ -45,7 +45,8 @@ Diagnostic ElementError(const HostElement& element, std::string message) {
 void CheckNames(const HostStatement& statement, const std::set<std::string>& instructionWords,
                 std::vector<Diagnostic>& errors) {
   std::set<std::string> reported;
-  for (const HostElement& element : statement.elements) {
+  // Only an element kept whole can have names.
+  for (const HostElement& element : statement.elements.WholeElements()) {
     for (const HostName& name : element.names) {
       std::string problem = NameProblem(name.spelling);
       if (problem.empty() && instructionWords.count(NameInCapitals(name.spelling))) {

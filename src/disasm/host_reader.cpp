@@ -4,6 +4,7 @@
 #include "disasm/host_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -16,16 +17,39 @@ constexpr std::size_t kMaxErrors = 100;
 constexpr int kMaxGroupDepth = 64;
 constexpr std::int64_t kWordLimit = 0xFFFF;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// What each character can be, looked up rather than compared: every
+// character of a statement is asked several of these.
+enum CharClass : std::uint8_t { kLetter = 1, kDigit = 2, kBlank = 4 };
+
+struct CharTable {
+  std::uint8_t classes[256] = {};
+  std::int8_t hexValue[256] = {};  // -1: no hexadecimal digit
+};
+
+constexpr CharTable MakeCharTable() {
+  CharTable table;
+  for (int c = 0; c < 256; ++c) {
+    table.hexValue[c] = -1;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') table.classes[c] |= kLetter;
+    if (c >= '0' && c <= '9') {
+      table.classes[c] |= kDigit;
+      table.hexValue[c] = static_cast<std::int8_t>(c - '0');
+    }
+    if (c >= 'A' && c <= 'F') table.hexValue[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') table.hexValue[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') table.classes[c] |= kBlank;
+  }
+  return table;
 }
+
+constexpr CharTable kChars = MakeCharTable();
+
+std::uint8_t ClassOf(char c) { return kChars.classes[static_cast<unsigned char>(c)]; }
+bool IsLetter(char c) { return (ClassOf(c) & kLetter) != 0; }
+bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
+bool IsNameChar(char c) { return (ClassOf(c) & (kLetter | kDigit)) != 0; }
+bool IsBlank(char c) { return (ClassOf(c) & kBlank) != 0; }
+int HexValue(char c) { return kChars.hexValue[static_cast<unsigned char>(c)]; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct Place {
@@ -36,33 +60,38 @@ struct Place {
   }
 };
 
+// The column is counted from where the line begins, when it is asked for:
+// every character of a long statement passes the cursor.
 class Cursor {
  public:
-  explicit Cursor(std::string_view text) : text_(text) {}
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  char Peek(std::size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  explicit Cursor(std::string_view text) : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), lineStart_(begin_) {}
+  bool AtEnd() const { return at_ >= end_; }
+  char Peek(std::size_t ahead = 0) const { return ahead < static_cast<std::size_t>(end_ - at_) ? at_[ahead] : '\0'; }
   void Advance() {
     if (AtEnd()) return;
-    if (text_[pos_] == '\n') {
-      ++place_.line;
-      place_.column = 1;
-    } else {
-      ++place_.column;
+    if (*at_ == '\n') {
+      ++line_;
+      lineStart_ = at_ + 1;
     }
-    ++pos_;
+    ++at_;
   }
   void Advance(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) Advance();
   }
-  Place Where() const { return place_; }
-  std::size_t Pos() const { return pos_; }
-  std::string_view Slice(std::size_t from) const { return text_.substr(from, pos_ - from); }
-  bool StartsWith(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
+  // Past characters that are no line end.
+  void AdvanceInLine(std::size_t n) { at_ += n; }
+  Place Where() const { return Place{line_, static_cast<std::uint32_t>(at_ - lineStart_) + 1}; }
+  std::size_t Pos() const { return static_cast<std::size_t>(at_ - begin_); }
+  std::string_view Slice(std::size_t from) const {
+    return std::string_view(begin_ + from, static_cast<std::size_t>(at_ - begin_) - from);
+  }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  Place place_;
+  const char* begin_;
+  const char* at_;
+  const char* end_;
+  const char* lineStart_;
+  std::uint32_t line_ = 1;
 };
 
 // Comment delimiters of the dialect. Pascal's // runs to the end of the line;
@@ -248,33 +277,36 @@ class StatementLexer {
     c_ = probe;
   }
 
-  Token Next() {
+  // The next token, built in the place of the last one.
+  void Next(Token& t) {
     SkipBlanksAndComments();
-    Token t;
+    t.kind = TokenKind::End;
+    t.value = 0;
+    t.problem = {};
     t.place = c_.Where();
     std::size_t from = c_.Pos();
-    if (c_.AtEnd() || budget_.Past()) return t;
+    t.text = {};
+    if (c_.AtEnd() || budget_.Past()) return;
     char ch = c_.Peek();
     const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
-    // One character makes the token. Every way out returns t itself, so
-    // that the token is built in place rather than copied.
+    // One character makes the token.
     auto single = [&](TokenKind kind) {
-      c_.Advance();
+      c_.AdvanceInLine(1);
       t.kind = kind;
       t.text = c_.Slice(from);
     };
     if (ch == separator) {
       single(TokenKind::Separator);
-      return t;
+      return;
     }
     switch (ch) {
-      case ')': single(TokenKind::Close); return t;
-      case '(': single(TokenKind::Open); return t;
-      case '<': single(TokenKind::ByteMark); return t;
-      case '>': single(TokenKind::WordMark); return t;
-      case '+': single(TokenKind::Plus); return t;
-      case '-': single(TokenKind::Minus); return t;
-      case '*': single(TokenKind::Location); return t;
+      case ')': single(TokenKind::Close); return;
+      case '(': single(TokenKind::Open); return;
+      case '<': single(TokenKind::ByteMark); return;
+      case '>': single(TokenKind::WordMark); return;
+      case '+': single(TokenKind::Plus); return;
+      case '-': single(TokenKind::Minus); return;
+      case '*': single(TokenKind::Location); return;
       default: break;
     }
     if (ch == '$') {
@@ -293,7 +325,7 @@ class StatementLexer {
     } else if (AtStringQuote(c_, dialect_)) {
       ReadCharacter(t);
     } else if (IsLetter(ch)) {
-      while (IsNameChar(c_.Peek())) c_.Advance();
+      while (IsNameChar(c_.Peek())) c_.AdvanceInLine(1);
       t.kind = TokenKind::Name;
     } else {
       c_.Advance();
@@ -311,7 +343,6 @@ class StatementLexer {
       }
     }
     t.text = c_.Slice(from);
-    return t;
   }
 
  private:
@@ -344,11 +375,11 @@ class StatementLexer {
       int d = HexValue(c_.Peek());
       if (d < 0 || d >= base) break;
       value = std::min<std::int64_t>(value * base + d, kWordLimit + 1);
-      c_.Advance();
+      c_.AdvanceInLine(1);
       ++count;
     }
     if (IsNameChar(c_.Peek())) {
-      while (IsNameChar(c_.Peek())) c_.Advance();
+      while (IsNameChar(c_.Peek())) c_.AdvanceInLine(1);
       t.kind = TokenKind::Bad;
       t.problem = "malformed number";
       return;
@@ -366,7 +397,7 @@ class StatementLexer {
   // an octal character code.
   void ReadSuffixedNumber(Token& t) {
     std::size_t from = c_.Pos();
-    while (IsNameChar(c_.Peek())) c_.Advance();
+    while (IsNameChar(c_.Peek())) c_.AdvanceInLine(1);
     std::string_view word = c_.Slice(from);
     int base = 10;
     std::string_view digits = word;
@@ -460,9 +491,10 @@ class StatementParser {
       }
       if (token_.kind == TokenKind::End) return Error(opening, "unbalanced parentheses: no ) closes the statement");
       if (!budget_.Take()) return Error(token_.place, "past the bound of parts");
-      // Built in its place (a long statement has some two hundred thousand)
-      // and taken away again when it cannot be read.
-      HostElement& element = statement_.elements.emplace_back();
+      // Built in one place for all (a long statement has some two hundred
+      // thousand) and kept when it can be read.
+      HostElement& element = element_;
+      element = HostElement{};
       element.line = token_.place.line;
       element.column = token_.place.column;
       elementFrom_ = token_.text.data();
@@ -476,15 +508,13 @@ class StatementParser {
       std::int64_t constant = 0;
       std::optional<ElementError> error = Expression(element, constant, 1, 0, start);
       if (!error && (constant > kWordLimit || constant < -kWordLimit)) error = Error(start, "value beyond a word");
-      if (error) {
-        statement_.elements.pop_back();
-        return error;
-      }
+      if (error) return error;
       element.constant = static_cast<std::int32_t>(constant);
       element.marked = markWidth != 0;
       bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
+      statement_.elements.push_back(std::move(element));
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
@@ -516,7 +546,7 @@ class StatementParser {
     return ElementError{place, std::move(message)};
   }
 
-  void Advance() { token_ = lexer_.Next(); }
+  void Advance() { lexer_.Next(token_); }
   void Take() {
     elementTo_ = token_.text.data() + token_.text.size();
     Advance();
@@ -583,12 +613,20 @@ class StatementParser {
   // Ties the comments to their elements and the origin marks to the element
   // that follows them.
   void Finish() {
-    auto& elements = statement_.elements;
+    const HostElements& elements = statement_.elements;
+    // The first element at or after the place.
     auto firstAfter = [&](Place p) {
-      return static_cast<std::size_t>(
-          std::lower_bound(elements.begin(), elements.end(), p,
-                           [](const HostElement& e, const Place& q) { return Place{e.line, e.column} < q; }) -
-          elements.begin());
+      std::size_t low = 0;
+      std::size_t high = elements.size();
+      while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (Place{elements.LineOf(middle), elements.ColumnOf(middle)} < p) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      return low;
     };
     for (auto& [place, address] : lexer_.origins) statement_.origins.push_back(OriginMark{firstAfter(place), address});
     std::uint32_t lastCommentedLine = 0;  // a line whose elements have a comment beside them
@@ -601,7 +639,7 @@ class StatementParser {
       std::size_t previousLineStart = firstAfter(Place{pending.place.line - 1, 0});
       if (lineStart < after) {
         comment.element = lineStart;
-      } else if (after < elements.size() && elements[after].line == pending.place.line) {
+      } else if (after < elements.size() && elements.LineOf(after) == pending.place.line) {
         comment.element = after;
       } else if (pending.parenStar && pending.place.column == kZarvoCommentColumn && previousLineStart < lineStart &&
                  lastCommentedLine != pending.place.line - 1) {
@@ -611,7 +649,7 @@ class StatementParser {
         comment.element = after;
         comment.ownLine = true;
       }
-      if (!comment.ownLine && comment.element < elements.size()) lastCommentedLine = elements[comment.element].line;
+      if (!comment.ownLine && comment.element < elements.size()) lastCommentedLine = elements.LineOf(comment.element);
       statement_.comments.push_back(std::move(comment));
     }
   }
@@ -619,6 +657,7 @@ class StatementParser {
   StatementLexer lexer_;
   HostStatement& statement_;
   PartBudget& budget_;
+  HostElement element_;  // the element being read
   Token token_;
   // The element's text runs from its first token to the end of its last.
   const char* elementFrom_ = nullptr;
@@ -719,6 +758,7 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading, const R
       return found;
     }
     HostStatement statement;
+    statement.elements = HostElements(text);
     statement.language = dialect == Dialect::Pascal ? TargetLanguage::Pascal : TargetLanguage::Modula2;
     statement.line = place.line;
     statement.column = place.column;
@@ -750,6 +790,51 @@ Found Scan(std::string_view text, Dialect dialect, HostReading* reading, const R
 }
 
 }  // namespace
+
+HostElement HostElements::operator[](std::size_t i) const {
+  const Entry& entry = At(i);
+  if (entry.whole) return wholes_[static_cast<std::size_t>(entry.value)];
+  HostElement element;
+  element.line = entry.line;
+  element.column = entry.column;
+  element.width = entry.width;
+  element.marked = entry.marked;
+  element.constant = entry.value;
+  element.text = source_.substr(entry.textOffset, entry.textLength);
+  return element;
+}
+
+void HostElements::push_back(HostElement&& element) {
+  Entry entry{};
+  entry.line = element.line;
+  entry.column = element.column;
+  entry.width = element.width;
+  entry.marked = element.marked;
+  const std::less_equal<const char*> notAfter;
+  const bool inSource = notAfter(source_.data(), element.text.data()) &&
+                        notAfter(element.text.data() + element.text.size(), source_.data() + source_.size());
+  const bool textKept = element.text.size() <= 0xFFFF && (inSource || element.text.empty());
+  if (element.names.empty() && element.locationCount == 0 && textKept) {
+    entry.value = element.constant;
+    entry.textOffset = inSource ? static_cast<std::uint32_t>(element.text.data() - source_.data()) : 0;
+    entry.textLength = static_cast<std::uint16_t>(element.text.size());
+  } else {
+    entry.whole = true;
+    entry.value = static_cast<std::int32_t>(wholes_.size());
+    wholes_.push_back(std::move(element));
+  }
+  // The first block grows as a short statement needs it; the others are made
+  // whole at once.
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+  } else if (blocks_.back().size() == kBlock) {
+    blocks_.emplace_back().reserve(kBlock);
+  }
+  blocks_.back().push_back(entry);
+  ++size_;
+}
+
+void HostElements::push_back(const HostElement& element) { push_back(HostElement(element)); }
 
 std::string NameInCapitals(std::string_view spelling) {
   std::string out(spelling);

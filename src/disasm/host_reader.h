@@ -67,6 +67,84 @@ struct HostElement {
   std::string_view text;  // as written: a view into the text read
 };
 
+// The elements of a statement, in their order. A statement of a megabyte has
+// some two hundred thousand, nearly all of them a plain constant: those are
+// kept in some twenty bytes each (their text as a place in the text read),
+// the others whole, in places that never move (the image points at them).
+class HostElements {
+ public:
+  HostElements() = default;
+  // The texts of elements inside source are kept as places in it.
+  explicit HostElements(std::string_view source) : source_(source) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The element as a whole: a copy.
+  HostElement operator[](std::size_t i) const;
+  void push_back(HostElement&& element);
+  void push_back(const HostElement& element);
+
+  std::uint32_t LineOf(std::size_t i) const { return At(i).line; }
+  std::uint32_t ColumnOf(std::size_t i) const { return At(i).column; }
+  std::uint8_t WidthOf(std::size_t i) const { return At(i).width; }
+  // The element kept whole, or nullptr for a plain constant kept small. Every
+  // element with a host name or the location counter is kept whole.
+  const HostElement* WholeAt(std::size_t i) const {
+    const Entry& e = At(i);
+    return e.whole ? &wholes_[static_cast<std::size_t>(e.value)] : nullptr;
+  }
+  // The constant of an element kept small.
+  std::int32_t ConstantOf(std::size_t i) const { return At(i).value; }
+  // The elements kept whole, in the order of the statement.
+  const std::deque<HostElement>& WholeElements() const { return wholes_; }
+
+  class Iterator {
+   public:
+    using value_type = HostElement;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const HostElements* elements, std::size_t i) : elements_(elements), i_(i) {}
+    HostElement operator*() const { return (*elements_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++i_;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const HostElements* elements_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+
+ private:
+  struct Entry {
+    std::uint32_t line;
+    std::uint32_t column;
+    std::int32_t value;  // kept small: the constant; whole: the index in wholes_
+    std::uint32_t textOffset;  // kept small: the text, a place in source_
+    std::uint16_t textLength;
+    std::uint8_t width;
+    bool marked : 1;
+    bool whole : 1;
+  };
+  // In blocks that never move: one growing store would copy them all and
+  // touch twice the memory.
+  static constexpr std::size_t kBlock = 4096;
+  const Entry& At(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+  std::string_view source_;
+  std::vector<std::vector<Entry>> blocks_;
+  std::size_t size_ = 0;
+  std::deque<HostElement> wholes_;
+};
+
 // A comment of the host text inside the statement, tied to the element it
 // stands beside. A comment on a line of its own belongs before the element
 // that follows it (element == the count of elements: after the last one).
@@ -88,7 +166,7 @@ struct HostStatement {
   std::uint32_t line = 0;  // of its keyword
   std::uint32_t column = 0;
   std::string keyword;  // as written: "Inline", "CODE"
-  std::deque<HostElement> elements;  // entries never move: the image points at them
+  HostElements elements;
   std::vector<HostComment> comments;  // in the order of the text
   std::vector<OriginMark> origins;
 };

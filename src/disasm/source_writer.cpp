@@ -94,8 +94,6 @@ std::string NumberText(std::uint32_t value, int minDigits = 1) {
   return digits + "H";
 }
 
-std::string ByteText(std::uint8_t value) { return NumberText(value, 2); }
-
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -107,10 +105,19 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// A byte as NumberText writes it with two digits: 0FFH, 7FH.
+void AppendByteText(std::uint8_t value, std::string& text) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  if (value >= 0xA0) text += '0';
+  text += kDigits[value >> 4];
+  text += kDigits[value & 15];
+  text += 'H';
+}
+
 // Bytes as DB operands: runs of printable characters as a string, the rest
 // as numbers.
-std::string DataOperands(std::span<const std::uint8_t> bytes) {
-  std::string operands;
+void DataOperands(std::span<const std::uint8_t> bytes, std::string& operands) {
+  operands.clear();
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (!operands.empty()) operands += ',';
@@ -122,10 +129,9 @@ std::string DataOperands(std::span<const std::uint8_t> bytes) {
       operands += '\'';
       i = run;
     } else {
-      operands += ByteText(bytes[i++]);
+      AppendByteText(bytes[i++], operands);
     }
   }
-  return operands;
 }
 
 // The operation with its prefixes, for the comment of an instruction that
@@ -645,17 +651,6 @@ class Writer {
     }
   }
 
-  // The label of the place goes in front of the first line written there.
-  void PutLabel(std::string& code, std::string& text) {
-    if (pendingLabel_.empty()) return;
-    if (pendingLabel_.size() < 8 && code.starts_with("        ")) {
-      code.replace(0, pendingLabel_.size(), pendingLabel_);
-    } else {
-      text += pendingLabel_ + "\n";
-    }
-    pendingLabel_.clear();
-  }
-
   void WriteFooterNotes(std::string& text) {
     if (!pendingLabel_.empty()) text += pendingLabel_ + "\n";
     pendingLabel_.clear();
@@ -674,11 +669,37 @@ class Writer {
   }
 
   // One statement line with the comments of the unit: the first part beside
-  // it, what does not fit on lines after it.
-  void WriteLine(std::string code, std::vector<std::string> comments, std::string& text) {
-    PutLabel(code, text);
-    text += code;
-    if (comments.empty()) {
+  // it, what does not fit on lines after it. The label of the place goes in
+  // front of the first line written there, in the room of the indentation
+  // where it fits. Written straight into the text: a megabyte of code is some
+  // hundred thousand lines.
+  void WriteLine(std::string_view operation, std::string_view operands, const std::vector<std::string>& comments,
+                 std::string& text) {
+    constexpr std::string_view kIndent = "        ";
+    std::size_t codeStart = text.size();
+    if (pendingLabel_.empty()) {
+      text += kIndent;
+    } else if (pendingLabel_.size() < kIndent.size()) {
+      text += pendingLabel_;
+      text.append(kIndent.size() - pendingLabel_.size(), ' ');
+    } else {
+      text += pendingLabel_;
+      text += '\n';
+      codeStart = text.size();
+      text += kIndent;
+    }
+    pendingLabel_.clear();
+    text += operation;
+    if (!operands.empty()) {
+      constexpr std::size_t kOperandColumn = 16;
+      const std::size_t code = text.size() - codeStart;
+      text.append(code + 1 < kOperandColumn ? kOperandColumn - code : 1, ' ');
+      text += operands;
+    }
+    const std::size_t codeSize = text.size() - codeStart;
+    std::size_t parts = 0;
+    for (const std::string& c : comments) parts += c.empty() ? 0 : 1;
+    if (parts == 0) {
       text += '\n';
       return;
     }
@@ -688,11 +709,7 @@ class Writer {
       if (!comment.empty()) comment += "; ";
       comment += c;
     }
-    if (comment.empty()) {
-      text += '\n';
-      return;
-    }
-    text.append(code.size() < kCommentColumn ? kCommentColumn - code.size() : 1, ' ');
+    text.append(codeSize < kCommentColumn ? kCommentColumn - codeSize : 1, ' ');
     std::size_t take = std::min(comment.size(), kMaxCommentOnLine);
     text += "; ";
     text.append(comment, 0, take);
@@ -700,20 +717,13 @@ class Writer {
     if (take < comment.size()) WriteCommentLines(std::string_view(comment).substr(take), text);
   }
 
-  static std::string Statement(std::string_view operation, std::string_view operands) {
-    std::string line = "        ";
-    line += operation;
-    if (!operands.empty()) {
-      line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
-      line += operands;
-    }
-    return line;
-  }
-
-  static std::string InstructionLine(const std::string& formatted) {
+  // The formatted instruction's operation word (with its prefixes, REP MOVSB)
+  // and its operands.
+  void WriteInstructionLine(std::string_view formatted, const std::vector<std::string>& comments,
+                            std::string& text) {
     std::size_t blank = formatted.find(' ');
-    if (blank == std::string::npos) return Statement(formatted, {});
-    return Statement(std::string_view(formatted).substr(0, blank), std::string_view(formatted).substr(blank + 1));
+    if (blank == std::string_view::npos) return WriteLine(formatted, {}, comments, text);
+    WriteLine(formatted.substr(0, blank), formatted.substr(blank + 1), comments, text);
   }
 
   // How ZARVO writes the text back, remembered by the text and the bytes:
@@ -738,7 +748,7 @@ class Writer {
 
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
-  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const FieldRenderer& render) {
+  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const std::string& formatted) {
     std::string& key = reencodingKey_;
     key.clear();
     for (const NamedField& named : namedFields_) key += named.kind;
@@ -752,7 +762,7 @@ class Writer {
     }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
-    Reencoding how = CompareReencoding(decoded, image_.bytes, unit.offset, render);
+    Reencoding how = CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
     return how;
   }
@@ -791,26 +801,25 @@ class Writer {
     std::size_t pos = unit.offset;
     std::size_t end = unit.offset + unit.length;
     while (pos < end) {
-      std::string line;
       if (const SymbolicItem* item = ItemAt(pos)) {
         ItemKind kind = Kind(*item);
         if (kind == ItemKind::HostWord || kind == ItemKind::LocalPointer) {
-          line = Statement("DW", ItemText(*item, pos, FieldRole::Immediate));
+          WriteLine("DW", ItemText(*item, pos, FieldRole::Immediate), comments, text);
         } else if (kind == ItemKind::HostByte && kHostBytesWritable) {
-          line = Statement("DB", ItemText(*item, pos, FieldRole::Immediate));
+          WriteLine("DB", ItemText(*item, pos, FieldRole::Immediate), comments, text);
         } else {
           Unwritable(*item);
-          line = Statement(item->width == 1 ? "DB" : "DW", "0");
           comments.push_back("not written: " + std::string(item->element->text));
+          WriteLine(item->width == 1 ? "DB" : "DW", "0", comments, text);
         }
         pos = item->offset + item->width;
       } else {
         std::size_t stop = pos;
         while (stop < end && stop - pos < kBytesPerDataLine && ItemAt(stop) == nullptr) ++stop;
-        line = Statement("DB", DataOperands(std::span(image_.bytes).subspan(pos, stop - pos)));
+        DataOperands(std::span(image_.bytes).subspan(pos, stop - pos), dataOperands_);
+        WriteLine("DB", dataOperands_, comments, text);
         pos = stop;
       }
-      WriteLine(std::move(line), std::move(comments), text);
       comments.clear();
     }
   }
@@ -836,16 +845,19 @@ class Writer {
       namedFields_.clear();
       bracketsOverflow_ = false;
       std::string formatted = FormatInstruction(decoded, render);
-      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, render);
+      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, formatted);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
         if (how == Reencoding::SameLength) {
           changed_.push_back(ChangedBytes{unit.offset, unit.length});
+          // The address as the 8086 and the listing count it: an offset
+          // of 16 bits, past 0FFFFH from 0 again. (A label keeps the whole
+          // count: its name must not clash with one a wrap reaches again.)
           changeNotes_.push_back(
-              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFFFFFu, 4) + ": " +
+              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFu, 4) + ": " +
               HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
         }
         NoteInstructionWords(decoded, formatted);
-        WriteLine(InstructionLine(formatted), std::move(comments), text);
+        WriteInstructionLine(formatted, comments, text);
         return;
       }
       std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(decoded)
@@ -909,6 +921,7 @@ class Writer {
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
   std::unordered_map<std::string, Reencoding> reencodings_;
   std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+  std::string dataOperands_;   // of the DB line being written, kept likewise
   struct NamedField {
     std::uint8_t offset;
     std::uint8_t width;
@@ -937,13 +950,14 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
         image.segments.push_back(segment);
       }
     }
-    const HostElement& e = statement.elements[i];
+    const HostElement* whole = statement.elements.WholeAt(i);
+    const std::uint8_t width = statement.elements.WidthOf(i);
     std::size_t offset = image.bytes.size();
     elementOffsets.push_back(static_cast<std::uint32_t>(offset));
-    std::int32_t value = e.constant;
-    bool symbolic = !e.names.empty() || e.locationCount != 0;
-    if (symbolic) {
-      image.symbols.push_back(SymbolicItem{offset, e.width, &e});
+    std::int32_t value = whole != nullptr ? whole->constant : statement.elements.ConstantOf(i);
+    if (whole != nullptr && (!whole->names.empty() || whole->locationCount != 0)) {
+      const HostElement& e = *whole;
+      image.symbols.push_back(SymbolicItem{offset, width, &e});
       // What the assembler computes for a pointer into the code; a host name
       // is not known.
       const CodeSegment& segment = image.segments.back();
@@ -951,7 +965,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
       value = e.names.empty() ? WrappingAdd(e.constant, e.locationCount * address) : 0;
     }
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    if (e.width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    if (width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
   elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {

@@ -91,18 +91,18 @@ void LinkStatement(const HostStatement& statement, const StatementPart& part, st
   // its first.
   std::vector<std::size_t> starts;
   std::size_t total = 0;
-  for (const HostElement& e : statement.elements) {
+  for (std::size_t e = 0; e < statement.elements.size(); ++e) {
     starts.push_back(total);
-    total += e.width;
+    total += statement.elements.WidthOf(e);
   }
   std::size_t first = 0;  // the first element not wholly before the span
   std::size_t offset = 0;
   for (const WrittenSpan& span : output.writtenSpans) {
     if (span.line == 0 || span.line > part.lines.size() || IsOriginLine(part.lines[span.line - 1])) continue;
     const std::size_t end = offset + (span.addressEnd > span.addressBegin ? span.addressEnd - span.addressBegin : 0);
-    while (first < starts.size() && starts[first] + statement.elements[first].width <= offset) ++first;
+    while (first < starts.size() && starts[first] + statement.elements.WidthOf(first) <= offset) ++first;
     for (std::size_t e = first; e < starts.size() && starts[e] < end; ++e) {
-      links.push_back({statement.elements[e].line, part.firstLine + span.line - 1});
+      links.push_back({statement.elements.LineOf(e), part.firstLine + span.line - 1});
     }
     offset = end;
   }

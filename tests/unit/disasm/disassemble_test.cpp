@@ -113,6 +113,39 @@ TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
   }
 }
 
+// The header lists where the bytes will differ, at the addresses the
+// listing shows: 16-bit offsets that wrap past 0FFFFH.
+TEST(Disassemble, ListsWhereTheBytesWillDiffer) {
+  struct Case {
+    std::string text;
+    bool binary;
+    std::int32_t origin;
+    const char* notes;
+  };
+  const Case cases[] = {
+      {"inline($90/$89/$C1/$90/$01/$D8);", false, 0, ";   0001H: 89 C1 is MOV CX,AX\n;   0004H: 01 D8 is ADD AX,BX\n"},
+      {"inline({*=256}$89/$C1);", false, 0, ";   0100H: 89 C1 is MOV CX,AX\n"},
+      {"inline({*=65534}$90/$90/$89/$C1/{*=-1}$90/$01/$D8);", false, 0,
+       ";   0000H: 89 C1 is MOV CX,AX\n;   0000H: 01 D8 is ADD AX,BX\n"},
+      {"\x89\xC1\x89\xC1", true, 0xFFFE, ";   0FFFEH: 89 C1 is MOV CX,AX\n;   0000H: 89 C1 is MOV CX,AX\n"},
+  };
+  for (const Case& c : cases) {
+    DisassembleOptions options;
+    options.binary = c.binary;
+    options.origin = c.origin;
+    DisassembleResult result = DisassembleText(c.text, options);
+    EXPECT_EQ(Diagnostics(result), "") << c.text;
+    const std::string intro = "; (--exact keeps every byte):\n";
+    std::size_t at = result.source.find(intro);
+    ASSERT_NE(at, std::string::npos) << result.source;
+    std::string notes;
+    for (at += intro.size(); result.source.compare(at, 4, ";   ") == 0; at = result.source.find('\n', at) + 1) {
+      notes += result.source.substr(at, result.source.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(notes, c.notes) << c.text << "\n" << result.source;
+  }
+}
+
 TEST(Disassemble, TakesOneStatementOrAll) {
   const char* text = "inline($90); inline($F8);\ninline($FA);";
   DisassembleResult all = DisassembleText(text, {});
