@@ -675,32 +675,32 @@ class Writer {
   // hundred thousand lines.
   void WriteLine(std::string_view operation, std::string_view operands, const std::vector<std::string>& comments,
                  std::string& text) {
-    constexpr std::string_view kIndent = "        ";
-    std::size_t codeStart = text.size();
-    if (pendingLabel_.empty()) {
-      text += kIndent;
-    } else if (pendingLabel_.size() < kIndent.size()) {
-      text += pendingLabel_;
-      text.append(kIndent.size() - pendingLabel_.size(), ' ');
-    } else {
-      text += pendingLabel_;
-      text += '\n';
-      codeStart = text.size();
-      text += kIndent;
-    }
-    pendingLabel_.clear();
-    text += operation;
-    if (!operands.empty()) {
-      constexpr std::size_t kOperandColumn = 16;
-      const std::size_t code = text.size() - codeStart;
-      text.append(code + 1 < kOperandColumn ? kOperandColumn - code : 1, ' ');
-      text += operands;
-    }
-    const std::size_t codeSize = text.size() - codeStart;
+    constexpr std::size_t kIndent = 8;
+    constexpr std::size_t kOperandColumn = 16;
     std::size_t parts = 0;
     for (const std::string& c : comments) parts += c.empty() ? 0 : 1;
+    // The line is put together in its place in one step.
+    const std::string_view label = pendingLabel_;
+    const bool labelApart = label.size() >= kIndent;  // on a line of its own
+    const std::size_t operationEnd = kIndent + operation.size();
+    const std::size_t gap =
+        operands.empty() ? 0 : operationEnd + 1 < kOperandColumn ? kOperandColumn - operationEnd : 1;
+    const std::size_t codeSize = operationEnd + gap + operands.size();
+    const std::size_t at = text.size();
+    text.resize(at + (labelApart ? label.size() + 1 : 0) + codeSize + (parts == 0 ? 1 : 0));
+    char* out = text.data() + at;
+    if (labelApart) {
+      out = std::copy(label.begin(), label.end(), out);
+      *out++ = '\n';
+    }
+    std::fill(out, out + kIndent, ' ');
+    if (!labelApart) std::copy(label.begin(), label.end(), out);
+    out = std::copy(operation.begin(), operation.end(), out + kIndent);
+    out = std::fill_n(out, gap, ' ');
+    out = std::copy(operands.begin(), operands.end(), out);
+    pendingLabel_.clear();
     if (parts == 0) {
-      text += '\n';
+      *out = '\n';
       return;
     }
     std::string comment;
