@@ -190,16 +190,12 @@ class Writer {
     }
     kinds_.reserve(image.symbols.size());
     for (const SymbolicItem& item : image.symbols) kinds_.push_back(KindOfItem(item));
-    forced_.assign(image.bytes.size() + 1, 0);
-    target_.assign(image.bytes.size() + 1, 0);
-    jumpTarget_.assign(image.bytes.size() + 1, 0);
-    pointerTarget_.assign(image.bytes.size() + 1, 0);
-    dropped_.assign(image.bytes.size() + 1, 0);
+    marks_.assign(image.bytes.size() + 1, 0);
     readings_.assign(image.bytes.size(), PlaceReading{});
     // At most one unit per byte: room for all of them up front spares the
     // copies of a growing store and costs address space only until used.
     units_.reserve(image.bytes.size());
-    for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
+    for (const CodeSegment& segment : image.segments) Mark(segment.offset, kBorder | kSegmentStart);
   }
 
   WrittenSource Write() {
@@ -275,9 +271,14 @@ class Writer {
     return at + distance;
   }
 
-  bool SegmentStartsAt(std::size_t offset) const {
-    return std::any_of(image_.segments.begin(), image_.segments.end(),
-                       [offset](const CodeSegment& s) { return s.offset == offset; });
+  bool Marked(std::size_t offset, std::uint8_t marks) const { return (marks_[offset] & marks) != 0; }
+  void Mark(std::size_t offset, std::uint8_t marks) { marks_[offset] |= marks; }
+  void Unmark(std::size_t offset, std::uint8_t marks) { marks_[offset] &= static_cast<std::uint8_t>(~marks); }
+
+  // A place named by a jump or a pointer.
+  void MarkTarget(std::size_t offset, std::uint8_t more) {
+    if (!Marked(offset, kTarget)) targets_.push_back(static_cast<std::uint32_t>(offset));
+    Mark(offset, kTarget | more);
   }
 
   // The first border behind the byte, or the end. A round of planning asks
@@ -285,7 +286,7 @@ class Writer {
   std::size_t NextForced(std::size_t after) {
     if (nextBorder_ <= after) {
       nextBorder_ = after + 1;
-      while (nextBorder_ < Size() && !forced_[nextBorder_]) ++nextBorder_;
+      while (nextBorder_ < Size() && !Marked(nextBorder_, kBorder)) ++nextBorder_;
     }
     return nextBorder_;
   }
@@ -385,7 +386,7 @@ class Writer {
     std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
-      if (jumpTarget_[pos] || SegmentStartsAt(pos)) unreached = false;
+      if (Marked(pos, kJumpTarget | kSegmentStart)) unreached = false;
       if (unreached && pos >= checkedUpTo) {
         checkedUpTo = limit;
         unreached = !NeedsCode(pos, limit);
@@ -433,10 +434,7 @@ class Writer {
       const PlaceReading& reading = readings_[unit.offset];
       if (!reading.jumps) continue;
       std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + reading.distance;
-      if (auto offset = OffsetOf(target)) {
-        target_[*offset] = 1;
-        jumpTarget_[*offset] = 1;
-      }
+      if (auto offset = OffsetOf(target)) MarkTarget(*offset, kJumpTarget);
     }
   }
 
@@ -447,7 +445,7 @@ class Writer {
   // Such a place is named from a label or from $, which gives the same bytes.
   bool MayBeginALine(std::size_t offset) const {
     const SymbolicItem* item = ItemAt(offset);
-    if (dropped_[offset]) return false;
+    if (Marked(offset, kDropped)) return false;
     if (item == nullptr) return true;
     if (item->offset != offset) return false;
     const ItemKind kind = Kind(*item);
@@ -460,9 +458,9 @@ class Writer {
       PlanRound(round > 0);
       CollectTargets();
       bool added = false;
-      for (std::size_t target = 0; target < Size(); ++target) {
-        if (target_[target] && !forced_[target] && MayBeginALine(target)) {
-          forced_[target] = 1;
+      for (std::uint32_t target : targets_) {
+        if (target < Size() && !Marked(target, kBorder) && MayBeginALine(target)) {
+          Mark(target, kBorder);
           added = true;
         }
       }
@@ -485,10 +483,10 @@ class Writer {
       if (kind != ItemKind::HostDistance && kind != ItemKind::FixedDistance) continue;
       const std::size_t opcode = item->offset - 1;
       for (std::size_t b = opcode + 1; b-- > 0 && opcode - b < kLongestChain;) {
-        if (!forced_[b]) continue;
-        if (b != opcode && !pointerTarget_[b] && !SegmentStartsAt(b)) {
-          forced_[b] = 0;
-          dropped_[b] = 1;
+        if (!Marked(b, kBorder)) continue;
+        if (b != opcode && !Marked(b, kPointerTarget | kSegmentStart)) {
+          Unmark(b, kBorder);
+          Mark(b, kDropped);
           dropped = true;
         }
         break;
@@ -501,7 +499,7 @@ class Writer {
     // Pointers into the code name the same places whatever is code.
     for (const SymbolicItem& item : image_.symbols) {
       if (Kind(item) != ItemKind::LocalPointer) continue;
-      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = pointerTarget_[*offset] = 1;
+      if (auto offset = OffsetOf(PointerTarget(item))) MarkTarget(*offset, kPointerTarget);
     }
     constexpr int kMaxReplans = 8;
     PlanRounds();
@@ -520,11 +518,10 @@ class Writer {
     // only a host name can take one, and none does when no host name begins
     // with L.
     const bool mayClash = !taken.empty() || image_.segments.size() > 1;
-    std::vector<char> starts(Size() + 1, 0);
-    for (const Unit& unit : units_) starts[unit.offset] = 1;
-    starts[Size()] = 1;
+    for (const Unit& unit : units_) Mark(unit.offset, kUnitStart);
+    Mark(Size(), kUnitStart);
     for (std::size_t target = 0; target <= Size(); ++target) {
-      if (!target_[target] || !starts[target]) continue;
+      if ((marks_[target] & (kTarget | kUnitStart)) != (kTarget | kUnitStart)) continue;
       std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
       name.pop_back();  // the H
       if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
@@ -534,7 +531,7 @@ class Writer {
         taken.insert(unique);
       }
       labels_.push_back(Label{target, std::move(unique), false});
-      target_[target] = 2;  // 2: the place has its label
+      Mark(target, kLabelled);
     }
   }
 
@@ -641,8 +638,7 @@ class Writer {
       if (segment.offset == 0 && segment.address == 0) continue;
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
-    if (target_[offset] != 2) return;
-    // Labels stand only where target_ says 2.
+    if (!Marked(offset, kLabelled)) return;
     Label& label = *std::lower_bound(labels_.begin(), labels_.end(), offset,
                                      [](const Label& l, std::size_t o) { return l.offset < o; });
     if (!label.written) {
@@ -890,13 +886,18 @@ class Writer {
   const CodeImage& image_;
   const WriterSettings& settings_;
   std::vector<std::uint32_t> owner_;  // per byte: 1 + the index of its symbolic item, or 0
-  // Per byte (and the end): a border that no unit may cross; a place named
-  // by a jump or a pointer, over the rounds; a place a jump lands on.
-  std::vector<char> forced_;
-  std::vector<char> target_;
-  std::vector<char> jumpTarget_;
-  std::vector<char> pointerTarget_;
-  std::vector<char> dropped_;  // borders dropped: they stranded a near distance
+  // What each byte (and the end) is, as bits: one byte for all, as the
+  // rounds of planning walk them together.
+  static constexpr std::uint8_t kBorder = 1;          // no unit may cross it
+  static constexpr std::uint8_t kTarget = 2;          // named by a jump or a pointer, over the rounds
+  static constexpr std::uint8_t kJumpTarget = 4;      // a jump lands on it
+  static constexpr std::uint8_t kPointerTarget = 8;   // a pointer names it
+  static constexpr std::uint8_t kDropped = 16;        // a border dropped: it stranded a near distance
+  static constexpr std::uint8_t kSegmentStart = 32;   // an origin mark's first byte
+  static constexpr std::uint8_t kUnitStart = 64;      // of the units written
+  static constexpr std::uint8_t kLabelled = 128;      // has its label
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::uint32_t> targets_;  // the places marked kTarget
   std::size_t nextBorder_ = 0;  // of the round of planning: the first border behind the bytes planned
   std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
