@@ -173,9 +173,9 @@ struct PlaceReading {
   bool itemsFit : 1 = false;    // every host element inside fills a field of it whole
   bool endsTheWay : 1 = false;  // JMP, RET, RETF, IRET
   bool jumps : 1 = false;       // has a relative target that no host element stands in
-  DecodeStatus status = DecodeStatus::UnknownOpcode;
+  bool whole : 1 = false;       // a whole 8086 instruction (DecodeStatus::Decoded)
   std::uint8_t length = 0;
-  std::int32_t distance = 0;  // of that target, from the end of the instruction
+  std::int16_t distance = 0;  // of that target, from the end of the instruction (8 or 16 bits)
 };
 
 class Writer {
@@ -302,7 +302,7 @@ class Writer {
     if (reading.read) return reading;
     DecodedInstruction d = DecodeAt(pos);
     reading.read = true;
-    reading.status = d.status;
+    reading.whole = d.status == DecodeStatus::Decoded;
     reading.length = d.length;
     reading.itemsFit = ItemsFit(d, pos);
     reading.endsTheWay = EndsTheWay(d);
@@ -310,7 +310,7 @@ class Writer {
       const DecodedOperand& op = d.operands[k];
       if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
       reading.jumps = true;
-      reading.distance = op.field.value;
+      reading.distance = static_cast<std::int16_t>(op.field.value);
     }
     return reading;
   }
@@ -404,7 +404,7 @@ class Writer {
         const PlaceReading& reading = ReadingAt(pos);
         unit.decoded = true;
         std::size_t length = std::max<std::size_t>(reading.length, 1);
-        unit.instruction = reading.status == DecodeStatus::Decoded && pos + length <= limit && reading.itemsFit;
+        unit.instruction = reading.whole && pos + length <= limit && reading.itemsFit;
         if (!unit.instruction) {
           // Data up to the next border, never into a host element.
           length = std::min(length, limit - pos);
