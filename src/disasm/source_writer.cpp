@@ -518,6 +518,7 @@ class Writer {
     // only a host name can take one, and none does when no host name begins
     // with L.
     const bool mayClash = !taken.empty() || image_.segments.size() > 1;
+    labels_.reserve(targets_.size());
     for (const Unit& unit : units_) Mark(unit.offset, kUnitStart);
     Mark(Size(), kUnitStart);
     for (std::size_t target = 0; target <= Size(); ++target) {
@@ -938,9 +939,12 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
   CodeImage image;
   image.segments.push_back(CodeSegment{0, 0});
   std::size_t nextOrigin = 0;
-  // Offsets fit 32 bits: the input is bounded far below 4 GiB.
+  // Where each element begins, for the comments tied to elements (offsets
+  // fit 32 bits: the input is bounded far below 4 GiB); kept only when there
+  // are comments.
+  const bool commented = !statement.comments.empty();
   std::vector<std::uint32_t> elementOffsets;
-  elementOffsets.reserve(statement.elements.size() + 1);
+  if (commented) elementOffsets.reserve(statement.elements.size() + 1);
   image.bytes.reserve(statement.elements.size() * 2);
   for (std::size_t i = 0; i < statement.elements.size(); ++i) {
     for (; nextOrigin < statement.origins.size() && statement.origins[nextOrigin].element <= i; ++nextOrigin) {
@@ -954,7 +958,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     const HostElement* whole = statement.elements.WholeAt(i);
     const std::uint8_t width = statement.elements.WidthOf(i);
     std::size_t offset = image.bytes.size();
-    elementOffsets.push_back(static_cast<std::uint32_t>(offset));
+    if (commented) elementOffsets.push_back(static_cast<std::uint32_t>(offset));
     std::int32_t value = whole != nullptr ? whole->constant : statement.elements.ConstantOf(i);
     if (whole != nullptr && (!whole->names.empty() || whole->locationCount != 0)) {
       const HostElement& e = *whole;
@@ -968,7 +972,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     if (width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
-  elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
+  if (commented) elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
     CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
     if (image.segments.back().offset == segment.offset) {
