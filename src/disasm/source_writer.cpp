@@ -81,17 +81,37 @@ std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
 
 // A number as ZARVO reads it: decimal below 10, else hexadecimal with H and
 // a leading 0 where the first digit is a letter.
+// The hexadecimal digits of a value, at least minDigits of them (at most
+// eight), written to end at end; returns where they begin.
+char* HexDigits(std::uint32_t value, int minDigits, char* end) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  int count = 0;
+  do {
+    *--end = kDigits[value & 15];
+    value >>= 4;
+    ++count;
+  } while (value != 0);
+  for (; count < minDigits && count < 8; ++count) *--end = '0';
+  return end;
+}
+
 std::string NumberText(std::uint32_t value, int minDigits = 1) {
   if (value < 10 && minDigits == 1) return std::to_string(value);
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
-  if (digits[0] > '9') digits.insert(digits.begin(), '0');
-  return digits + "H";
+  char buffer[10];  // a 0, eight digits, the H
+  char* end = buffer + sizeof buffer - 1;
+  *end = 'H';
+  char* first = HexDigits(value, minDigits, end);
+  if (*first > '9') *--first = '0';
+  return std::string(first, end + 1);
+}
+
+// The label of an address: L and its four or more hexadecimal digits.
+std::string LabelName(std::uint32_t address) {
+  char buffer[9];  // the L, eight digits
+  char* end = buffer + sizeof buffer;
+  char* first = HexDigits(address, 4, end);
+  *--first = 'L';
+  return std::string(first, end);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
@@ -523,15 +543,14 @@ class Writer {
     Mark(Size(), kUnitStart);
     for (std::size_t target = 0; target <= Size(); ++target) {
       if ((marks_[target] & (kTarget | kUnitStart)) != (kTarget | kUnitStart)) continue;
-      std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
-      name.pop_back();  // the H
-      if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
-      std::string unique = name;
+      std::string name = LabelName(static_cast<std::uint32_t>(AddressOf(target)));
       if (mayClash) {
+        std::string unique = name;
         for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
         taken.insert(unique);
+        name = std::move(unique);
       }
-      labels_.push_back(Label{target, std::move(unique), false});
+      labels_.push_back(Label{target, std::move(name), false});
       Mark(target, kLabelled);
     }
   }
