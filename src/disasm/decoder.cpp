@@ -469,26 +469,27 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
 
 namespace {
 
-std::string HexNumber(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  if (digits[0] > '9') digits.insert(digits.begin(), '0');
-  return digits + "H";
-}
-
-// Numbers below 10 as decimal digits, others in hexadecimal with H.
+// Numbers below 10 as decimal digits, others in hexadecimal with H (and a 0
+// before a first digit that is a letter).
 std::string NumberText(std::int32_t value) {
-  if (value < 0) {
-    std::string text(1, '-');
-    text += NumberText(-value);
-    return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const bool negative = value < 0;
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char buffer[11];  // a sign, a 0, eight digits, the H
+  char* end = buffer + sizeof buffer;
+  char* first = end;
+  if (magnitude < 10) {
+    *--first = static_cast<char>('0' + magnitude);
+  } else {
+    *--first = 'H';
+    do {
+      *--first = kDigits[magnitude & 15];
+      magnitude >>= 4;
+    } while (magnitude != 0);
+    if (*first > '9') *--first = '0';
   }
-  if (value < 10) return std::to_string(value);
-  return HexNumber(static_cast<std::uint32_t>(value));
+  if (negative) *--first = '-';
+  return std::string(first, end);
 }
 
 std::string_view RegisterName(const DecodedOperand& op) {
