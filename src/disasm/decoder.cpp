@@ -686,20 +686,24 @@ namespace {
 struct EncodedItem {
   enum Kind { Byte, ByteExpression, WordExpression, ShortRelative, NearRelative } kind = Byte;
   std::uint8_t value = 0;
-  std::string text;
+  std::string_view text;  // a view into the encoder's items
   std::uint8_t Width() const { return kind == WordExpression || kind == NearRelative ? 2 : 1; }
 };
 
-// The encoder's items of the statement text.
-std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address) {
+// The encoder's items of the statement text, kept in code.
+std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address, CodeItems& code) {
   std::vector<EncodedItem> items;
   if (statement.size() + 1 > Str255::kMax) return items;
-  Str255 line(std::string_view(" " + statement));
+  items.reserve(8);  // an instruction's prefixes, opcode, ModR/M byte and fields
+  // The statement as a line with a blank where a label would stand.
+  char text[Str255::kMax];
+  text[0] = ' ';
+  std::copy(statement.begin(), statement.end(), text + 1);
+  Str255 line(std::string_view(text, statement.size() + 1));
   const SourceFields fields = SplitLine(line, 'A');
   EncoderInput input;
   input.language = TargetLanguage::Pascal;
   input.locationCounter = address;
-  CodeItems code;
   EncodeInstruction(input, fields.operation, fields.operand1, fields.operand2, code);
   for (const CodeItem item : code) {
     EncodedItem e;
@@ -742,7 +746,8 @@ Reencoding CompareReencoding(const DecodedInstruction& d, std::span<const std::u
 Reencoding CompareReencodingOfText(const DecodedInstruction& d, const std::string& text,
                                    std::span<const std::uint8_t> bytes, std::size_t position) {
   if (text.empty()) return Reencoding::NoText;
-  const std::vector<EncodedItem> items = EncodeText(text, d.address);
+  CodeItems code;
+  const std::vector<EncodedItem> items = EncodeText(text, d.address, code);
   if (items.empty()) return Reencoding::NoText;
   std::size_t length = 0;
   for (const EncodedItem& item : items) length += item.Width();
