@@ -161,7 +161,7 @@ void TextSink::Write(std::string_view text) {
     pending += n;
     text.remove_prefix(n);
   }
-  if (pending >= kFlushThreshold) Flush();
+  if (pending - kept >= kFlushThreshold) FlushFilled();
 }
 
 void TextSink::WriteLine(std::string_view text) {
@@ -169,14 +169,24 @@ void TextSink::WriteLine(std::string_view text) {
   Write(lineEnd);
 }
 
-void TextSink::Flush() {
-  flushed += pending;
-  if (out == nullptr) {
-    pending = 0;
+void TextSink::Flush() { HandOn(pending); }
+
+void TextSink::FlushFilled() {
+  if (out == nullptr || Written() > wholeBlocksUpTo) {
+    Flush();
     return;
   }
-  if (pending > 0) out->write(buffer.get(), static_cast<std::streamsize>(pending));
-  pending = 0;
+  // At least one block: the text since the last write fills one.
+  HandOn(pending / kFlushThreshold * kFlushThreshold);
+}
+
+void TextSink::HandOn(std::size_t n) {
+  flushed += n;
+  pending -= n;
+  kept = pending;
+  if (out == nullptr) return;
+  if (n > 0) out->write(buffer.get(), static_cast<std::streamsize>(n));
+  if (pending > 0) std::memmove(buffer.get(), buffer.get() + n, pending);
   out->flush();
   if (!out->good()) throw RuntimeFailure{rtWriteError};
 }

@@ -55,6 +55,20 @@ struct TextSink {
   std::size_t pending = 0;
   std::size_t flushed = 0;  // characters handed to the stream (or dropped) so far
 
+  // For a stream into a file that nobody reads while it grows: as long as
+  // no more than this many characters have been written, the text goes out
+  // in whole blocks of kFlushThreshold characters, and what follows the last
+  // whole block waits in the buffer (`kept`) for the next. A file system
+  // keeps a file written at block boundaries in fewer, larger pieces of
+  // memory, which take less time to fill and to free. The text goes out at
+  // the same writes as without blocks (kept text does not count towards the
+  // threshold), and all of it once more than this many characters have been
+  // written, so that a stream that fails past a size, set here, fails at the
+  // same write. 0: everything pending goes out at once, as a stream that is
+  // read as it comes needs.
+  std::uint64_t wholeBlocksUpTo = 0;
+  std::size_t kept = 0;  // of the pending characters, those left by the last write of whole blocks
+
   // Characters written so far, whether handed on or still pending.
   std::size_t Written() const { return flushed + pending; }
 
@@ -62,17 +76,27 @@ struct TextSink {
   void WriteLine(std::string_view text = {});
   void Flush();
   // Drops the pending text.
-  void Discard() { pending = 0; }
+  void Discard() {
+    pending = 0;
+    kept = 0;
+  }
 
   // Room for n characters (n at most kMaxRoom) after the pending text, to be
   // filled and then added with Commit.
   char* Room(std::size_t n) {
-    if (!buffer) buffer.reset(new char[kFlushThreshold + kMaxRoom]);
-    if (n > kFlushThreshold + kMaxRoom - pending) Flush();
+    if (!buffer) buffer.reset(new char[kBufferSize]);
+    if (n > kFlushThreshold + kMaxRoom - (pending - kept)) FlushFilled();
     return buffer.get() + pending;
   }
   void Commit(std::size_t n) {
     pending += n;
-    if (pending >= kFlushThreshold) Flush();
+    if (pending - kept >= kFlushThreshold) FlushFilled();
   }
+
+ private:
+  // Kept text (less than a block) in front of a full buffer.
+  static constexpr std::size_t kBufferSize = 2 * kFlushThreshold + kMaxRoom;
+  // The flush that a filled buffer makes: in whole blocks where they are asked for.
+  void FlushFilled();
+  void HandOn(std::size_t n);
 };

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 // The most characters a packed word holds.
 constexpr std::size_t kPackedWordRoom = 7;
@@ -17,9 +20,29 @@ constexpr std::size_t kPackedWordRoom = 7;
 // in the top byte; 0 (no word) when it is empty or longer than the room.
 constexpr std::uint64_t PackWord(std::string_view word) {
   if (word.empty() || word.size() > kPackedWordRoom) return 0;
-  std::uint64_t packed = static_cast<std::uint64_t>(word.size()) << 56;
-  for (std::size_t i = 0; i < word.size(); ++i) packed |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-  return packed;
+  const std::size_t n = word.size();
+  std::uint64_t packed = static_cast<std::uint64_t>(n) << 56;
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < n; ++i) packed |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return packed;
+  }
+  // At run time (every statement packs its operation word) two loads that
+  // overlap in the middle, where they hold the same characters, instead of
+  // a loop over the characters.
+  const char* p = word.data();
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return packed | low | std::uint64_t{high} << (8 * (n - 4));
+  }
+  if (n >= 2) {
+    std::uint16_t low, high;
+    std::memcpy(&low, p, 2);
+    std::memcpy(&high, p + n - 2, 2);
+    return packed | low | std::uint64_t{high} << (8 * (n - 2));
+  }
+  return packed | static_cast<unsigned char>(p[0]);
 }
 
 // The places for an index of so many words: a power of two, at least four

@@ -491,6 +491,9 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
         target.file.name = target.plan.path;
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
+        // A temporary file is read by nobody before the commit; a device or
+        // FIFO written in place gets its text as it comes.
+        if (!target.file.inPlace) target.sink.wholeBlocksUpTo = limits.outputLimit;
         break;
       case OutputKind::StandardOutput:
         target.held.limit = limits.outputLimit;

@@ -230,8 +230,6 @@ constexpr std::size_t CountRuns() {
 
 constexpr std::size_t kRunCount = CountRuns();
 
-constexpr std::uint8_t StageBit(Stage stage) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(stage)); }
-static_assert(static_cast<unsigned>(Stage::Strings) < 8, "a stage is a bit of a byte");
 
 // The runs sorted by packed mnemonic.
 constexpr std::array<Run, kRunCount> MakeRuns() {
@@ -304,6 +302,23 @@ constexpr WordIndex<PlacesFor(kRunCount)> MakeMnemonicIndex() {
   return index;
 }
 constexpr auto kMnemonicIndex = MakeMnemonicIndex();
+
+using RowsByStage = MnemonicForms::RowsByStage;
+constexpr RowsByStage kNoRows{};
+
+// At the first run of each mnemonic, the rows of the mnemonic in every
+// stage (the other places stay empty).
+constexpr std::array<RowsByStage, kRunCount> MakeRowsOfMnemonics() {
+  std::array<RowsByStage, kRunCount> rows{};
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < kRunCount; ++i) {
+    if (i > 0 && kRuns[i].packed != kRuns[i - 1].packed) first = i;
+    rows[first][static_cast<std::size_t>(kRuns[i].stage)] =
+        std::span<const InstructionForm>(kForms).subspan(kRuns[i].first, kRuns[i].count);
+  }
+  return rows;
+}
+constexpr std::array<RowsByStage, kRunCount> kRowsOfMnemonics = MakeRowsOfMnemonics();
 }  // namespace
 
 std::span<const InstructionForm> InstructionForms() { return kForms; }
@@ -312,22 +327,9 @@ std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte) {
   return std::span<const InstructionForm* const>(kFirstByteIndex.rows[byte].data(), kFirstByteIndex.count[byte]);
 }
 
-MnemonicForms::MnemonicForms(std::string_view mnemonic) {
-  const std::uint64_t packed = PackWord(mnemonic);
-  const int first = kMnemonicIndex.Find(packed);
-  if (first == kMnemonicIndex.kAbsent) return;
-  firstRun_ = static_cast<std::uint16_t>(first);
-  std::size_t end = firstRun_;
-  for (; end < kRunCount && kRuns[end].packed == packed; ++end) stages_ |= StageBit(kRuns[end].stage);
-  runCount_ = static_cast<std::uint8_t>(end - firstRun_);
-}
-
-std::span<const InstructionForm> MnemonicForms::In(Stage stage) const {
-  if ((stages_ & StageBit(stage)) == 0) return {};
-  for (std::size_t i = firstRun_; i < std::size_t{firstRun_} + runCount_; ++i) {
-    if (kRuns[i].stage == stage) return std::span<const InstructionForm>(kForms).subspan(kRuns[i].first, kRuns[i].count);
-  }
-  return {};
+MnemonicForms::MnemonicForms(std::string_view mnemonic) : rows_(&kNoRows) {
+  const int first = kMnemonicIndex.Find(PackWord(mnemonic));
+  if (first != kMnemonicIndex.kAbsent) rows_ = &kRowsOfMnemonics[static_cast<std::size_t>(first)];
 }
 
 std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage) {
@@ -335,11 +337,5 @@ std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage)
 }
 
 bool IsMnemonic(std::string_view mnemonic) { return kMnemonicIndex.Find(PackWord(mnemonic)) != kMnemonicIndex.kAbsent; }
-
-const InstructionForm* FindForm(std::span<const InstructionForm> forms, Shape first, Shape second) {
-  for (const InstructionForm& form : forms)
-    if (form.first == first && form.second == second) return &form;
-  return nullptr;
-}
 
 }  // namespace isa

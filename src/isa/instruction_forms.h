@@ -13,6 +13,7 @@
 // writes (JE rather than JZ, SHL rather than SAL, NOP rather than XCHG AX,AX).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -185,14 +186,15 @@ std::span<const InstructionForm> FormsOf(std::string_view mnemonic, Stage stage)
 // encoder asks for a statement's mnemonic in several stages in turn.
 class MnemonicForms {
  public:
+  static constexpr std::size_t kStageCount = static_cast<std::size_t>(Stage::Strings) + 1;
+  using RowsByStage = std::array<std::span<const InstructionForm>, kStageCount>;
+
   explicit MnemonicForms(std::string_view mnemonic);
   // The rows in that stage, as FormsOf gives them.
-  std::span<const InstructionForm> In(Stage stage) const;
+  std::span<const InstructionForm> In(Stage stage) const { return (*rows_)[static_cast<std::size_t>(stage)]; }
 
  private:
-  std::uint16_t firstRun_ = 0;
-  std::uint8_t runCount_ = 0;  // 0: no instruction has the mnemonic
-  std::uint8_t stages_ = 0;    // bit n: rows in stage n; most stages have none
+  const RowsByStage* rows_;  // made with the table
 };
 
 // The rows whose first opcode byte can be this byte, in the table's order:
@@ -203,7 +205,12 @@ std::span<const InstructionForm* const> FormsWithFirstByte(std::uint8_t byte);
 bool IsMnemonic(std::string_view mnemonic);
 
 // The first row of the rows with these operand shapes, or nullptr.
-const InstructionForm* FindForm(std::span<const InstructionForm> forms, Shape first, Shape second = Shape::None);
+constexpr const InstructionForm* FindForm(std::span<const InstructionForm> forms, Shape first,
+                                          Shape second = Shape::None) {
+  for (const InstructionForm& form : forms)
+    if (form.first == first && form.second == second) return &form;
+  return nullptr;
+}
 
 // The first opcode byte of a form with its parts: the width bit (0 or 1), a
 // register number, a segment register number or an ESC number.

@@ -49,24 +49,6 @@ void ReplaceTabsOfFullLine(Str255& line) {
   }
 }
 
-// The character scan of the splitter, outside strings and the comment: most
-// characters of a line are capitals, digits and operators, which stay as
-// they are and decide nothing, and lower-case letters and "/" are only
-// replaced (MapSourceChar). Only the others need a closer look: blank, tab,
-// colon, semicolon, quote and "&".
-struct ScanTables {
-  std::array<char, 256> folded{};
-  std::array<bool, 256> special{};
-};
-
-constexpr ScanTables MakeScanTables() {
-  ScanTables t;
-  for (int c = 0; c < 256; ++c) t.folded[c] = MapSourceChar(static_cast<char>(c));
-  for (char c : {kBlank, kTab, ':', ';', kQuote, '&'}) t.special[static_cast<unsigned char>(c)] = true;
-  return t;
-}
-constexpr ScanTables kScanTables = MakeScanTables();
-
 // FindOutsideQuotes for a one-character pattern; a text known to hold no
 // quote is searched plainly.
 std::size_t FindCharOutsideQuotes(char pattern, std::string_view text, bool mayHoldQuote) {
@@ -91,47 +73,6 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text.substr(0, n);
 }
 
-// The runs of blanks of a line outside strings and the comment, as the scan
-// meets them, in order. A line with more runs than are kept is cut by the
-// searches instead.
-struct BlankRuns {
-  static constexpr std::size_t kKept = 8;
-  std::size_t start[kKept];
-  std::size_t end[kKept];
-  std::size_t count = 0;
-  bool overflowed = false;
-
-  void Add(std::size_t from, std::size_t to) {
-    if (count > 0 && end[count - 1] == from) {
-      end[count - 1] = to;  // a tab made blank right after blanks
-    } else if (count < kKept) {
-      start[count] = from;
-      end[count] = to;
-      ++count;
-    } else {
-      overflowed = true;
-    }
-  }
-  // The first position at or after from that is no blank (up to limit).
-  std::size_t SkipFrom(std::size_t from, std::size_t limit) const {
-    for (std::size_t r = 0; r < count; ++r) {
-      if (start[r] <= from && from < end[r]) return end[r] < limit ? end[r] : limit;
-      if (start[r] > from) break;
-    }
-    return from;
-  }
-  // The first blank at or after from, or limit when there is none before it.
-  std::size_t BlankFrom(std::size_t from, std::size_t limit) const {
-    for (std::size_t r = 0; r < count; ++r) {
-      if (end[r] > from) {
-        const std::size_t at = start[r] > from ? start[r] : from;
-        return at < limit ? at : limit;
-      }
-    }
-    return limit;
-  }
-};
-
 // The 1-based column where a part of the line begins; 0 for an empty part.
 std::uint8_t ColumnOf(const Str255& line, std::string_view part) {
   return part.empty() ? 0 : static_cast<std::uint8_t>(part.data() - line.data() + 1);
@@ -144,74 +85,218 @@ void SetColumn(std::uint8_t& column, std::uint8_t value) {
   if constexpr (kColumns) column = value;
 }
 
-// The fields of a line without strings, rest being the line before its
-// comment: the same cuts as the searches below make, taken from the runs.
+// Where the words of a line without strings lie before its comment (a word
+// is what lies between blanks). The cuts look at the first three words
+// only: the label, the operation and the first word of the operands.
+struct Words {
+  static constexpr std::size_t kKept = 3;
+  std::size_t start[kKept];
+  std::size_t end[kKept];
+  std::size_t count = 0;
+  std::size_t lastEnd = 0;           // the end of the last word: the operands stop there
+  std::size_t colon = Str255::npos;  // the first colon of the first word
+};
+
+// Cuts the fields of a line without strings from its words: the cuts that
+// the searches of the general split make on such a line.
 template <bool kColumns>
-void CutFields(const Str255& line, std::size_t end, std::size_t colonPos, const BlankRuns& runs, SourceFields& fields) {
-  SetColumn<kColumns>(fields.labelColumn, 0);
-  const std::string_view rest = line.view().substr(0, end);
-  // Each field is a part of the line, copied from it in one piece.
-  auto assign = [&line](Str255& field, std::string_view part) {
-    field.AssignPart(line, static_cast<std::size_t>(part.data() - line.data()), part.size());
-    return kColumns ? ColumnOf(line, part) : std::uint8_t{0};
+void CutWords(const Str255& line, const Words& words, SourceFields& fields) {
+  const std::string_view text = line.view();
+  auto assign = [&line](Str255& field, std::size_t from, std::size_t to) {
+    field.AssignPart(line, from, to - from);
+    return kColumns && to > from ? static_cast<std::uint8_t>(from + 1) : std::uint8_t{0};
   };
-  std::size_t after = 0;  // where the text after the label begins
-  if (colonPos != 0) {
-    // The colon of the first word is the first colon of the line.
-    const std::size_t lead = runs.SkipFrom(0, end);
-    SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest.substr(lead, colonPos - 1 - lead)));
-    after = colonPos;
-  } else if (end > 0 && InLabelStartSet(rest[0])) {
-    // The label ends at the first blank of the line with a blank appended;
-    // in a full line there is no room for that blank.
-    const std::size_t blank = runs.BlankFrom(0, end);
-    if (blank < end) {
-      SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest.substr(0, blank)));
-      after = blank + 1;
-    } else if (end < Str255::kMax) {
-      SetColumn<kColumns>(fields.labelColumn, assign(fields.label, rest));
-      after = end;
-    } else {
-      fields.label.clear();
-    }
+  std::size_t operationWord = 0;  // the word the operation is, when it is a whole word
+  std::size_t operationFrom = 0;  // or the part of the first word after the label's colon
+  bool operationInFirstWord = false;
+  if (words.colon != Str255::npos) {
+    // The colon of the first word ends the label; the operation follows
+    // it, in the same word or in the next.
+    SetColumn<kColumns>(fields.labelColumn, assign(fields.label, words.start[0], words.colon));
+    operationFrom = words.colon + 1;
+    operationInFirstWord = operationFrom < words.end[0];
+    operationWord = 1;
+  } else if (words.count > 0 && words.start[0] == 0 && InLabelStartSet(text[0])) {
+    // A word in column 1 is the label (the line has fewer than 255
+    // characters, so there is room for the blank that ends it).
+    SetColumn<kColumns>(fields.labelColumn, assign(fields.label, 0, words.end[0]));
+    operationWord = 1;
   } else {
     fields.label.clear();
+    SetColumn<kColumns>(fields.labelColumn, 0);
   }
 
   fields.operand1.clear();
   fields.operand2.clear();
   SetColumn<kColumns>(fields.operand1Column, 0);
   SetColumn<kColumns>(fields.operand2Column, 0);
-  const std::size_t opStart = runs.SkipFrom(after, end);
-  const std::size_t opEnd = runs.BlankFrom(opStart, end);
-  SetColumn<kColumns>(fields.operationColumn, assign(fields.operation, rest.substr(opStart, opEnd - opStart)));
-  if (opEnd == end) return;
-  std::string_view operands = rest.substr(runs.SkipFrom(opEnd, end));
-  std::size_t comma = operands.find(',');
-  if (comma == std::string_view::npos) {
-    SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, WithoutTrailingBlanks(operands)));
+  std::size_t operandsWord = operationWord + 1;
+  if (operationInFirstWord) {
+    SetColumn<kColumns>(fields.operationColumn, assign(fields.operation, operationFrom, words.end[0]));
+    operandsWord = 1;
+  } else if (operationWord < words.count) {
+    SetColumn<kColumns>(fields.operationColumn,
+                        assign(fields.operation, words.start[operationWord], words.end[operationWord]));
   } else {
-    SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, WithoutTrailingBlanks(operands.substr(0, comma))));
-    SetColumn<kColumns>(fields.operand2Column,
-        assign(fields.operand2, WithoutTrailingBlanks(WithoutLeadingBlanks(operands.substr(comma + 1)))));
+    fields.operation.clear();
+    SetColumn<kColumns>(fields.operationColumn, 0);
+    return;
   }
+  if (operandsWord >= words.count) return;
+  // The operands run from their first word to the end of the last, and the
+  // first comma divides them.
+  const std::size_t from = words.start[operandsWord];
+  const std::size_t to = words.lastEnd;
+  std::size_t comma = from;
+  while (comma < to && text[comma] != ',') ++comma;
+  if (comma == to) {
+    SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, from, to));
+    return;
+  }
+  std::size_t firstEnd = comma;
+  while (firstEnd > from && text[firstEnd - 1] == kBlank) --firstEnd;
+  SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, from, firstEnd));
+  std::size_t second = comma + 1;
+  while (second < to && text[second] == kBlank) ++second;
+  SetColumn<kColumns>(fields.operand2Column, assign(fields.operand2, second, to));
 }
 
-}  // namespace
+// What the scan of a line without strings does with a character: most are
+// capitals, digits and operators, which stay as they are, and lower-case
+// letters and "/" are only replaced (MapSourceChar); a blank or a tab ends a
+// word, a colon may end the label, a semicolon begins the comment, and a
+// quote or "&" needs the general split or the macro letter.
+enum class CharKind : std::uint8_t { kPlain, kBlank, kColon, kSemicolon, kQuote, kAmpersand };
 
+// An entry of the scan table: the kind in the high byte, the character as
+// the scan leaves it in the low one, so that a plain character takes one
+// look-up and one comparison.
+using ScanEntry = std::uint16_t;
+constexpr ScanEntry kFirstSpecialEntry = 1u << 8;
 
+constexpr ScanEntry EntryOf(char folded, CharKind kind) {
+  return static_cast<ScanEntry>(static_cast<unsigned>(kind) << 8 | static_cast<unsigned char>(folded));
+}
+constexpr CharKind KindOf(ScanEntry entry) { return static_cast<CharKind>(entry >> 8); }
 
+constexpr std::array<ScanEntry, 256> MakeScanTable() {
+  std::array<ScanEntry, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = EntryOf(MapSourceChar(static_cast<char>(c)), CharKind::kPlain);
+  t[static_cast<unsigned char>(kBlank)] = EntryOf(kBlank, CharKind::kBlank);
+  t[static_cast<unsigned char>(kTab)] = EntryOf(kBlank, CharKind::kBlank);
+  t[static_cast<unsigned char>(':')] = EntryOf(':', CharKind::kColon);
+  t[static_cast<unsigned char>(';')] = EntryOf(';', CharKind::kSemicolon);
+  t[static_cast<unsigned char>(kQuote)] = EntryOf(kQuote, CharKind::kQuote);
+  t[static_cast<unsigned char>('&')] = EntryOf('&', CharKind::kAmpersand);
+  return t;
+}
+constexpr std::array<ScanEntry, 256> kScanTable = MakeScanTable();
 
-SourceFields SplitLine(Str255& line, char macroLetter) {
-  SourceFields fields;
-  SplitLine(line, macroLetter, fields);
-  return fields;
+// Folds the plain characters from begin on, up to the first other one or
+// end; returns where it stopped.
+char* FoldPlainCharacters(char* begin, char* end) {
+  for (char* p = begin; p != end; ++p) {
+    const ScanEntry entry = kScanTable[static_cast<unsigned char>(*p)];
+    if (entry >= kFirstSpecialEntry) return p;
+    *p = static_cast<char>(entry);
+  }
+  return end;
 }
 
-namespace {
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
 
+// Whether the macro letter put in for "&" counts as a plain character; it
+// may be any character, a blank, a colon or a quote among them.
+bool LetterIsPlain(char letter) { return letter != kBlank && letter != ':' && letter != ';' && letter != kQuote; }
+
+// The split of the usual line: shorter than 255 characters, without quotes,
+// with a macro letter that counts as a plain character. One scan folds the
+// line and notes its words, and the fields are cut from them. False when
+// the line is no such line, with the line as the general split must see
+// it: folding twice changes nothing, but the macro letter put in for "&"
+// is not folded, so the text from the first "&" on is put back as it was.
 template <bool kColumns>
-void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
+bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
+  const std::size_t length = line.size();
+  if (length == Str255::kMax) return false;
+  char* text = &line[0];
+  Words words;
+  std::size_t i = 0;
+  std::size_t end = length;  // where the comment begins
+  char asWritten[Str255::kMax];
+  std::size_t asWrittenFrom = Str255::npos;
+  auto giveUp = [&] {
+    if (asWrittenFrom != Str255::npos) std::memcpy(text + asWrittenFrom, asWritten, length - asWrittenFrom);
+    return false;
+  };
+  // An indentation of blanks, eight at a time.
+  for (std::uint64_t eight; i + 8 <= length && (std::memcpy(&eight, text + i, 8), eight == kEightBlanks);) i += 8;
+  for (;;) {
+    // Blanks, tabs made blanks.
+    for (; i < length; ++i) {
+      if (text[i] == kTab) {
+        text[i] = kBlank;
+      } else if (text[i] != kBlank) {
+        break;
+      }
+    }
+    if (i == length) break;
+    const std::size_t wordStart = i;
+    CharKind kind;
+    for (;;) {
+      i = static_cast<std::size_t>(FoldPlainCharacters(text + i, text + length) - text);
+      if (i == length) {
+        kind = CharKind::kBlank;
+        break;
+      }
+      kind = KindOf(kScanTable[static_cast<unsigned char>(text[i])]);
+      if (kind == CharKind::kColon) {
+        if (words.count == 0 && words.colon == Str255::npos) words.colon = i;
+        ++i;
+      } else if (kind == CharKind::kAmpersand && LetterIsPlain(macroLetter)) {
+        if (asWrittenFrom == Str255::npos) {
+          asWrittenFrom = i;
+          std::memcpy(asWritten, text + i, length - i);
+        }
+        text[i++] = macroLetter;
+      } else {
+        break;
+      }
+    }
+    if (kind != CharKind::kBlank && kind != CharKind::kSemicolon) return giveUp();
+    if (i > wordStart) {
+      if (words.count < Words::kKept) {
+        words.start[words.count] = wordStart;
+        words.end[words.count] = i;
+      }
+      ++words.count;
+      words.lastEnd = i;
+    }
+    if (kind == CharKind::kSemicolon) {
+      end = i;
+      // The comment stays as written, but for its tabs; a quote in it is
+      // left to the general split, which follows its strings.
+      const std::size_t after = i + 1;
+      if (std::memchr(text + after, kQuote, length - after) != nullptr) return giveUp();
+      while (char* tab = static_cast<char*>(std::memchr(text + after, kTab, length - after))) *tab = kBlank;
+      break;
+    }
+    if (i == length) break;
+  }
+  if (end < length) {
+    fields.comment.AssignPart(line, end + 1, length - end - 1);
+  } else {
+    fields.comment.clear();
+  }
+  SetColumn<kColumns>(fields.openQuoteColumn, 0);
+  CutWords<kColumns>(line, words, fields);
+  return true;
+}
+
+// The split of any line: strings, full lines and macro letters that are
+// themselves blanks, colons, semicolons or quotes.
+template <bool kColumns>
+void SplitAnyLine(Str255& line, char macroLetter, SourceFields& fields) {
   // Tabs outside strings become blanks before anything else. Outside a full
   // line that changes nothing but the tab itself, so it is done in the
   // character scan, where tabStringOpen follows the strings as the tab
@@ -237,7 +322,6 @@ void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
   std::size_t openedAt = 0;    // 0-based index of the quote that opened the last string
   std::size_t colonPos = 0;    // 1-based
   std::size_t commentPos = 0;  // 1-based
-  BlankRuns runs;
   const std::size_t length = line.size();
   char* text = &line[0];
 
@@ -261,10 +345,7 @@ void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
   std::size_t i = 0;
   while (i < length) {
     if (!inString && !inComment) {
-      while (i < length && !kScanTables.special[static_cast<unsigned char>(text[i])]) {
-        text[i] = kScanTables.folded[static_cast<unsigned char>(text[i])];
-        ++i;
-      }
+      i = static_cast<std::size_t>(FoldPlainCharacters(text + i, text + length) - text);
       if (i == length) break;
       char c = text[i];
       if (c == kQuote) {
@@ -283,10 +364,8 @@ void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
       if (c == kBlank) {
         // A blank after a word ends it; the blanks after it change nothing.
         if (i > 0 && text[i - 1] != kBlank) wordEnded = true;
-        const std::size_t start = i;
         ++i;
         while (i < length && text[i] == kBlank) ++i;
-        runs.Add(start, i);
         continue;
       }
       if (c == ':' && colonPos == 0 && !wordEnded) colonPos = i + 1;
@@ -319,18 +398,6 @@ void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
   if (inString) line.push_back(kQuote);
   SetColumn<kColumns>(fields.openQuoteColumn,
                       inString && commentPos == 0 ? static_cast<std::uint8_t>(openedAt + 1) : 0);
-
-  const std::size_t restEnd = commentPos != 0 ? commentPos - 1 : line.size();
-  if (!quoteSeen && !runs.overflowed) {
-    // No strings: the blanks that cut the fields are those the scan met.
-    if (commentPos != 0) {
-      fields.comment.AssignPart(line, commentPos, line.size() - commentPos);
-    } else {
-      fields.comment.clear();
-    }
-    CutFields<kColumns>(line, restEnd, colonPos, runs, fields);
-    return;
-  }
 
   std::string_view rest = line.view();
   if (commentPos != 0) {
@@ -387,7 +454,18 @@ void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
   }
 }
 
+template <bool kColumns>
+void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
+  if (!SplitPlainLine<kColumns>(line, macroLetter, fields)) SplitAnyLine<kColumns>(line, macroLetter, fields);
+}
+
 }  // namespace
+
+SourceFields SplitLine(Str255& line, char macroLetter) {
+  SourceFields fields;
+  SplitLine(line, macroLetter, fields);
+  return fields;
+}
 
 void SplitLine(Str255& line, char macroLetter, SourceFields& fields) { SplitInto<false>(line, macroLetter, fields); }
 

@@ -10,17 +10,49 @@ namespace {
 
 constexpr std::size_t kFirstIndexSize = 64;
 
-// FNV-1a: names are short, and every character takes part.
+std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+std::uint32_t LoadHalfWord(const char* p) {
+  std::uint32_t half;
+  std::memcpy(&half, p, sizeof half);
+  return half;
+}
+
+std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// The name read in words rather than characters: the last word overlaps
+// the one before it (the length tells such names apart), and a name under
+// eight characters takes two half words that overlap, or its first, middle
+// and last character. The high half of the hash is well mixed; it gives
+// both the tag and the place in the index.
 std::uint64_t HashName(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) h = MixWord(h, LoadWord(p + i));
+    h = MixWord(h, LoadWord(p + n - 8));
+  } else if (n >= 4) {
+    h = MixWord(h, LoadHalfWord(p) | std::uint64_t{LoadHalfWord(p + n - 4)} << 32);
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    h = MixWord(h, byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
   }
-  return h ^ (h >> 29);
+  return MixWord(h, 0);
 }
 
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+// Where the search for a tag starts: taken from the tag, so that the index
+// can grow without hashing a name again.
+std::size_t HomeOf(std::uint32_t tag, std::size_t mask) { return tag & mask; }
 
 // A short name as two words, the first character in the lowest byte of the
 // first (little-endian), filled with zero bytes: what the known names keep.
@@ -65,7 +97,7 @@ std::size_t KnownPlace(const NameWords& words, std::size_t length) {
 std::size_t ProbeSlot(const SymbolTable& table, std::string_view name, std::uint64_t hash) {
   const std::size_t mask = table.index.size() - 1;
   const std::uint32_t tag = TagOf(hash);
-  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  std::size_t i = HomeOf(tag, mask);
   for (;;) {
     const SymbolTable::Slot& slot = table.index[i];
     if (slot.entry == 0) return i;
@@ -77,28 +109,32 @@ std::size_t ProbeSlot(const SymbolTable& table, std::string_view name, std::uint
   }
 }
 
-// Doubles the index; each entry goes to the slot its name hashes to.
+// Doubles the index; each slot moves to where its tag starts a search, so
+// no entry is read.
 void GrowIndex(SymbolTable& table) {
-  table.index.assign(2 * table.index.size(), SymbolTable::Slot{});
+  const std::vector<SymbolTable::Slot> old = std::move(table.index);
+  table.index.assign(2 * old.size(), SymbolTable::Slot{});
   const std::size_t mask = table.index.size() - 1;
-  for (std::size_t k = 0; k < table.nodes.size(); ++k) {
-    const std::uint64_t hash = HashName(table.nodes[k].name);
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
+  for (const SymbolTable::Slot& slot : old) {
+    if (slot.entry == 0) continue;
+    std::size_t i = HomeOf(slot.tag, mask);
     while (table.index[i].entry != 0) i = (i + 1) & mask;
-    table.index[i] = {TagOf(hash), static_cast<std::uint32_t>(k + 1)};
+    table.index[i] = slot;
   }
 }
 
-// The eight characters from index from as one number, most significant
+// The name's first sixteen characters as two numbers, most significant
 // first, filled with zero bytes: when two names differ there, the numbers
 // compare as the names do.
-std::uint64_t NamePrefix(const std::string& name, std::size_t from) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    prefix <<= 8;
-    if (i < name.size()) prefix |= static_cast<unsigned char>(name[i]);
+void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint64_t& rest) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size() < sizeof bytes ? name.size() : sizeof bytes);
+  first = 0;
+  rest = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    first = first << 8 | bytes[i];
+    rest = rest << 8 | bytes[8 + i];
   }
-  return prefix;
 }
 
 }  // namespace
@@ -129,7 +165,6 @@ SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
   if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
   // The text holds room past its characters.
   const NameWords words = WordsOfPadded(name.data(), name.size());
-  if (table.known.empty()) table.known.resize(SymbolTable::kKnownNames);
   SymbolTable::KnownName& known = table.known[KnownPlace(words, name.size())];
   if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high) {
     known = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
@@ -145,7 +180,7 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
     table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
     slot = ProbeSlot(table, name, search.hash);
   }
-  if (!table.known.empty() && !name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
+  if (!name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
     table.known[KnownPlace(WordsOf(name), name.size())] = SymbolTable::KnownName{};
   }
   table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});
@@ -171,8 +206,15 @@ std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
   // only names that agree in their first sixteen characters.
   std::vector<OrderedSymbol> ordered;
   ordered.reserve(table.nodes.size());
-  for (const SymbolTable::Entry& entry : table.nodes)
-    ordered.push_back({NamePrefix(entry.name, 0), NamePrefix(entry.name, 8), &entry});
+  for (const SymbolTable::Entry& entry : table.nodes) {
+    OrderedSymbol symbol;
+    NamePrefixes(entry.name, symbol.prefix, symbol.prefixRest);
+    symbol.entry = &entry;
+    symbol.value = entry.node.value;
+    symbol.kind = entry.node.kind;
+    symbol.shownLength = static_cast<std::uint8_t>(std::min(entry.name.size(), OrderedSymbol::kShownRoom));
+    ordered.push_back(symbol);
+  }
   std::sort(ordered.begin(), ordered.end(), [](const OrderedSymbol& a, const OrderedSymbol& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.prefixRest != b.prefixRest) return a.prefixRest < b.prefixRest;

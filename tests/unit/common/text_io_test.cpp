@@ -1,13 +1,18 @@
 // The source reader: line ends, the Ctrl-Z end, the cut at 255 and rewinding,
-// whatever portions the stream buffer hands out the text in.
+// whatever portions the stream buffer hands out the text in. The output
+// sink: the writes it makes, with and without whole blocks.
 #include "common/text_io.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "common/output_line.h"
+#include "common/types.h"
 
 namespace {
 
@@ -121,4 +126,114 @@ TEST(LineSource, AtEndSeesCtrlZAheadWithoutReadingIt) {
   EXPECT_TRUE(source.AtEnd());
   EXPECT_FALSE(source.ReadLine(line));
   EXPECT_TRUE(line.empty());
+}
+
+namespace {
+
+// Keeps what it is given and the size of every write; takes no more than
+// `room` characters in all, as a file held to a size does.
+struct RecordingOutput : std::streambuf {
+  std::string text;
+  std::vector<std::size_t> writes;
+  std::size_t room = SIZE_MAX;
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    writes.push_back(static_cast<std::size_t>(count));
+    const std::size_t n = std::min(static_cast<std::size_t>(count), room - text.size());
+    text.append(data, n);
+    return static_cast<std::streamsize>(n);
+  }
+};
+
+// What a sink handed on: the writes in order, and after how many of the
+// writers' steps each came, or the step that failed.
+struct SinkRun {
+  std::string text;
+  std::vector<std::size_t> writes;
+  std::vector<std::size_t> writesAfterStep;
+  std::size_t failedAtStep = SIZE_MAX;
+};
+
+// Lines of every length up to 300 as the three writers make them (whole
+// lines, a line built in the buffer, a line of pieces that overruns the
+// buffer before it ends), then the final flush.
+SinkRun WriteLines(std::uint64_t wholeBlocksUpTo, std::size_t room) {
+  RecordingOutput buffer;
+  buffer.room = room;
+  std::ostream out(&buffer);
+  TextSink sink;
+  sink.out = &out;
+  sink.wholeBlocksUpTo = wholeBlocksUpTo;
+  SinkRun run;
+  std::size_t step = 0;
+  try {
+    for (; step < 6000; ++step) {
+      const std::string line(step * 37 % 301, static_cast<char>('a' + step % 26));
+      if (step % 3 == 0) {
+        sink.WriteLine(line);
+      } else if (step % 500 != 1) {
+        OutputLine built(sink);
+        std::memcpy(built.Room(line.size()), line.data(), line.size());
+        built.Advance(line.size());
+        built.End();
+      } else {
+        OutputLine pieces(sink);
+        for (int i = 0; i < 700; ++i) pieces.Append(line.substr(0, 150));
+        pieces.End();
+      }
+      run.writesAfterStep.push_back(buffer.writes.size());
+    }
+    sink.Flush();
+    ++step;
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.code, rtWriteError);
+    run.failedAtStep = step;
+  }
+  run.text = buffer.text;
+  run.writes = buffer.writes;
+  return run;
+}
+
+}  // namespace
+
+// Whole blocks change how much each write hands on, never which step
+// writes, what the text is, or which write fails at a size.
+TEST(TextSink, WholeBlocksGoOutAtTheSameWrites) {
+  const SinkRun plain = WriteLines(0, SIZE_MAX);
+  ASSERT_GT(plain.writes.size(), 10u);
+  const std::uint64_t bound = plain.text.size() / 2;
+  const SinkRun blocks = WriteLines(bound, SIZE_MAX);
+  EXPECT_EQ(blocks.text, plain.text);
+  EXPECT_EQ(blocks.writesAfterStep, plain.writesAfterStep);
+  EXPECT_EQ(blocks.writes.size(), plain.writes.size());
+  // In whole blocks while the text is within the bound, then all at once:
+  // each write past it ends where the plain one does.
+  std::size_t plainEnd = 0;
+  std::size_t blocksEnd = 0;
+  for (std::size_t i = 0; i + 1 < blocks.writes.size(); ++i) {
+    plainEnd += plain.writes[i];
+    blocksEnd += blocks.writes[i];
+    if (plainEnd <= bound) {
+      EXPECT_EQ(blocksEnd % TextSink::kFlushThreshold, 0u) << "write " << i;
+    } else {
+      EXPECT_EQ(blocksEnd, plainEnd) << "write " << i;
+    }
+  }
+
+  // An output that takes no more than its bound fails at the same step,
+  // also one that the text of a write passes by less than a block.
+  std::vector<std::size_t> rooms = {1000, plain.text.size() - 1};
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    end += plain.writes[i];
+    if (i >= 2 && end % TextSink::kFlushThreshold > 1) rooms.push_back(end - 1);
+  }
+  for (std::size_t room : rooms) {
+    const SinkRun plainFull = WriteLines(0, room);
+    const SinkRun blocksFull = WriteLines(room, room);
+    ASSERT_NE(plainFull.failedAtStep, SIZE_MAX) << room;
+    EXPECT_EQ(blocksFull.failedAtStep, plainFull.failedAtStep) << room;
+    EXPECT_EQ(blocksFull.text, plainFull.text) << room;
+  }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,6 +34,22 @@ TEST(WordIndex, PackedWordsAreOnlyEqualForEqualWords) {
   static_assert(kSmall.Find(PackWord("DEFB")) == 1);
   static_assert(kSmall.Find(PackWord("DW")) == kSmall.kAbsent);
   static_assert(kSmall.Find(0) == kSmall.kAbsent);
+}
+
+// At run time a word is packed from pieces read whole; the index was built
+// by the compiler one character at a time, and both must agree at every
+// length.
+TEST(WordIndex, PackingAtRunTimeAgreesWithTheCompiler) {
+  static constexpr std::string_view kWord = "ABCDEFGH";
+  static constexpr std::array<std::uint64_t, 9> kPacked = [] {
+    std::array<std::uint64_t, 9> packed{};
+    for (std::size_t n = 0; n < packed.size(); ++n) packed[n] = PackWord(kWord.substr(0, n));
+    return packed;
+  }();
+  for (std::size_t n = 0; n < kPacked.size(); ++n) {
+    const std::string word(kWord.substr(0, n));
+    EXPECT_EQ(PackWord(word), kPacked[n]) << word;
+  }
 }
 
 TEST(WordIndex, FindsEveryWordAmongMany) {

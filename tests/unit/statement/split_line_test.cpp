@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_table.h"
@@ -234,7 +235,8 @@ std::vector<Text> StepwiseSplit(Text line, char macroLetter) {
 TEST(SplitLine, CutsLikeTheStepsOnGeneratedLines) {
   const char* pieces[] = {" ", " ", " ", "\t", "'", ":", ";", ",", "&", "a", "A", "F", "x",
                           "B", "1", "_", "/", "AF'", "af'", "''", "mov", "ex"};
-  const char letters[] = {'A', 'F', '\'', ' ', ':', ';', '\t', ','};
+  // A lower-case letter and "/" stay as they are where they stand for "&".
+  const char letters[] = {'A', 'F', '\'', ' ', ':', ';', '\t', ',', 'a', '/'};
   std::mt19937 random(20261222);
   int mismatches = 0;
   for (int n = 0; n < 100000 && mismatches < 5; ++n) {
@@ -251,6 +253,26 @@ TEST(SplitLine, CutsLikeTheStepsOnGeneratedLines) {
     const SourceFields f = SplitLine(line, letter);
     const std::vector<Text> got = {f.label.str(), f.operation.str(), f.operand1.str(), f.operand2.str(),
                                    f.comment.str()};
+    // The split with columns cuts the same fields, and each column points
+    // at its field in the line as the split left it.
+    Str255 columnsLine(text);
+    SourceFields c;
+    SplitLineWithColumns(columnsLine, letter, c);
+    EXPECT_EQ(columnsLine, line) << "[" << text << "]";
+    EXPECT_EQ((std::vector<Text>{c.label.str(), c.operation.str(), c.operand1.str(), c.operand2.str(), c.comment.str()}),
+              got)
+        << "[" << text << "]";
+    const std::pair<const Str255*, std::uint8_t> placed[] = {
+        {&c.label, c.labelColumn}, {&c.operation, c.operationColumn}, {&c.operand1, c.operand1Column},
+        {&c.operand2, c.operand2Column}};
+    for (const auto& [field, column] : placed) {
+      if (field->empty()) {
+        EXPECT_EQ(column, 0) << "[" << text << "]";
+      } else {
+        EXPECT_EQ(columnsLine.view().substr(column - 1u, field->size()), field->view()) << "[" << text << "]";
+      }
+    }
+    if (c.openQuoteColumn != 0) EXPECT_EQ(columnsLine[c.openQuoteColumn - 1u], '\'') << "[" << text << "]";
     if (got != expected) {
       ++mismatches;
       ADD_FAILURE() << "line [" << text << "] letter [" << letter << "]: label [" << got[0] << "]/[" << expected[0]
