@@ -91,18 +91,15 @@ void GrowIndex(SymbolTable& table) {
   }
 }
 
-// The name's first sixteen characters as two numbers, most significant
-// first, filled with zero bytes: when two names differ there, the numbers
-// compare as the names do.
-void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint64_t& rest) {
-  unsigned char bytes[16] = {};
+// The name's first ten characters as two numbers, most significant first,
+// filled with zero bytes: when two names differ there, the numbers compare as
+// the names do.
+void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint16_t& rest) {
+  unsigned char bytes[10] = {};
   std::memcpy(bytes, name.data(), name.size() < sizeof bytes ? name.size() : sizeof bytes);
   first = 0;
-  rest = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    first = first << 8 | bytes[i];
-    rest = rest << 8 | bytes[8 + i];
-  }
+  for (std::size_t i = 0; i < 8; ++i) first = first << 8 | bytes[i];
+  rest = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
 }
 
 }  // namespace
@@ -166,7 +163,7 @@ bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, st
 
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
   // Sorted by the prefix first, so that nearly no comparison reads a name:
-  // only names that agree in their first sixteen characters.
+  // only names that agree in their first ten characters.
   std::vector<OrderedSymbol> ordered;
   ordered.reserve(table.nodes.size());
   for (const SymbolTable::Entry& entry : table.nodes) {

@@ -146,17 +146,18 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro = nullptr);
 
-// The entries in name order, each with the first sixteen characters of its
-// name as two numbers (what they are sorted by first), and what the listing
-// shows of it: so the listing, which goes through the symbols in name
-// order, reads no entry but a macro's.
+// The entries in name order, each with the first ten characters of its name
+// as two numbers (what they are sorted by first), and what the listing shows
+// of it: so the listing, which goes through the symbols in name order, reads
+// no entry but a macro's. 24 bytes: the order exists once per symbol at the
+// end of the run, beside everything else.
 struct OrderedSymbol {
   static constexpr std::size_t kShownRoom = 8;  // the characters kept of the name
 
-  std::uint64_t prefix;      // characters 1 to 8, the first in the top byte, filled with zero bytes
-  std::uint64_t prefixRest;  // characters 9 to 16
+  std::uint64_t prefix;  // characters 1 to 8, the first in the top byte, filled with zero bytes
   const SymbolTable::Entry* entry;
   std::int32_t value;
+  std::uint16_t prefixRest;  // characters 9 and 10
   SymbolKind kind;
   std::uint8_t shownLength;  // the name's length, at most kShownRoom
 
@@ -166,4 +167,5 @@ struct OrderedSymbol {
     return {room, shownLength};
   }
 };
+static_assert(sizeof(OrderedSymbol) <= 24, "the name order stays small");
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table);
