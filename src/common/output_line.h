@@ -62,10 +62,10 @@ struct OutputLine {
   // Ends the line with the sink's line end.
   void End() {
     const std::string_view end = sink.lineEnd;
-    if (end.size() <= 2) {
-      char* p = Room(2);
-      for (char c : end) *p++ = c;
-      Advance(end.size());
+    if (end.size() == 2) {
+      // The usual CR LF, moved as one piece.
+      std::memcpy(Room(2), end.data(), 2);
+      Advance(2);
     } else {
       Append(end);
     }

@@ -139,7 +139,7 @@ void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t 
     *p++ = '*';
     p += PutHexWord(p, st.startAddress);
     *p++ = ' ';
-    std::memcpy(p, code.data(), code.size());
+    std::memcpy(p, code.data(), kCodePiece);
     p += code.size();
     std::memcpy(p, kBlanks, kCodeColumn);
     p += kCodeColumn - code.size();
