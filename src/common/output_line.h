@@ -71,6 +71,18 @@ struct OutputLine {
     }
     Flush();
   }
+  // Ends a line filled in place from start (where Room pointed) up to end,
+  // with room left for the line end.
+  void EndFilled(const char* start, char* end) {
+    if (sink.lineEnd.size() != 2) {
+      Advance(static_cast<std::size_t>(end - start));
+      End();
+      return;
+    }
+    std::memcpy(end, sink.lineEnd.data(), 2);
+    Advance(static_cast<std::size_t>(end + 2 - start));
+    Flush();
+  }
   // Lets the sink write out what it holds, if it holds enough.
   void Flush() { sink.Commit(0); }
 

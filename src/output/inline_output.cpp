@@ -105,8 +105,7 @@ void WriteInlineStatement(const InlineRun& run, const Statement& statement, cons
     p += kCodeColumn - items.size();
     PutInlineComment(statementText.text, statementText.size, p);
     p += kCommentWidth;
-    line.Advance(static_cast<std::size_t>(p - start));
-    line.End();
+    line.EndFilled(start, p);
     return;
   }
   line.Append(items);

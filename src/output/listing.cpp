@@ -146,8 +146,7 @@ void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t 
     *p++ = ' ';
     std::memcpy(p, statementText.text, kTextShown);
     p += statementText.size;
-    line.Advance(static_cast<std::size_t>(p - start));
-    line.End();
+    line.EndFilled(start, p);
     return;
   }
   AppendAddressPrefix(line, st.startAddress);
