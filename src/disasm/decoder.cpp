@@ -469,26 +469,27 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
 
 namespace {
 
-std::string HexNumber(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  if (digits[0] > '9') digits.insert(digits.begin(), '0');
-  return digits + "H";
-}
-
-// Numbers below 10 as decimal digits, others in hexadecimal with H.
+// Numbers below 10 as decimal digits, others in hexadecimal with H (and a 0
+// before a first digit that is a letter).
 std::string NumberText(std::int32_t value) {
-  if (value < 0) {
-    std::string text(1, '-');
-    text += NumberText(-value);
-    return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const bool negative = value < 0;
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char buffer[11];  // a sign, a 0, eight digits, the H
+  char* end = buffer + sizeof buffer;
+  char* first = end;
+  if (magnitude < 10) {
+    *--first = static_cast<char>('0' + magnitude);
+  } else {
+    *--first = 'H';
+    do {
+      *--first = kDigits[magnitude & 15];
+      magnitude >>= 4;
+    } while (magnitude != 0);
+    if (*first > '9') *--first = '0';
   }
-  if (value < 10) return std::to_string(value);
-  return HexNumber(static_cast<std::uint32_t>(value));
+  if (negative) *--first = '-';
+  return std::string(first, end);
 }
 
 std::string_view RegisterName(const DecodedOperand& op) {
@@ -685,20 +686,24 @@ namespace {
 struct EncodedItem {
   enum Kind { Byte, ByteExpression, WordExpression, ShortRelative, NearRelative } kind = Byte;
   std::uint8_t value = 0;
-  std::string text;
+  std::string_view text;  // a view into the encoder's items
   std::uint8_t Width() const { return kind == WordExpression || kind == NearRelative ? 2 : 1; }
 };
 
-// The encoder's items of the statement text.
-std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address) {
+// The encoder's items of the statement text, kept in code.
+std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address, CodeItems& code) {
   std::vector<EncodedItem> items;
   if (statement.size() + 1 > Str255::kMax) return items;
-  Str255 line(std::string_view(" " + statement));
+  items.reserve(8);  // an instruction's prefixes, opcode, ModR/M byte and fields
+  // The statement as a line with a blank where a label would stand.
+  char text[Str255::kMax];
+  text[0] = ' ';
+  std::copy(statement.begin(), statement.end(), text + 1);
+  Str255 line(std::string_view(text, statement.size() + 1));
   const SourceFields fields = SplitLine(line, 'A');
   EncoderInput input;
   input.language = TargetLanguage::Pascal;
   input.locationCounter = address;
-  CodeItems code;
   EncodeInstruction(input, fields.operation, fields.operand1, fields.operand2, code);
   for (const CodeItem item : code) {
     EncodedItem e;
@@ -741,7 +746,8 @@ Reencoding CompareReencoding(const DecodedInstruction& d, std::span<const std::u
 Reencoding CompareReencodingOfText(const DecodedInstruction& d, const std::string& text,
                                    std::span<const std::uint8_t> bytes, std::size_t position) {
   if (text.empty()) return Reencoding::NoText;
-  const std::vector<EncodedItem> items = EncodeText(text, d.address);
+  CodeItems code;
+  const std::vector<EncodedItem> items = EncodeText(text, d.address, code);
   if (items.empty()) return Reencoding::NoText;
   std::size_t length = 0;
   for (const EncodedItem& item : items) length += item.Width();

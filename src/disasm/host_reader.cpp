@@ -260,7 +260,7 @@ class PartBudget {
 class StatementLexer {
  public:
   StatementLexer(Cursor& cursor, Dialect dialect, PartBudget& budget)
-      : c_(cursor), dialect_(dialect), budget_(budget) {}
+      : c_(cursor), dialect_(dialect), separator_(dialect == Dialect::Pascal ? '/' : ','), budget_(budget) {}
 
   std::vector<PendingComment> comments;
   std::vector<std::pair<Place, std::int32_t>> origins;
@@ -277,42 +277,44 @@ class StatementLexer {
     c_ = probe;
   }
 
-  // The next token, built in the place of the last one.
+  // The next token, built in the place of the last one. The separator and
+  // a $ number, nearly every token of a long statement, are read here; the
+  // rest apart.
   void Next(Token& t) {
     SkipBlanksAndComments();
     t.kind = TokenKind::End;
     t.value = 0;
     t.problem = {};
     t.place = c_.Where();
-    std::size_t from = c_.Pos();
     t.text = {};
     if (c_.AtEnd() || budget_.Past()) return;
-    char ch = c_.Peek();
-    const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
-    // One character makes the token.
-    auto single = [&](TokenKind kind) {
+    const std::size_t from = c_.Pos();
+    const char ch = c_.Peek();
+    if (ch == separator_) {
       c_.AdvanceInLine(1);
-      t.kind = kind;
-      t.text = c_.Slice(from);
-    };
-    if (ch == separator) {
-      single(TokenKind::Separator);
-      return;
+      t.kind = TokenKind::Separator;
+    } else if (ch == '$') {
+      c_.AdvanceInLine(1);
+      ReadDigits(t, 16);
+    } else {
+      NextOther(t, ch);
     }
+    t.text = c_.Slice(from);
+  }
+
+ private:
+  void NextOther(Token& t, char ch) {
     switch (ch) {
-      case ')': single(TokenKind::Close); return;
-      case '(': single(TokenKind::Open); return;
-      case '<': single(TokenKind::ByteMark); return;
-      case '>': single(TokenKind::WordMark); return;
-      case '+': single(TokenKind::Plus); return;
-      case '-': single(TokenKind::Minus); return;
-      case '*': single(TokenKind::Location); return;
+      case ')': return Single(t, TokenKind::Close);
+      case '(': return Single(t, TokenKind::Open);
+      case '<': return Single(t, TokenKind::ByteMark);
+      case '>': return Single(t, TokenKind::WordMark);
+      case '+': return Single(t, TokenKind::Plus);
+      case '-': return Single(t, TokenKind::Minus);
+      case '*': return Single(t, TokenKind::Location);
       default: break;
     }
-    if (ch == '$') {
-      c_.Advance();
-      ReadDigits(t, 16);
-    } else if (ch == '#' && dialect_ == Dialect::Pascal) {
+    if (ch == '#' && dialect_ == Dialect::Pascal) {
       c_.Advance();
       if (c_.Peek() == '$') {
         c_.Advance();
@@ -342,30 +344,41 @@ class StatementLexer {
         t.problem = problem_;
       }
     }
-    t.text = c_.Slice(from);
   }
 
- private:
+  // One character makes the token.
+  void Single(Token& t, TokenKind kind) {
+    c_.AdvanceInLine(1);
+    t.kind = kind;
+  }
+
   void SkipBlanksAndComments() {
     for (;;) {
       while (IsBlank(c_.Peek())) c_.Advance();
       if (!AtComment(c_, dialect_, true)) return;
-      PendingComment comment{c_.Where(), {}};
-      bool brace = c_.Peek() == '{';
-      comment.parenStar = c_.Peek() == '(';
-      std::string_view body = SkipComment(c_, dialect_, true);
-      if (brace) {
-        if (auto origin = OriginMarkValue(body)) {
-          if (!budget_.Take()) return;
-          origins.emplace_back(comment.place, *origin);
-          continue;
-        }
-      }
-      comment.text = CommentLine(body);
-      if (comment.text.empty()) continue;
-      if (!budget_.Take()) return;
-      comments.push_back(std::move(comment));
+      if (!TakeComment()) return;
     }
+  }
+
+  // The comment at the cursor: a note, an origin mark or nothing. False when
+  // the bound of parts is past.
+  bool TakeComment() {
+    PendingComment comment{c_.Where(), {}};
+    bool brace = c_.Peek() == '{';
+    comment.parenStar = c_.Peek() == '(';
+    std::string_view body = SkipComment(c_, dialect_, true);
+    if (brace) {
+      if (auto origin = OriginMarkValue(body)) {
+        if (!budget_.Take()) return false;
+        origins.emplace_back(comment.place, *origin);
+        return true;
+      }
+    }
+    comment.text = CommentLine(body);
+    if (comment.text.empty()) return true;
+    if (!budget_.Take()) return false;
+    comments.push_back(std::move(comment));
+    return true;
   }
 
   void ReadDigits(Token& t, int base) {
@@ -458,6 +471,7 @@ class StatementLexer {
 
   Cursor& c_;
   Dialect dialect_;
+  char separator_;  // between the elements: / or ,
   PartBudget& budget_;
   std::string problem_;  // the message of the last bad token that was put together
 };

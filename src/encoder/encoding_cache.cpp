@@ -3,6 +3,7 @@
 // often than it holds entries.
 #include "encoder/encoding_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -169,12 +170,14 @@ namespace {
 constexpr std::size_t kRecordHead = 3;
 constexpr std::size_t kReferenceSize = 3;
 constexpr unsigned char kReferenceBit = 0x80;
-static_assert(EncodingTrail::kMaxBytes <= std::size_t{1} << 23, "a reference names any place of the block");
+constexpr std::size_t kReferenceRange = std::size_t{1} << 23;
+static_assert(EncodingTrail::kMaxBytes <= kReferenceRange, "a reference names any place of the block");
 static_assert(EncodingKey::kMaxLength < kReferenceBit, "a record's first byte never looks like a reference");
 
 // Room for size more bytes, or nullptr when the trail is full.
 char* TrailRoom(EncodingTrail& trail, std::size_t size) {
-  if (trail.records.size() + size > trail.maxBytes) return nullptr;
+  // A bound set past what a reference can name is held to that.
+  if (trail.records.size() + size > std::min(trail.maxBytes, kReferenceRange)) return nullptr;
   // The whole block at once: growing it step by step would copy it and
   // hold it twice.
   if (!trail.records.bytes) trail.records.bytes.reset(new char[trail.maxBytes + 8]);

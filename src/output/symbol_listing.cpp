@@ -14,10 +14,12 @@ constexpr std::size_t kNameWidth = 8;
 
 // The name cut to 8 characters or filled with blanks to 8; names that agree
 // in their first 8 characters therefore show alike.
-void AppendNameField(OutputLine& line, const std::string& name) {
-  const std::size_t shown = name.size() < kNameWidth ? name.size() : kNameWidth;
-  line.Append(std::string_view(name.data(), shown));
-  line.AppendBlanks(kNameWidth - shown);
+void AppendNameField(OutputLine& line, const OrderedSymbol& symbol) {
+  static_assert(OrderedSymbol::kShownRoom == kNameWidth, "the order keeps the characters the listing shows");
+  char room[OrderedSymbol::kShownRoom];
+  const std::string_view shown = symbol.NameStart(room);
+  line.Append(shown);
+  line.AppendBlanks(kNameWidth - shown.size());
 }
 
 }  // namespace
@@ -26,29 +28,30 @@ void ListSymbols(TextSink& prn, const SymbolTable& symbols) {
   // The lines are not cut at 255, as the name, the kind and a formal list of
   // 255 characters may be longer.
   OutputLine line(prn);
+  // Each symbol's line from its place in the order; only a macro reads its
+  // entry.
   for (const OrderedSymbol& symbol : SymbolsInNameOrder(symbols)) {
-    const SymbolNode& node = symbol.entry->node;
-    AppendNameField(line, symbol.entry->name);
-    switch (node.kind) {
+    AppendNameField(line, symbol);
+    switch (symbol.kind) {
       case symLabel:
         line.Append(std::string_view(" * "));
-        line.AppendHexWord(node.value);
+        line.AppendHexWord(symbol.value);
         break;
       case symConstant:
         line.Append(std::string_view(" = "));
-        line.AppendHexWord(node.value);
+        line.AppendHexWord(symbol.value);
         break;
       case symExternal:
         line.Append(std::string_view(" : EXTERN"));
         break;
       case symMacro:
         line.Append(std::string_view(" : MACRO "));
-        if (node.macro != nullptr) line.Append(node.macro->formals);
+        if (symbol.entry->node.macro != nullptr) line.Append(symbol.entry->node.macro->formals);
         break;
     }
     line.End();
-    if (node.kind == symMacro && node.macro != nullptr) {
-      for (std::string_view bodyLine : node.macro->body) {
+    if (symbol.kind == symMacro && symbol.entry->node.macro != nullptr) {
+      for (std::string_view bodyLine : symbol.entry->node.macro->body) {
         line.Append(bodyLine);
         line.End();
       }

@@ -123,16 +123,18 @@ void GrowIndex(SymbolTable& table) {
   }
 }
 
-// The eight characters from index from as one number, most significant
+// The name's first sixteen characters as two numbers, most significant
 // first, filled with zero bytes: when two names differ there, the numbers
 // compare as the names do.
-std::uint64_t NamePrefix(const std::string& name, std::size_t from) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    prefix <<= 8;
-    if (i < name.size()) prefix |= static_cast<unsigned char>(name[i]);
+void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint64_t& rest) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size() < sizeof bytes ? name.size() : sizeof bytes);
+  first = 0;
+  rest = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    first = first << 8 | bytes[i];
+    rest = rest << 8 | bytes[8 + i];
   }
-  return prefix;
 }
 
 }  // namespace
@@ -163,7 +165,6 @@ SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
   if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
   // The text holds room past its characters.
   const NameWords words = WordsOfPadded(name.data(), name.size());
-  if (table.known.empty()) table.known.resize(SymbolTable::kKnownNames);
   SymbolTable::KnownName& known = table.known[KnownPlace(words, name.size())];
   if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high) {
     known = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
@@ -179,7 +180,7 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
     table.index.assign(kFirstIndexSize, SymbolTable::Slot{});
     slot = ProbeSlot(table, name, search.hash);
   }
-  if (!table.known.empty() && !name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
+  if (!name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
     table.known[KnownPlace(WordsOf(name), name.size())] = SymbolTable::KnownName{};
   }
   table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});
@@ -205,8 +206,15 @@ std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
   // only names that agree in their first sixteen characters.
   std::vector<OrderedSymbol> ordered;
   ordered.reserve(table.nodes.size());
-  for (const SymbolTable::Entry& entry : table.nodes)
-    ordered.push_back({NamePrefix(entry.name, 0), NamePrefix(entry.name, 8), &entry});
+  for (const SymbolTable::Entry& entry : table.nodes) {
+    OrderedSymbol symbol;
+    NamePrefixes(entry.name, symbol.prefix, symbol.prefixRest);
+    symbol.entry = &entry;
+    symbol.value = entry.node.value;
+    symbol.kind = entry.node.kind;
+    symbol.shownLength = static_cast<std::uint8_t>(std::min(entry.name.size(), OrderedSymbol::kShownRoom));
+    ordered.push_back(symbol);
+  }
   std::sort(ordered.begin(), ordered.end(), [](const OrderedSymbol& a, const OrderedSymbol& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.prefixRest != b.prefixRest) return a.prefixRest < b.prefixRest;

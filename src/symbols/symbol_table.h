@@ -4,6 +4,7 @@
 // the start of the other.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,7 +58,7 @@ struct SymbolTable {
   };
   static constexpr std::size_t kKnownNames = 256;
   static constexpr std::size_t kKnownNameRoom = sizeof(KnownName::words);
-  std::vector<KnownName> known;
+  std::array<KnownName, kKnownNames> known{};
 };
 
 // Where a name stands in the index, or the empty slot where it would go:
@@ -99,10 +100,23 @@ bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, st
                   MacroDefinition* macro = nullptr);
 
 // The entries in name order, each with the first sixteen characters of its
-// name as two numbers (what they are sorted by first).
+// name as two numbers (what they are sorted by first), and what the listing
+// shows of it: so the listing, which goes through the symbols in name
+// order, reads no entry but a macro's.
 struct OrderedSymbol {
-  std::uint64_t prefix;
+  static constexpr std::size_t kShownRoom = 8;  // the characters kept of the name
+
+  std::uint64_t prefix;      // characters 1 to 8, the first in the top byte, filled with zero bytes
   std::uint64_t prefixRest;  // characters 9 to 16
   const SymbolTable::Entry* entry;
+  std::int32_t value;
+  SymbolKind kind;
+  std::uint8_t shownLength;  // the name's length, at most kShownRoom
+
+  // The first characters of the name, at most kShownRoom, put in room.
+  std::string_view NameStart(char (&room)[kShownRoom]) const {
+    for (std::size_t i = 0; i < shownLength; ++i) room[i] = static_cast<char>(prefix >> (56 - 8 * i));
+    return {room, shownLength};
+  }
 };
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table);
