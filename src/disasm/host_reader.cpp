@@ -249,6 +249,7 @@ class PartBudget {
     return true;
   }
   bool Past() const { return past_; }
+  bool HasRoom() const { return left_ > 0; }
 
  private:
   std::size_t left_;
@@ -275,6 +276,49 @@ class StatementLexer {
     PendingComment comment{probe.Where(), CommentLine(SkipComment(probe, dialect_, false))};
     if (!comment.text.empty() && budget_.Take()) comments.push_back(std::move(comment));
     c_ = probe;
+  }
+
+  // The common element, $ and one to four hexadecimal digits between
+  // separators (or before the closing bracket) with nothing but blanks
+  // around it, read straight from the text: the element and the token after
+  // it as the tokens would give them. False, with nothing read, for any
+  // other. The cursor stands behind a separator.
+  bool PlainHexElement(HostElement& element, Token& after) {
+    if (!budget_.HasRoom()) return false;
+    Cursor probe = c_;
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.Peek() != '$') return false;
+    const Place place = probe.Where();
+    const std::size_t from = probe.Pos();
+    probe.AdvanceInLine(1);
+    std::int32_t value = 0;
+    int digits = 0;
+    for (int d = HexValue(probe.Peek()); d >= 0 && digits <= 4; d = HexValue(probe.Peek()), ++digits) {
+      value = value * 16 + d;
+      probe.AdvanceInLine(1);
+    }
+    if (digits == 0 || digits > 4 || IsNameChar(probe.Peek())) return false;
+    const std::string_view text = probe.Slice(from);
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.AtEnd() || AtComment(probe, dialect_, true)) return false;
+    const char next = probe.Peek();
+    if (next != separator_ && next != ')') return false;
+    budget_.Take();
+    after.kind = next == ')' ? TokenKind::Close : TokenKind::Separator;
+    after.value = 0;
+    after.problem = {};
+    after.place = probe.Where();
+    const std::size_t at = probe.Pos();
+    probe.AdvanceInLine(1);
+    after.text = probe.Slice(at);
+    c_ = probe;
+    element = HostElement{};
+    element.line = place.line;
+    element.column = place.column;
+    element.constant = value;
+    element.width = value <= 0xFF ? 1 : 2;
+    element.text = text;
+    return true;
   }
 
   // The next token, built in the place of the last one. The separator and
@@ -529,6 +573,10 @@ class StatementParser {
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
       statement_.elements.push_back(std::move(element));
+      // Nearly every element of a long statement is a plain $ number.
+      while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(element_, token_)) {
+        statement_.elements.push_back(std::move(element_));
+      }
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
