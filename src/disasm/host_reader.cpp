@@ -283,7 +283,7 @@ class StatementLexer {
   // around it, read straight from the text: the element and the token after
   // it as the tokens would give them. False, with nothing read, for any
   // other. The cursor stands behind a separator.
-  bool PlainHexElement(HostElement& element, Token& after) {
+  bool PlainHexElement(HostElements& elements, Token& after) {
     if (!budget_.HasRoom()) return false;
     Cursor probe = c_;
     while (IsBlank(probe.Peek())) probe.Advance();
@@ -312,12 +312,7 @@ class StatementLexer {
     probe.AdvanceInLine(1);
     after.text = probe.Slice(at);
     c_ = probe;
-    element = HostElement{};
-    element.line = place.line;
-    element.column = place.column;
-    element.constant = value;
-    element.width = value <= 0xFF ? 1 : 2;
-    element.text = text;
+    elements.AddPlain(place.line, place.column, value <= 0xFF ? 1 : 2, value, text);
     return true;
   }
 
@@ -574,8 +569,8 @@ class StatementParser {
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
       statement_.elements.push_back(std::move(element));
       // Nearly every element of a long statement is a plain $ number.
-      while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(element_, token_)) {
-        statement_.elements.push_back(std::move(element_));
+      while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(statement_.elements, token_)) {
+        // each one read and kept by the lexer
       }
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
@@ -885,6 +880,22 @@ void HostElements::push_back(HostElement&& element) {
     entry.value = static_cast<std::int32_t>(wholes_.size());
     wholes_.push_back(std::move(element));
   }
+  Add(entry);
+}
+
+void HostElements::AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
+                            std::string_view text) {
+  Entry entry{};
+  entry.line = line;
+  entry.column = column;
+  entry.width = width;
+  entry.value = constant;
+  entry.textOffset = static_cast<std::uint32_t>(text.data() - source_.data());
+  entry.textLength = static_cast<std::uint16_t>(text.size());
+  Add(entry);
+}
+
+void HostElements::Add(const Entry& entry) {
   // The first block grows as a short statement needs it; the others are made
   // whole at once.
   if (blocks_.empty()) {
