@@ -100,6 +100,7 @@ struct AsmContext {
   std::size_t includedBytes = 0;
   SymbolTable symbols;
   std::vector<std::unique_ptr<MacroDefinition>> macroDefinitions;
+  ExpansionMemo expansionMemo;
 
   // Input and outputs.
   LineSource source;
@@ -153,5 +154,5 @@ inline MacroDefinitionRun MacroDefinitionRunOf(AsmContext& ctx, Reporter& report
 }
 inline ExpansionRun ExpansionRunOf(AsmContext& ctx, const SourcePlace& invokedAt) {
   return ExpansionRun{ctx.expansionQueue, ctx.memory,        ctx.expansionFrames, ctx.expandedLines,
-                      invokedAt,          ctx.maxMacroDepth, ctx.maxExpandedLines};
+                      invokedAt,          ctx.maxMacroDepth, ctx.maxExpandedLines, &ctx.expansionMemo};
 }

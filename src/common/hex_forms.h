@@ -21,11 +21,26 @@ Str255 WordItem(TargetLanguage language, std::int32_t n);
 // that run for every item: each returns the number of characters written.
 constexpr std::size_t kMaxItemLength = 6;  // the longest literal, a Modula-2 word
 
-inline void PutHexByteDigits(char* out, std::int32_t n) {
+// The two digits of every byte, looked up at once: the listing writes an
+// address on every line and the inline-code file a literal per byte.
+struct HexDigitPairs {
+  char pair[256][2];
+};
+constexpr HexDigitPairs MakeHexDigitPairs() {
   constexpr char kDigits[] = "0123456789ABCDEF";
-  auto b = static_cast<std::uint8_t>(n & 0xFF);
-  out[0] = kDigits[b >> 4];
-  out[1] = kDigits[b & 0x0F];
+  HexDigitPairs digits{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    digits.pair[b][0] = kDigits[b >> 4];
+    digits.pair[b][1] = kDigits[b & 0x0F];
+  }
+  return digits;
+}
+inline constexpr HexDigitPairs kHexDigitPairs = MakeHexDigitPairs();
+
+inline void PutHexByteDigits(char* out, std::int32_t n) {
+  const char* pair = kHexDigitPairs.pair[static_cast<std::uint8_t>(n & 0xFF)];
+  out[0] = pair[0];
+  out[1] = pair[1];
 }
 
 inline std::size_t PutHexWord(char* out, std::int32_t n) {

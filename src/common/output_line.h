@@ -62,13 +62,25 @@ struct OutputLine {
   // Ends the line with the sink's line end.
   void End() {
     const std::string_view end = sink.lineEnd;
-    if (end.size() <= 2) {
-      char* p = Room(2);
-      for (char c : end) *p++ = c;
-      Advance(end.size());
+    if (end.size() == 2) {
+      // The usual CR LF, moved as one piece.
+      std::memcpy(Room(2), end.data(), 2);
+      Advance(2);
     } else {
       Append(end);
     }
+    Flush();
+  }
+  // Ends a line filled in place from start (where Room pointed) up to end,
+  // with room left for the line end.
+  void EndFilled(const char* start, char* end) {
+    if (sink.lineEnd.size() != 2) {
+      Advance(static_cast<std::size_t>(end - start));
+      End();
+      return;
+    }
+    std::memcpy(end, sink.lineEnd.data(), 2);
+    Advance(static_cast<std::size_t>(end + 2 - start));
     Flush();
   }
   // Lets the sink write out what it holds, if it holds enough.

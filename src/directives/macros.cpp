@@ -4,6 +4,7 @@
 #include "directives/macros.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -73,6 +74,7 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
   definition->formals = formals;
   definition->nextLetter = 'A';
   definition->file = run.file;
+  definition->number = static_cast<std::uint32_t>(run.definitions.size());
 
   int level = 1;
   while (level != 0 && !run.source.AtEnd()) {
@@ -137,24 +139,29 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   run.expandedLines += lines;
   if (run.expandedLines > run.maxExpandedLines) throw RuntimeFailure{rtOutOfMemory, RunBound::MacroLines};
 
+  const std::string* const kept = run.memo != nullptr ? run.memo->Find(definition, actuals) : nullptr;
   // The copies go in front of the queue in one step: line by line, each
   // would move all the lines queued before it, which makes a long body
   // queued in front of pending lines cost the square of its length.
   QueuedLine* const first = run.queue.PushFront(lines, run.memory);
-  {
+  auto queueLines = [&](MacroBody::Iterator from, MacroBody::Iterator to) {
     QueuedLine* at = first;
-    std::size_t k = 0;
-    for (std::string_view line : definition.body) {
-      at->text.Assign(line);
+    for (std::size_t k = 0; from != to; ++from, ++k, --at) {
+      at->text.Assign(*from);
       at->depth = depth;
-      at->line = definition.body.SourceLine(k++);
-      --at;
+      at->line = definition.body.SourceLine(k);
     }
+  };
+  if (kept != nullptr) {
+    queueLines(kept->data(), kept->data() + kept->size());
+  } else {
+    queueLines(definition.body.begin(), definition.body.end());
   }
   // Each level of nesting holds a frame as long as it is read: a recursion
   // that ends only at a high depth bound would take memory without bound.
   ReserveCharged(run.frames, depth, run.memory);
   EnterExpansion(run.frames, run.invokedAt, definition.name, definition.file);
+  if (kept != nullptr) return;
   Str255 formalList = definition.formals;
   Str255 actualList = actuals;
   Str255 formal = NextListElement(formalList);
@@ -167,6 +174,39 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
     formal = NextListElement(formalList);
     actual = NextListElement(actualList);
   }
+  if (run.memo != nullptr) run.memo->Keep(definition, actuals, first, lines);
+}
+
+void ExpansionMemo::MakeKey(const MacroDefinition& definition, std::string_view actuals) {
+  key_.assign(reinterpret_cast<const char*>(&definition.number), sizeof definition.number);
+  key_.append(actuals);
+}
+
+const std::string* ExpansionMemo::Find(const MacroDefinition& definition, std::string_view actuals) {
+  if (definition.number == 0 || expansions_.empty()) return nullptr;
+  MakeKey(definition, actuals);
+  const auto found = expansions_.find(key_);
+  return found != expansions_.end() ? &found->second : nullptr;
+}
+
+void ExpansionMemo::Keep(const MacroDefinition& definition, std::string_view actuals, const QueuedLine* first,
+                         std::size_t lines) {
+  if (definition.number == 0) return;
+  std::size_t size = 0;
+  for (std::size_t k = 0; k < lines; ++k) size += 1 + (first - k)->text.size();
+  // A rough price of a map entry besides its lines and its key.
+  constexpr std::size_t kEntryBytes = 96;
+  const std::size_t bytes = size + sizeof(definition.number) + actuals.size() + kEntryBytes;
+  if (bytes_ + bytes > kMaxBytes) return;
+  std::string text;
+  text.reserve(size);
+  for (std::size_t k = 0; k < lines; ++k) {
+    const Str255& line = (first - k)->text;
+    text += static_cast<char>(line.size());
+    text += line.view();
+  }
+  MakeKey(definition, actuals);
+  if (expansions_.emplace(key_, std::move(text)).second) bytes_ += bytes;
 }
 
 QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {

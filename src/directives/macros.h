@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -63,6 +65,30 @@ class ExpansionQueue {
   std::size_t charged_ = 0;
 };
 
+// The lines of expansions made before, by definition and actuals: pass 2
+// repeats every invocation of pass 1, and a source often invokes a macro
+// with the same actuals again. Substitution depends on the body, the
+// formals and the actuals alone, so the lines made are the same. What is
+// kept is a copy for speed only: it takes nothing from the run's budget,
+// and past its bound nothing more is kept.
+class ExpansionMemo {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+
+  // The substituted lines of an earlier expansion, each after its length
+  // as in a MacroBody; none when none is kept.
+  const std::string* Find(const MacroDefinition& definition, std::string_view actuals);
+  // Keeps the substituted lines, given in the queue's order from first.
+  void Keep(const MacroDefinition& definition, std::string_view actuals, const QueuedLine* first, std::size_t lines);
+
+ private:
+  void MakeKey(const MacroDefinition& definition, std::string_view actuals);
+
+  std::unordered_map<std::string, std::string> expansions_;
+  std::size_t bytes_ = 0;
+  std::string key_;  // the key of the last search
+};
+
 // The operation word that ends a definition's body (it is no statement of
 // its own: only the definition reader looks for it).
 constexpr std::string_view kEndOfMacroWord = isa::KeywordOf(isa::Directive::EndMacro);
@@ -105,6 +131,7 @@ struct ExpansionRun {
   const SourcePlace& invokedAt;       // its depth is that of the invoking statement
   std::uint32_t maxMacroDepth;
   std::uint64_t maxExpandedLines;
+  ExpansionMemo* memo = nullptr;  // none: every expansion is substituted
 };
 
 // Queues the substituted body in front of the expansion queue.

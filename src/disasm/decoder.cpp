@@ -215,20 +215,17 @@ class FieldReader {
   std::size_t next_;
 };
 
-DecodedOperand RegisterOperand(unsigned reg, std::uint8_t width) {
-  DecodedOperand op;
+// The operand set in its place, which is as default-made.
+void SetRegister(DecodedOperand& op, unsigned reg, std::uint8_t width) {
   op.kind = DecodedOperandKind::Register;
   op.reg = static_cast<std::uint8_t>(reg);
   op.width = width;
-  return op;
 }
 
-DecodedOperand NumberOperand(std::int32_t value) {
-  DecodedOperand op;
+void SetNumber(DecodedOperand& op, std::int32_t value) {
   op.kind = DecodedOperandKind::Immediate;
   op.field.value = value;
   op.field.bits = static_cast<std::uint16_t>(value);
-  return op;
 }
 
 // What the ModR/M byte's r/m field and its displacement say.
@@ -236,7 +233,7 @@ bool ReadRm(std::uint8_t modrm, std::uint8_t width, FieldReader& reader, Decoded
   const isa::Mod mod = isa::ModOf(modrm);
   const unsigned rm = isa::RmOf(modrm);
   if (mod == isa::Mod::Register) {
-    op = RegisterOperand(rm, width == 0 ? 2 : width);
+    SetRegister(op, rm, width == 0 ? 2 : width);
     return true;
   }
   op.kind = DecodedOperandKind::Memory;
@@ -365,21 +362,21 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
     switch (shape) {
       case Shape::None:
       case Shape::SegmentNote: break;
-      case Shape::Accumulator: op = RegisterOperand(isa::kAccumulator, d.size); break;
-      case Shape::AX: op = RegisterOperand(isa::kAccumulator, 2); break;
-      case Shape::DX: op = RegisterOperand(isa::kDataRegister, 2); break;
-      case Shape::CL: op = RegisterOperand(isa::kCountRegister, 1); break;
-      case Shape::One: op = NumberOperand(1); break;
-      case Shape::Three: op = NumberOperand(isa::kBreakpointInterrupt); break;
-      case Shape::Register: op = RegisterOperand(isa::RegFieldOf(modrm), d.size); break;
-      case Shape::Register16: op = RegisterOperand(isa::RegFieldOf(modrm), 2); break;
-      case Shape::RegisterInOpcode: op = RegisterOperand(isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
+      case Shape::Accumulator: SetRegister(op, isa::kAccumulator, d.size); break;
+      case Shape::AX: SetRegister(op, isa::kAccumulator, 2); break;
+      case Shape::DX: SetRegister(op, isa::kDataRegister, 2); break;
+      case Shape::CL: SetRegister(op, isa::kCountRegister, 1); break;
+      case Shape::One: SetNumber(op, 1); break;
+      case Shape::Three: SetNumber(op, isa::kBreakpointInterrupt); break;
+      case Shape::Register: SetRegister(op, isa::RegFieldOf(modrm), d.size); break;
+      case Shape::Register16: SetRegister(op, isa::RegFieldOf(modrm), 2); break;
+      case Shape::RegisterInOpcode: SetRegister(op, isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
       case Shape::SegmentRegister:
-        op = RegisterOperand(isa::RegFieldOf(modrm), 2);
+        SetRegister(op, isa::RegFieldOf(modrm), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::SegmentInOpcode:
-        op = RegisterOperand(isa::PartOf(*form, opcode), 2);
+        SetRegister(op, isa::PartOf(*form, opcode), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::RegisterOrMemory:
@@ -423,7 +420,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
         whole = reader.Take(2, false, op.field) && reader.Take(2, false, op.segment);
         break;
       case Shape::EscapeNumber:
-        op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
+        SetNumber(op, static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
   }
@@ -469,26 +466,27 @@ DecodedInstruction DecodeInstruction(std::span<const std::uint8_t> bytes, std::s
 
 namespace {
 
-std::string HexNumber(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  if (digits[0] > '9') digits.insert(digits.begin(), '0');
-  return digits + "H";
-}
-
-// Numbers below 10 as decimal digits, others in hexadecimal with H.
+// Numbers below 10 as decimal digits, others in hexadecimal with H (and a 0
+// before a first digit that is a letter).
 std::string NumberText(std::int32_t value) {
-  if (value < 0) {
-    std::string text(1, '-');
-    text += NumberText(-value);
-    return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const bool negative = value < 0;
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char buffer[11];  // a sign, a 0, eight digits, the H
+  char* end = buffer + sizeof buffer;
+  char* first = end;
+  if (magnitude < 10) {
+    *--first = static_cast<char>('0' + magnitude);
+  } else {
+    *--first = 'H';
+    do {
+      *--first = kDigits[magnitude & 15];
+      magnitude >>= 4;
+    } while (magnitude != 0);
+    if (*first > '9') *--first = '0';
   }
-  if (value < 10) return std::to_string(value);
-  return HexNumber(static_cast<std::uint32_t>(value));
+  if (negative) *--first = '-';
+  return std::string(first, end);
 }
 
 std::string_view RegisterName(const DecodedOperand& op) {
@@ -685,20 +683,24 @@ namespace {
 struct EncodedItem {
   enum Kind { Byte, ByteExpression, WordExpression, ShortRelative, NearRelative } kind = Byte;
   std::uint8_t value = 0;
-  std::string text;
+  std::string_view text;  // a view into the encoder's items
   std::uint8_t Width() const { return kind == WordExpression || kind == NearRelative ? 2 : 1; }
 };
 
-// The encoder's items of the statement text.
-std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address) {
+// The encoder's items of the statement text, kept in code.
+std::vector<EncodedItem> EncodeText(const std::string& statement, std::uint16_t address, CodeItems& code) {
   std::vector<EncodedItem> items;
   if (statement.size() + 1 > Str255::kMax) return items;
-  Str255 line(std::string_view(" " + statement));
+  items.reserve(8);  // an instruction's prefixes, opcode, ModR/M byte and fields
+  // The statement as a line with a blank where a label would stand.
+  char text[Str255::kMax];
+  text[0] = ' ';
+  std::copy(statement.begin(), statement.end(), text + 1);
+  Str255 line(std::string_view(text, statement.size() + 1));
   const SourceFields fields = SplitLine(line, 'A');
   EncoderInput input;
   input.language = TargetLanguage::Pascal;
   input.locationCounter = address;
-  CodeItems code;
   EncodeInstruction(input, fields.operation, fields.operand1, fields.operand2, code);
   for (const CodeItem item : code) {
     EncodedItem e;
@@ -741,7 +743,8 @@ Reencoding CompareReencoding(const DecodedInstruction& d, std::span<const std::u
 Reencoding CompareReencodingOfText(const DecodedInstruction& d, const std::string& text,
                                    std::span<const std::uint8_t> bytes, std::size_t position) {
   if (text.empty()) return Reencoding::NoText;
-  const std::vector<EncodedItem> items = EncodeText(text, d.address);
+  CodeItems code;
+  const std::vector<EncodedItem> items = EncodeText(text, d.address, code);
   if (items.empty()) return Reencoding::NoText;
   std::size_t length = 0;
   for (const EncodedItem& item : items) length += item.Width();

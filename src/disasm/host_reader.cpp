@@ -249,6 +249,7 @@ class PartBudget {
     return true;
   }
   bool Past() const { return past_; }
+  bool HasRoom() const { return left_ > 0; }
 
  private:
   std::size_t left_;
@@ -260,7 +261,7 @@ class PartBudget {
 class StatementLexer {
  public:
   StatementLexer(Cursor& cursor, Dialect dialect, PartBudget& budget)
-      : c_(cursor), dialect_(dialect), budget_(budget) {}
+      : c_(cursor), dialect_(dialect), separator_(dialect == Dialect::Pascal ? '/' : ','), budget_(budget) {}
 
   std::vector<PendingComment> comments;
   std::vector<std::pair<Place, std::int32_t>> origins;
@@ -277,42 +278,82 @@ class StatementLexer {
     c_ = probe;
   }
 
-  // The next token, built in the place of the last one.
+  // The common element, $ and one to four hexadecimal digits between
+  // separators (or before the closing bracket) with nothing but blanks
+  // around it, read straight from the text: the element and the token after
+  // it as the tokens would give them. False, with nothing read, for any
+  // other. The cursor stands behind a separator.
+  bool PlainHexElement(HostElements& elements, Token& after) {
+    if (!budget_.HasRoom()) return false;
+    Cursor probe = c_;
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.Peek() != '$') return false;
+    const Place place = probe.Where();
+    const std::size_t from = probe.Pos();
+    probe.AdvanceInLine(1);
+    std::int32_t value = 0;
+    int digits = 0;
+    for (int d = HexValue(probe.Peek()); d >= 0 && digits <= 4; d = HexValue(probe.Peek()), ++digits) {
+      value = value * 16 + d;
+      probe.AdvanceInLine(1);
+    }
+    if (digits == 0 || digits > 4 || IsNameChar(probe.Peek())) return false;
+    const std::string_view text = probe.Slice(from);
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.AtEnd() || AtComment(probe, dialect_, true)) return false;
+    const char next = probe.Peek();
+    if (next != separator_ && next != ')') return false;
+    budget_.Take();
+    after.kind = next == ')' ? TokenKind::Close : TokenKind::Separator;
+    after.value = 0;
+    after.problem = {};
+    after.place = probe.Where();
+    const std::size_t at = probe.Pos();
+    probe.AdvanceInLine(1);
+    after.text = probe.Slice(at);
+    c_ = probe;
+    elements.AddPlain(place.line, place.column, value <= 0xFF ? 1 : 2, value, text);
+    return true;
+  }
+
+  // The next token, built in the place of the last one. The separator and
+  // a $ number, nearly every token of a long statement, are read here; the
+  // rest apart.
   void Next(Token& t) {
     SkipBlanksAndComments();
     t.kind = TokenKind::End;
     t.value = 0;
     t.problem = {};
     t.place = c_.Where();
-    std::size_t from = c_.Pos();
     t.text = {};
     if (c_.AtEnd() || budget_.Past()) return;
-    char ch = c_.Peek();
-    const char separator = dialect_ == Dialect::Pascal ? '/' : ',';
-    // One character makes the token.
-    auto single = [&](TokenKind kind) {
+    const std::size_t from = c_.Pos();
+    const char ch = c_.Peek();
+    if (ch == separator_) {
       c_.AdvanceInLine(1);
-      t.kind = kind;
-      t.text = c_.Slice(from);
-    };
-    if (ch == separator) {
-      single(TokenKind::Separator);
-      return;
+      t.kind = TokenKind::Separator;
+    } else if (ch == '$') {
+      c_.AdvanceInLine(1);
+      ReadDigits(t, 16);
+    } else {
+      NextOther(t, ch);
     }
+    t.text = c_.Slice(from);
+  }
+
+ private:
+  void NextOther(Token& t, char ch) {
     switch (ch) {
-      case ')': single(TokenKind::Close); return;
-      case '(': single(TokenKind::Open); return;
-      case '<': single(TokenKind::ByteMark); return;
-      case '>': single(TokenKind::WordMark); return;
-      case '+': single(TokenKind::Plus); return;
-      case '-': single(TokenKind::Minus); return;
-      case '*': single(TokenKind::Location); return;
+      case ')': return Single(t, TokenKind::Close);
+      case '(': return Single(t, TokenKind::Open);
+      case '<': return Single(t, TokenKind::ByteMark);
+      case '>': return Single(t, TokenKind::WordMark);
+      case '+': return Single(t, TokenKind::Plus);
+      case '-': return Single(t, TokenKind::Minus);
+      case '*': return Single(t, TokenKind::Location);
       default: break;
     }
-    if (ch == '$') {
-      c_.Advance();
-      ReadDigits(t, 16);
-    } else if (ch == '#' && dialect_ == Dialect::Pascal) {
+    if (ch == '#' && dialect_ == Dialect::Pascal) {
       c_.Advance();
       if (c_.Peek() == '$') {
         c_.Advance();
@@ -342,30 +383,41 @@ class StatementLexer {
         t.problem = problem_;
       }
     }
-    t.text = c_.Slice(from);
   }
 
- private:
+  // One character makes the token.
+  void Single(Token& t, TokenKind kind) {
+    c_.AdvanceInLine(1);
+    t.kind = kind;
+  }
+
   void SkipBlanksAndComments() {
     for (;;) {
       while (IsBlank(c_.Peek())) c_.Advance();
       if (!AtComment(c_, dialect_, true)) return;
-      PendingComment comment{c_.Where(), {}};
-      bool brace = c_.Peek() == '{';
-      comment.parenStar = c_.Peek() == '(';
-      std::string_view body = SkipComment(c_, dialect_, true);
-      if (brace) {
-        if (auto origin = OriginMarkValue(body)) {
-          if (!budget_.Take()) return;
-          origins.emplace_back(comment.place, *origin);
-          continue;
-        }
-      }
-      comment.text = CommentLine(body);
-      if (comment.text.empty()) continue;
-      if (!budget_.Take()) return;
-      comments.push_back(std::move(comment));
+      if (!TakeComment()) return;
     }
+  }
+
+  // The comment at the cursor: a note, an origin mark or nothing. False when
+  // the bound of parts is past.
+  bool TakeComment() {
+    PendingComment comment{c_.Where(), {}};
+    bool brace = c_.Peek() == '{';
+    comment.parenStar = c_.Peek() == '(';
+    std::string_view body = SkipComment(c_, dialect_, true);
+    if (brace) {
+      if (auto origin = OriginMarkValue(body)) {
+        if (!budget_.Take()) return false;
+        origins.emplace_back(comment.place, *origin);
+        return true;
+      }
+    }
+    comment.text = CommentLine(body);
+    if (comment.text.empty()) return true;
+    if (!budget_.Take()) return false;
+    comments.push_back(std::move(comment));
+    return true;
   }
 
   void ReadDigits(Token& t, int base) {
@@ -458,6 +510,7 @@ class StatementLexer {
 
   Cursor& c_;
   Dialect dialect_;
+  char separator_;  // between the elements: / or ,
   PartBudget& budget_;
   std::string problem_;  // the message of the last bad token that was put together
 };
@@ -515,6 +568,10 @@ class StatementParser {
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
       statement_.elements.push_back(std::move(element));
+      // Nearly every element of a long statement is a plain $ number.
+      while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(statement_.elements, token_)) {
+        // each one read and kept by the lexer
+      }
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
@@ -823,6 +880,22 @@ void HostElements::push_back(HostElement&& element) {
     entry.value = static_cast<std::int32_t>(wholes_.size());
     wholes_.push_back(std::move(element));
   }
+  Add(entry);
+}
+
+void HostElements::AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
+                            std::string_view text) {
+  Entry entry{};
+  entry.line = line;
+  entry.column = column;
+  entry.width = width;
+  entry.value = constant;
+  entry.textOffset = static_cast<std::uint32_t>(text.data() - source_.data());
+  entry.textLength = static_cast<std::uint16_t>(text.size());
+  Add(entry);
+}
+
+void HostElements::Add(const Entry& entry) {
   // The first block grows as a short statement needs it; the others are made
   // whole at once.
   if (blocks_.empty()) {

@@ -81,17 +81,37 @@ std::string NameExpression(const HostElement& e, std::int64_t extra = 0) {
 
 // A number as ZARVO reads it: decimal below 10, else hexadecimal with H and
 // a leading 0 where the first digit is a letter.
+// The hexadecimal digits of a value, at least minDigits of them (at most
+// eight), written to end at end; returns where they begin.
+char* HexDigits(std::uint32_t value, int minDigits, char* end) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  int count = 0;
+  do {
+    *--end = kDigits[value & 15];
+    value >>= 4;
+    ++count;
+  } while (value != 0);
+  for (; count < minDigits && count < 8; ++count) *--end = '0';
+  return end;
+}
+
 std::string NumberText(std::uint32_t value, int minDigits = 1) {
   if (value < 10 && minDigits == 1) return std::to_string(value);
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
-  if (digits[0] > '9') digits.insert(digits.begin(), '0');
-  return digits + "H";
+  char buffer[10];  // a 0, eight digits, the H
+  char* end = buffer + sizeof buffer - 1;
+  *end = 'H';
+  char* first = HexDigits(value, minDigits, end);
+  if (*first > '9') *--first = '0';
+  return std::string(first, end + 1);
+}
+
+// The label of an address: L and its four or more hexadecimal digits.
+std::string LabelName(std::uint32_t address) {
+  char buffer[9];  // the L, eight digits
+  char* end = buffer + sizeof buffer;
+  char* first = HexDigits(address, 4, end);
+  *--first = 'L';
+  return std::string(first, end);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
@@ -173,9 +193,9 @@ struct PlaceReading {
   bool itemsFit : 1 = false;    // every host element inside fills a field of it whole
   bool endsTheWay : 1 = false;  // JMP, RET, RETF, IRET
   bool jumps : 1 = false;       // has a relative target that no host element stands in
-  DecodeStatus status = DecodeStatus::UnknownOpcode;
+  bool whole : 1 = false;       // a whole 8086 instruction (DecodeStatus::Decoded)
   std::uint8_t length = 0;
-  std::int32_t distance = 0;  // of that target, from the end of the instruction
+  std::int16_t distance = 0;  // of that target, from the end of the instruction (8 or 16 bits)
 };
 
 class Writer {
@@ -190,16 +210,12 @@ class Writer {
     }
     kinds_.reserve(image.symbols.size());
     for (const SymbolicItem& item : image.symbols) kinds_.push_back(KindOfItem(item));
-    forced_.assign(image.bytes.size() + 1, 0);
-    target_.assign(image.bytes.size() + 1, 0);
-    jumpTarget_.assign(image.bytes.size() + 1, 0);
-    pointerTarget_.assign(image.bytes.size() + 1, 0);
-    dropped_.assign(image.bytes.size() + 1, 0);
+    marks_.assign(image.bytes.size() + 1, 0);
     readings_.assign(image.bytes.size(), PlaceReading{});
     // At most one unit per byte: room for all of them up front spares the
     // copies of a growing store and costs address space only until used.
     units_.reserve(image.bytes.size());
-    for (const CodeSegment& segment : image.segments) forced_[segment.offset] = 1;
+    for (const CodeSegment& segment : image.segments) Mark(segment.offset, kBorder | kSegmentStart);
   }
 
   WrittenSource Write() {
@@ -275,9 +291,14 @@ class Writer {
     return at + distance;
   }
 
-  bool SegmentStartsAt(std::size_t offset) const {
-    return std::any_of(image_.segments.begin(), image_.segments.end(),
-                       [offset](const CodeSegment& s) { return s.offset == offset; });
+  bool Marked(std::size_t offset, std::uint8_t marks) const { return (marks_[offset] & marks) != 0; }
+  void Mark(std::size_t offset, std::uint8_t marks) { marks_[offset] |= marks; }
+  void Unmark(std::size_t offset, std::uint8_t marks) { marks_[offset] &= static_cast<std::uint8_t>(~marks); }
+
+  // A place named by a jump or a pointer.
+  void MarkTarget(std::size_t offset, std::uint8_t more) {
+    if (!Marked(offset, kTarget)) targets_.push_back(static_cast<std::uint32_t>(offset));
+    Mark(offset, kTarget | more);
   }
 
   // The first border behind the byte, or the end. A round of planning asks
@@ -285,7 +306,7 @@ class Writer {
   std::size_t NextForced(std::size_t after) {
     if (nextBorder_ <= after) {
       nextBorder_ = after + 1;
-      while (nextBorder_ < Size() && !forced_[nextBorder_]) ++nextBorder_;
+      while (nextBorder_ < Size() && !Marked(nextBorder_, kBorder)) ++nextBorder_;
     }
     return nextBorder_;
   }
@@ -301,7 +322,7 @@ class Writer {
     if (reading.read) return reading;
     DecodedInstruction d = DecodeAt(pos);
     reading.read = true;
-    reading.status = d.status;
+    reading.whole = d.status == DecodeStatus::Decoded;
     reading.length = d.length;
     reading.itemsFit = ItemsFit(d, pos);
     reading.endsTheWay = EndsTheWay(d);
@@ -309,7 +330,7 @@ class Writer {
       const DecodedOperand& op = d.operands[k];
       if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
       reading.jumps = true;
-      reading.distance = op.field.value;
+      reading.distance = static_cast<std::int16_t>(op.field.value);
     }
     return reading;
   }
@@ -385,7 +406,7 @@ class Writer {
     std::size_t checkedUpTo = 0;  // the region behind a jump looked through for host elements
     while (pos < Size()) {
       std::size_t limit = NextForced(pos);
-      if (jumpTarget_[pos] || SegmentStartsAt(pos)) unreached = false;
+      if (Marked(pos, kJumpTarget | kSegmentStart)) unreached = false;
       if (unreached && pos >= checkedUpTo) {
         checkedUpTo = limit;
         unreached = !NeedsCode(pos, limit);
@@ -403,7 +424,7 @@ class Writer {
         const PlaceReading& reading = ReadingAt(pos);
         unit.decoded = true;
         std::size_t length = std::max<std::size_t>(reading.length, 1);
-        unit.instruction = reading.status == DecodeStatus::Decoded && pos + length <= limit && reading.itemsFit;
+        unit.instruction = reading.whole && pos + length <= limit && reading.itemsFit;
         if (!unit.instruction) {
           // Data up to the next border, never into a host element.
           length = std::min(length, limit - pos);
@@ -433,10 +454,7 @@ class Writer {
       const PlaceReading& reading = readings_[unit.offset];
       if (!reading.jumps) continue;
       std::int64_t target = static_cast<std::int64_t>(AddressOf(unit.offset)) + unit.length + reading.distance;
-      if (auto offset = OffsetOf(target)) {
-        target_[*offset] = 1;
-        jumpTarget_[*offset] = 1;
-      }
+      if (auto offset = OffsetOf(target)) MarkTarget(*offset, kJumpTarget);
     }
   }
 
@@ -447,7 +465,7 @@ class Writer {
   // Such a place is named from a label or from $, which gives the same bytes.
   bool MayBeginALine(std::size_t offset) const {
     const SymbolicItem* item = ItemAt(offset);
-    if (dropped_[offset]) return false;
+    if (Marked(offset, kDropped)) return false;
     if (item == nullptr) return true;
     if (item->offset != offset) return false;
     const ItemKind kind = Kind(*item);
@@ -460,9 +478,9 @@ class Writer {
       PlanRound(round > 0);
       CollectTargets();
       bool added = false;
-      for (std::size_t target = 0; target < Size(); ++target) {
-        if (target_[target] && !forced_[target] && MayBeginALine(target)) {
-          forced_[target] = 1;
+      for (std::uint32_t target : targets_) {
+        if (target < Size() && !Marked(target, kBorder) && MayBeginALine(target)) {
+          Mark(target, kBorder);
           added = true;
         }
       }
@@ -485,10 +503,10 @@ class Writer {
       if (kind != ItemKind::HostDistance && kind != ItemKind::FixedDistance) continue;
       const std::size_t opcode = item->offset - 1;
       for (std::size_t b = opcode + 1; b-- > 0 && opcode - b < kLongestChain;) {
-        if (!forced_[b]) continue;
-        if (b != opcode && !pointerTarget_[b] && !SegmentStartsAt(b)) {
-          forced_[b] = 0;
-          dropped_[b] = 1;
+        if (!Marked(b, kBorder)) continue;
+        if (b != opcode && !Marked(b, kPointerTarget | kSegmentStart)) {
+          Unmark(b, kBorder);
+          Mark(b, kDropped);
           dropped = true;
         }
         break;
@@ -501,7 +519,7 @@ class Writer {
     // Pointers into the code name the same places whatever is code.
     for (const SymbolicItem& item : image_.symbols) {
       if (Kind(item) != ItemKind::LocalPointer) continue;
-      if (auto offset = OffsetOf(PointerTarget(item))) target_[*offset] = pointerTarget_[*offset] = 1;
+      if (auto offset = OffsetOf(PointerTarget(item))) MarkTarget(*offset, kPointerTarget);
     }
     constexpr int kMaxReplans = 8;
     PlanRounds();
@@ -520,21 +538,20 @@ class Writer {
     // only a host name can take one, and none does when no host name begins
     // with L.
     const bool mayClash = !taken.empty() || image_.segments.size() > 1;
-    std::vector<char> starts(Size() + 1, 0);
-    for (const Unit& unit : units_) starts[unit.offset] = 1;
-    starts[Size()] = 1;
+    labels_.reserve(targets_.size());
+    for (const Unit& unit : units_) Mark(unit.offset, kUnitStart);
+    Mark(Size(), kUnitStart);
     for (std::size_t target = 0; target <= Size(); ++target) {
-      if (!target_[target] || !starts[target]) continue;
-      std::string name = "L" + NumberText(static_cast<std::uint32_t>(AddressOf(target)), 4);
-      name.pop_back();  // the H
-      if (name[1] == '0' && name.size() > 5) name.erase(1, 1);
-      std::string unique = name;
+      if ((marks_[target] & (kTarget | kUnitStart)) != (kTarget | kUnitStart)) continue;
+      std::string name = LabelName(static_cast<std::uint32_t>(AddressOf(target)));
       if (mayClash) {
+        std::string unique = name;
         for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
         taken.insert(unique);
+        name = std::move(unique);
       }
-      labels_.push_back(Label{target, std::move(unique), false});
-      target_[target] = 2;  // 2: the place has its label
+      labels_.push_back(Label{target, std::move(name), false});
+      Mark(target, kLabelled);
     }
   }
 
@@ -641,8 +658,7 @@ class Writer {
       if (segment.offset == 0 && segment.address == 0) continue;
       text += "        ORG     " + std::to_string(segment.address) + "\n";
     }
-    if (target_[offset] != 2) return;
-    // Labels stand only where target_ says 2.
+    if (!Marked(offset, kLabelled)) return;
     Label& label = *std::lower_bound(labels_.begin(), labels_.end(), offset,
                                      [](const Label& l, std::size_t o) { return l.offset < o; });
     if (!label.written) {
@@ -675,32 +691,32 @@ class Writer {
   // hundred thousand lines.
   void WriteLine(std::string_view operation, std::string_view operands, const std::vector<std::string>& comments,
                  std::string& text) {
-    constexpr std::string_view kIndent = "        ";
-    std::size_t codeStart = text.size();
-    if (pendingLabel_.empty()) {
-      text += kIndent;
-    } else if (pendingLabel_.size() < kIndent.size()) {
-      text += pendingLabel_;
-      text.append(kIndent.size() - pendingLabel_.size(), ' ');
-    } else {
-      text += pendingLabel_;
-      text += '\n';
-      codeStart = text.size();
-      text += kIndent;
-    }
-    pendingLabel_.clear();
-    text += operation;
-    if (!operands.empty()) {
-      constexpr std::size_t kOperandColumn = 16;
-      const std::size_t code = text.size() - codeStart;
-      text.append(code + 1 < kOperandColumn ? kOperandColumn - code : 1, ' ');
-      text += operands;
-    }
-    const std::size_t codeSize = text.size() - codeStart;
+    constexpr std::size_t kIndent = 8;
+    constexpr std::size_t kOperandColumn = 16;
     std::size_t parts = 0;
     for (const std::string& c : comments) parts += c.empty() ? 0 : 1;
+    // The line is put together in its place in one step.
+    const std::string_view label = pendingLabel_;
+    const bool labelApart = label.size() >= kIndent;  // on a line of its own
+    const std::size_t operationEnd = kIndent + operation.size();
+    const std::size_t gap =
+        operands.empty() ? 0 : operationEnd + 1 < kOperandColumn ? kOperandColumn - operationEnd : 1;
+    const std::size_t codeSize = operationEnd + gap + operands.size();
+    const std::size_t at = text.size();
+    text.resize(at + (labelApart ? label.size() + 1 : 0) + codeSize + (parts == 0 ? 1 : 0));
+    char* out = text.data() + at;
+    if (labelApart) {
+      out = std::copy(label.begin(), label.end(), out);
+      *out++ = '\n';
+    }
+    std::fill(out, out + kIndent, ' ');
+    if (!labelApart) std::copy(label.begin(), label.end(), out);
+    out = std::copy(operation.begin(), operation.end(), out + kIndent);
+    out = std::fill_n(out, gap, ' ');
+    out = std::copy(operands.begin(), operands.end(), out);
+    pendingLabel_.clear();
     if (parts == 0) {
-      text += '\n';
+      *out = '\n';
       return;
     }
     std::string comment;
@@ -890,13 +906,18 @@ class Writer {
   const CodeImage& image_;
   const WriterSettings& settings_;
   std::vector<std::uint32_t> owner_;  // per byte: 1 + the index of its symbolic item, or 0
-  // Per byte (and the end): a border that no unit may cross; a place named
-  // by a jump or a pointer, over the rounds; a place a jump lands on.
-  std::vector<char> forced_;
-  std::vector<char> target_;
-  std::vector<char> jumpTarget_;
-  std::vector<char> pointerTarget_;
-  std::vector<char> dropped_;  // borders dropped: they stranded a near distance
+  // What each byte (and the end) is, as bits: one byte for all, as the
+  // rounds of planning walk them together.
+  static constexpr std::uint8_t kBorder = 1;          // no unit may cross it
+  static constexpr std::uint8_t kTarget = 2;          // named by a jump or a pointer, over the rounds
+  static constexpr std::uint8_t kJumpTarget = 4;      // a jump lands on it
+  static constexpr std::uint8_t kPointerTarget = 8;   // a pointer names it
+  static constexpr std::uint8_t kDropped = 16;        // a border dropped: it stranded a near distance
+  static constexpr std::uint8_t kSegmentStart = 32;   // an origin mark's first byte
+  static constexpr std::uint8_t kUnitStart = 64;      // of the units written
+  static constexpr std::uint8_t kLabelled = 128;      // has its label
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::uint32_t> targets_;  // the places marked kTarget
   std::size_t nextBorder_ = 0;  // of the round of planning: the first border behind the bytes planned
   std::vector<PlaceReading> readings_;  // per byte
   std::vector<Unit> units_;
@@ -937,9 +958,12 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
   CodeImage image;
   image.segments.push_back(CodeSegment{0, 0});
   std::size_t nextOrigin = 0;
-  // Offsets fit 32 bits: the input is bounded far below 4 GiB.
+  // Where each element begins, for the comments tied to elements (offsets
+  // fit 32 bits: the input is bounded far below 4 GiB); kept only when there
+  // are comments.
+  const bool commented = !statement.comments.empty();
   std::vector<std::uint32_t> elementOffsets;
-  elementOffsets.reserve(statement.elements.size() + 1);
+  if (commented) elementOffsets.reserve(statement.elements.size() + 1);
   image.bytes.reserve(statement.elements.size() * 2);
   for (std::size_t i = 0; i < statement.elements.size(); ++i) {
     for (; nextOrigin < statement.origins.size() && statement.origins[nextOrigin].element <= i; ++nextOrigin) {
@@ -953,7 +977,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     const HostElement* whole = statement.elements.WholeAt(i);
     const std::uint8_t width = statement.elements.WidthOf(i);
     std::size_t offset = image.bytes.size();
-    elementOffsets.push_back(static_cast<std::uint32_t>(offset));
+    if (commented) elementOffsets.push_back(static_cast<std::uint32_t>(offset));
     std::int32_t value = whole != nullptr ? whole->constant : statement.elements.ConstantOf(i);
     if (whole != nullptr && (!whole->names.empty() || whole->locationCount != 0)) {
       const HostElement& e = *whole;
@@ -967,7 +991,7 @@ CodeImage ImageOfStatement(const HostStatement& statement) {
     image.bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     if (width == 2) image.bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
   }
-  elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
+  if (commented) elementOffsets.push_back(static_cast<std::uint32_t>(image.bytes.size()));
   for (; nextOrigin < statement.origins.size(); ++nextOrigin) {
     CodeSegment segment{image.bytes.size(), statement.origins[nextOrigin].address};
     if (image.segments.back().offset == segment.offset) {

@@ -18,7 +18,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 // A flag beside the kind in the packed form.
 constexpr unsigned char kBlankFlag = 0x80;
 
-std::size_t ByteLiteralLength(TargetLanguage language) { return language == TargetLanguage::Pascal ? 3 : 5; }
+constexpr std::size_t ByteLiteralLength(TargetLanguage language) { return language == TargetLanguage::Pascal ? 3 : 5; }
 
 // The characters an item takes in the written item string: a byte literal,
 // a mark ("<", "~", "`") and the expression, or a word expression alone.
@@ -100,6 +100,41 @@ std::uint8_t ListedBytesAt(TargetLanguage language, std::string_view rest) {
 std::int32_t Distance(std::int32_t target, std::uint32_t from) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - from);
 }
+
+// Every byte literal with the separator in front of it, padded to one piece
+// of eight characters: most items are bytes, and each goes out as one move.
+struct SeparatedByteItems {
+  static constexpr std::size_t kPiece = 8;
+  char text[256][kPiece];
+  std::size_t length;  // of the separator and the literal
+};
+
+constexpr SeparatedByteItems MakeSeparatedByteItems(TargetLanguage language) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  SeparatedByteItems items{};
+  const bool pascal = language == TargetLanguage::Pascal;
+  items.length = 1 + ByteLiteralLength(language);
+  for (std::size_t b = 0; b < 256; ++b) {
+    char* out = items.text[b];
+    out[0] = ItemSeparator(language);
+    std::size_t n = 1;
+    if (pascal) {
+      out[n++] = '$';
+    } else {
+      out[n++] = '0';
+      out[n++] = '0';
+    }
+    out[n++] = kDigits[b >> 4];
+    out[n++] = kDigits[b & 0x0F];
+    if (!pascal) out[n++] = 'H';
+  }
+  return items;
+}
+
+constexpr SeparatedByteItems kPascalByteItems = MakeSeparatedByteItems(TargetLanguage::Pascal);
+constexpr SeparatedByteItems kModula2ByteItems = MakeSeparatedByteItems(TargetLanguage::Modula2);
+static_assert(kPascalByteItems.text[0xA5][3] == '5' && kModula2ByteItems.text[0x0F][4] == 'F' &&
+              kModula2ByteItems.length == 6);
 
 // Appends to the rendered text as far as its limit allows.
 struct TextOut {
@@ -394,11 +429,22 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
   out.pieces = 0;
   out.startsFile = firstOfFile;
 
+  const SeparatedByteItems& byteItems = language == TargetLanguage::Pascal ? kPascalByteItems : kModula2ByteItems;
   bool first = true;
   for (const CodeItem item : items) {
     // The output continues the items already in the inline-code file.
-    if (!first || !firstOfFile) put.Put(put.separator);
+    const bool separated = !first || !firstOfFile;
     first = false;
+    // The usual item, a byte whose literal fits whole: one move.
+    if (item.kind == ItemKind::kByte && separated && out.size + SeparatedByteItems::kPiece <= out.limit &&
+        out.pieces < RenderedCode::kMaxPieces) {
+      std::memcpy(out.text + out.size, byteItems.text[item.value], SeparatedByteItems::kPiece);
+      out.pieceStart[out.pieces++] = static_cast<std::uint16_t>(out.size + 1);
+      out.size += byteItems.length;
+      itemAddress += 1;
+      continue;
+    }
+    if (separated) put.Put(put.separator);
     put.BeginPiece();
     const std::string_view e = item.text;
     switch (item.kind) {

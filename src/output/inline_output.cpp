@@ -99,14 +99,13 @@ void WriteInlineStatement(const InlineRun& run, const Statement& statement, cons
     static constexpr char kBlanks[kCodeColumn + 1] = "                        ";
     char* const start = line.Room(Str255::kMax + kCodeColumn + kCommentRoom);
     char* p = start;
-    std::memcpy(p, items.data(), items.size());
+    std::memcpy(p, items.data(), kCodePiece);
     p += items.size();
     std::memcpy(p, kBlanks, kCodeColumn);
     p += kCodeColumn - items.size();
     PutInlineComment(statementText.text, statementText.size, p);
     p += kCommentWidth;
-    line.Advance(static_cast<std::size_t>(p - start));
-    line.End();
+    line.EndFilled(start, p);
     return;
   }
   line.Append(items);

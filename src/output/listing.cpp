@@ -139,15 +139,14 @@ void WriteListingStatement(TextSink& prn, TargetLanguage language, std::int32_t 
     *p++ = '*';
     p += PutHexWord(p, st.startAddress);
     *p++ = ' ';
-    std::memcpy(p, code.data(), code.size());
+    std::memcpy(p, code.data(), kCodePiece);
     p += code.size();
     std::memcpy(p, kBlanks, kCodeColumn);
     p += kCodeColumn - code.size();
     *p++ = ' ';
     std::memcpy(p, statementText.text, kTextShown);
     p += statementText.size;
-    line.Advance(static_cast<std::size_t>(p - start));
-    line.End();
+    line.EndFilled(start, p);
     return;
   }
   AppendAddressPrefix(line, st.startAddress);

@@ -15,6 +15,11 @@ struct Statement;
 // takes it, filled with blanks, and the statement text of the listing and
 // the comment of the inline-code file begin after it.
 constexpr std::size_t kCodeColumn = 24;
+// Code that fits the code column is moved as one piece of this size: the
+// texts it comes from (rendered code, a value text) and the lines it goes
+// to have room past it, and the blanks after it are written over the rest.
+constexpr std::size_t kCodePiece = 32;
+static_assert(kCodeColumn <= kCodePiece && kCodePiece <= Str255::kMax);
 
 // The statement rebuilt from its fields (label cut to 8 and filled to 10,
 // operation, blank, operands joined by a comma, " ;" and the comment), as

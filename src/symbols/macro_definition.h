@@ -89,4 +89,7 @@ struct MacroDefinition {
   MacroBody body;          // stored body lines, in source order
   std::string name{};      // as the diagnostics of its expansions name it
   const SourceFile* file = nullptr;  // the included file of its body; none: the source
+  // Its place in the run's store of definitions, from 1, which names it in
+  // the expansions kept for reuse; 0: a definition outside a run's store.
+  std::uint32_t number = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembly/context.h"
@@ -93,6 +94,29 @@ TEST(Macros, SubstitutionTable) {
     EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
         << c.where << ": formals " << c.fields[0] << ", actuals " << c.fields[1]
         << ", line " << c.fields[2];
+  }
+}
+
+// Pass 2 repeats every invocation, and a source repeats some: the lines of
+// an expansion are kept and given again for the same definition and the
+// same actuals, and must be what substitution makes.
+TEST(Macros, KeptExpansionsAreThoseOfTheirDefinitionAndActuals) {
+  TestRun run(" MOV A,B\n DB 'A',B,'&'\n ENDM\n DW A\n ENDM\n");
+  DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "TWO", "A,B");
+  DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "ONE", "A");
+  const MacroDefinition& two = *FindSymbol(run.ctx.symbols, "TWO")->macro;
+  const MacroDefinition& one = *FindSymbol(run.ctx.symbols, "ONE")->macro;
+  const std::pair<const MacroDefinition*, const char*> invocations[] = {
+      {&two, "1,2"}, {&two, "1,2"}, {&two, "2,1"}, {&one, "1,2"}, {&two, "1,2"}, {&one, "1,2"}, {&one, "1"}};
+  for (const auto& [definition, actuals] : invocations) {
+    ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), *definition, actuals);
+    const std::vector<std::string> reused = QueueTexts(run.ctx);
+    DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
+    ExpansionRun substituted = ExpansionRunOf(run.ctx, run.reports.Place());
+    substituted.memo = nullptr;
+    ExpandMacro(substituted, *definition, actuals);
+    EXPECT_EQ(reused, QueueTexts(run.ctx)) << definition->name << " " << actuals;
+    DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   }
 }
 

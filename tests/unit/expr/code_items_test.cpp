@@ -143,6 +143,35 @@ TEST(RenderItems, ConversionerrorWhenTheCountDiffers) {
   EXPECT_EQ(full.ErrorLines(), "Conversionerror:");
 }
 
+// Every byte value as its literal, after its separator or first in the
+// file, in the room of a DB statement and cut at the 255 characters of an
+// instruction's text, where the cut falls inside a literal.
+TEST(RenderItems, EveryByteIsItsLiteral) {
+  for (TargetLanguage language : {TargetLanguage::Pascal, TargetLanguage::Modula2}) {
+    for (bool first : {false, true}) {
+      SCOPED_TRACE(std::string(language == TargetLanguage::Pascal ? "Pascal" : "Modula-2") + (first ? " first" : ""));
+      RenderRun run(language);
+      CodeItems bytes;
+      std::string expected;
+      for (int b = 0; b < 256; ++b) {
+        bytes.AddByte(b);
+        if (b > 0 || !first) expected += ItemSeparator(language);
+        expected += ByteItem(language, b).str();
+      }
+      RenderedCode rendered;
+      rendered.limit = RenderedCode::kRoom;
+      RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, 0x200, bytes, first, rendered);
+      EXPECT_EQ(rendered.view(), expected);
+      ASSERT_EQ(rendered.pieces, 256u);
+      EXPECT_EQ(rendered.PieceWithSeparator(255), expected.substr(expected.size() - ByteItem(language, 255).size() - 1));
+      rendered.limit = Str255::kMax;
+      RenderItems(ItemRenderingOf(run.ctx, run.reports), 0x100, 0x200, bytes, first, rendered);
+      EXPECT_EQ(rendered.view(), expected.substr(0, Str255::kMax));
+      EXPECT_EQ(run.ErrorLines(), "");
+    }
+  }
+}
+
 // The written item string is cut at 255 characters: the item that reaches
 // past the cut keeps what fits (a byte literal becomes a piece of its text),
 // an item that only its separator reaches is dropped, and in a DW list, whose
