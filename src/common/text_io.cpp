@@ -109,22 +109,7 @@ bool ReadLineFromBuffer(LineSource& source, Str255& line) {
 
 }  // namespace
 
-bool LineSource::ReadLine(Str255& line) {
-  // The usual line lies whole in the block: taken at once, without asking
-  // the stream buffer anything.
-  if (!ended && blockPos < blockEnd && !blockHasCtrlZ) {
-    const char* start = block.data() + blockPos;
-    const auto* stop = static_cast<const char*>(std::memchr(start, '\n', blockEnd - blockPos));
-    if (stop != nullptr && stop != start) {
-      const auto n = static_cast<std::size_t>(stop - start);
-      line.AssignPadded(start, n);
-      DropTrailingReturn(line);
-      writtenLength = n - (stop[-1] == '\r' ? 1 : 0);
-      blockPos += static_cast<std::size_t>(stop - start) + 1;
-      ++lineNumber;
-      return true;
-    }
-  }
+bool LineSource::ReadLineFromStream(Str255& line) {
   const bool read = ReadingSource([&] { return ReadLineFromBuffer(*this, line); });
   if (read) ++lineNumber;
   return read;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -35,9 +36,34 @@ struct LineSource {
 
   // Reads the next line; false at the end of the text. A read failure throws
   // RuntimeFailure{rtReadError}.
-  bool ReadLine(Str255& line);
+  bool ReadLine(Str255& line) {
+    // The usual line lies whole in the block: taken at once, without asking
+    // the stream buffer anything, here where the pass loop reads it.
+    if (!ended && blockPos < blockEnd && !blockHasCtrlZ) {
+      const char* start = block.data() + blockPos;
+      const auto* stop = static_cast<const char*>(std::memchr(start, '\n', blockEnd - blockPos));
+      if (stop != nullptr) {
+        const auto n = static_cast<std::size_t>(stop - start);
+        line.AssignPadded(start, n);
+        writtenLength = n;
+        if (n > 0) {
+          // A CR before the line feed is the line end's; one where a long
+          // line is cut is dropped as well.
+          if (stop[-1] == '\r') --writtenLength;
+          if (line.back() == '\r') line.truncate(line.size() - 1);
+        }
+        blockPos += n + 1;
+        ++lineNumber;
+        return true;
+      }
+    }
+    return ReadLineFromStream(line);
+  }
   bool AtEnd();
   void Rewind();
+
+ private:
+  bool ReadLineFromStream(Str255& line);
 };
 
 // A buffered text output. Lines end with the sink's line end (CR LF for the

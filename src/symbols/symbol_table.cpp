@@ -54,43 +54,11 @@ std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash
 // can grow without hashing a name again.
 std::size_t HomeOf(std::uint32_t tag, std::size_t mask) { return tag & mask; }
 
-// A short name as two words, the first character in the lowest byte of the
-// first (little-endian), filled with zero bytes: what the known names keep.
-// Plain numbers rather than an array, which the compiler would guard on the
-// stack of every lookup.
-struct NameWords {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-};
-
-// The words of a name of at most 16 characters at data, which is followed by
-// room to read 16 bytes in all: both words are read whole and what lies past
-// the name is masked off.
-NameWords WordsOfPadded(const char* data, std::size_t length) {
-  static_assert(std::endian::native == std::endian::little);
-  NameWords words;
-  std::memcpy(&words.low, data, 8);
-  std::memcpy(&words.high, data + 8, 8);
-  if (length < 8) {
-    words.low &= (std::uint64_t{1} << (8 * length)) - 1;
-    words.high = 0;
-  } else if (length < 16) {
-    words.high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
-  }
-  return words;
-}
-
-// The words of a name of at most 16 characters.
-NameWords WordsOf(std::string_view name) {
+// The words of a name of at most 16 characters, as the known names keep it.
+KnownNameWords WordsOf(std::string_view name) {
   char padded[2 * 8] = {};
   std::memcpy(padded, name.data(), name.size());
-  return WordsOfPadded(padded, name.size());
-}
-
-// The place of a short name among the known names, from its words.
-std::size_t KnownPlace(const NameWords& words, std::size_t length) {
-  std::uint64_t h = (words.low ^ (words.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xFF51AFD7ED558CCDull;
-  return static_cast<std::size_t>(h >> 56) % SymbolTable::kKnownNames;
+  return KnownWordsOfPadded(padded, name.size());
 }
 
 // The slot that holds the name, or the empty slot where it would go.
@@ -123,18 +91,15 @@ void GrowIndex(SymbolTable& table) {
   }
 }
 
-// The name's first sixteen characters as two numbers, most significant
-// first, filled with zero bytes: when two names differ there, the numbers
-// compare as the names do.
-void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint64_t& rest) {
-  unsigned char bytes[16] = {};
+// The name's first ten characters as two numbers, most significant first,
+// filled with zero bytes: when two names differ there, the numbers compare as
+// the names do.
+void NamePrefixes(const std::string& name, std::uint64_t& first, std::uint16_t& rest) {
+  unsigned char bytes[10] = {};
   std::memcpy(bytes, name.data(), name.size() < sizeof bytes ? name.size() : sizeof bytes);
   first = 0;
-  rest = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    first = first << 8 | bytes[i];
-    rest = rest << 8 | bytes[8 + i];
-  }
+  for (std::size_t i = 0; i < 8; ++i) first = first << 8 | bytes[i];
+  rest = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
 }
 
 }  // namespace
@@ -161,16 +126,11 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name) {
   return const_cast<SymbolNode*>(FindSymbol(static_cast<const SymbolTable&>(table), name));
 }
 
-SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
-  if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
-  // The text holds room past its characters.
-  const NameWords words = WordsOfPadded(name.data(), name.size());
-  SymbolTable::KnownName& known = table.known[KnownPlace(words, name.size())];
-  if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high) {
-    known = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
-                                   static_cast<std::uint32_t>(FindSymbolNumber(table, name))};
-  }
-  return known.entry == 0 ? nullptr : &table.nodes[known.entry - 1].node;
+SymbolNode* RememberOperationWord(SymbolTable& table, const Str255& name, SymbolTable::KnownName& place,
+                                  const KnownNameWords& words) {
+  place = SymbolTable::KnownName{{words.low, words.high}, static_cast<std::uint32_t>(name.size()),
+                                 static_cast<std::uint32_t>(FindSymbolNumber(table, name))};
+  return place.entry == 0 ? nullptr : &table.nodes[place.entry - 1].node;
 }
 
 std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::string_view name, SymbolKind kind,
@@ -181,7 +141,7 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
     slot = ProbeSlot(table, name, search.hash);
   }
   if (!name.empty() && name.size() <= SymbolTable::kKnownNameRoom) {
-    table.known[KnownPlace(WordsOf(name), name.size())] = SymbolTable::KnownName{};
+    table.known[KnownPlaceOf(WordsOf(name), name.size())] = SymbolTable::KnownName{};
   }
   table.nodes.push_back(SymbolTable::Entry{std::string(name), SymbolNode{kind, value, macro}});
   const auto number = static_cast<std::uint32_t>(table.nodes.size());
@@ -203,7 +163,7 @@ bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, st
 
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table) {
   // Sorted by the prefix first, so that nearly no comparison reads a name:
-  // only names that agree in their first sixteen characters.
+  // only names that agree in their first ten characters.
   std::vector<OrderedSymbol> ordered;
   ordered.reserve(table.nodes.size());
   for (const SymbolTable::Entry& entry : table.nodes) {

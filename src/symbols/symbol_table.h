@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -82,10 +84,55 @@ SymbolNode* FindSymbol(SymbolTable& table, std::string_view name);
 // is no symbol.
 std::size_t FindSymbolNumber(const SymbolTable& table, std::string_view name);
 
+// A name of at most 16 characters as the known names keep it: two words,
+// the first character in the lowest byte of the first (little-endian),
+// filled with zero bytes. Plain numbers rather than an array, which the
+// compiler would guard on the stack of every lookup.
+struct KnownNameWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+// The words of a name of at most 16 characters at data, which is followed by
+// room to read 16 bytes in all (as a Str255 is): both words are read whole
+// and what lies past the name is masked off.
+inline KnownNameWords KnownWordsOfPadded(const char* data, std::size_t length) {
+  static_assert(std::endian::native == std::endian::little);
+  KnownNameWords words;
+  std::memcpy(&words.low, data, 8);
+  std::memcpy(&words.high, data + 8, 8);
+  if (length < 8) {
+    words.low &= (std::uint64_t{1} << (8 * length)) - 1;
+    words.high = 0;
+  } else if (length < 16) {
+    words.high &= (std::uint64_t{1} << (8 * (length - 8))) - 1;
+  }
+  return words;
+}
+
+// The place of a name among the known names, from its words.
+inline std::size_t KnownPlaceOf(const KnownNameWords& words, std::size_t length) {
+  const std::uint64_t h = (words.low ^ (words.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xFF51AFD7ED558CCDull;
+  return static_cast<std::size_t>(h >> 56) % SymbolTable::kKnownNames;
+}
+
+// FindUsuallyAbsentSymbol's search for a name that its place among the known
+// names does not hold; the place holds it afterwards.
+SymbolNode* RememberOperationWord(SymbolTable& table, const Str255& name, SymbolTable::KnownName& place,
+                                  const KnownNameWords& words);
+
 // FindSymbol for a name that is asked for often and is mostly no symbol (see
 // SymbolTable::known); a name of more than 16 characters is looked up as by
-// FindSymbol.
-SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name);
+// FindSymbol. Inline, as every instruction statement asks: the usual answer
+// takes a few instructions and no call.
+inline SymbolNode* FindUsuallyAbsentSymbol(SymbolTable& table, const Str255& name) {
+  if (name.size() > SymbolTable::kKnownNameRoom || name.empty()) return FindSymbol(table, name);
+  const KnownNameWords words = KnownWordsOfPadded(name.data(), name.size());
+  SymbolTable::KnownName& known = table.known[KnownPlaceOf(words, name.size())];
+  if (known.length != name.size() || known.words[0] != words.low || known.words[1] != words.high)
+    return RememberOperationWord(table, name, known, words);
+  return known.entry == 0 ? nullptr : &table.nodes[known.entry - 1].node;
+}
 
 SymbolSearch SearchSymbol(const SymbolTable& table, std::string_view name);
 // Adds a name that the search found to be no symbol, where it found room
@@ -99,17 +146,18 @@ std::uint32_t AddSymbolAt(SymbolTable& table, const SymbolSearch& search, std::s
 bool InsertSymbol(SymbolTable& table, std::string_view name, SymbolKind kind, std::int32_t value,
                   MacroDefinition* macro = nullptr);
 
-// The entries in name order, each with the first sixteen characters of its
-// name as two numbers (what they are sorted by first), and what the listing
-// shows of it: so the listing, which goes through the symbols in name
-// order, reads no entry but a macro's.
+// The entries in name order, each with the first ten characters of its name
+// as two numbers (what they are sorted by first), and what the listing shows
+// of it: so the listing, which goes through the symbols in name order, reads
+// no entry but a macro's. 24 bytes: the order exists once per symbol at the
+// end of the run, beside everything else.
 struct OrderedSymbol {
   static constexpr std::size_t kShownRoom = 8;  // the characters kept of the name
 
-  std::uint64_t prefix;      // characters 1 to 8, the first in the top byte, filled with zero bytes
-  std::uint64_t prefixRest;  // characters 9 to 16
+  std::uint64_t prefix;  // characters 1 to 8, the first in the top byte, filled with zero bytes
   const SymbolTable::Entry* entry;
   std::int32_t value;
+  std::uint16_t prefixRest;  // characters 9 and 10
   SymbolKind kind;
   std::uint8_t shownLength;  // the name's length, at most kShownRoom
 
@@ -119,4 +167,5 @@ struct OrderedSymbol {
     return {room, shownLength};
   }
 };
+static_assert(sizeof(OrderedSymbol) <= 24, "the name order stays small");
 std::vector<OrderedSymbol> SymbolsInNameOrder(const SymbolTable& table);
