@@ -215,20 +215,17 @@ class FieldReader {
   std::size_t next_;
 };
 
-DecodedOperand RegisterOperand(unsigned reg, std::uint8_t width) {
-  DecodedOperand op;
+// The operand set in its place, which is as default-made.
+void SetRegister(DecodedOperand& op, unsigned reg, std::uint8_t width) {
   op.kind = DecodedOperandKind::Register;
   op.reg = static_cast<std::uint8_t>(reg);
   op.width = width;
-  return op;
 }
 
-DecodedOperand NumberOperand(std::int32_t value) {
-  DecodedOperand op;
+void SetNumber(DecodedOperand& op, std::int32_t value) {
   op.kind = DecodedOperandKind::Immediate;
   op.field.value = value;
   op.field.bits = static_cast<std::uint16_t>(value);
-  return op;
 }
 
 // What the ModR/M byte's r/m field and its displacement say.
@@ -236,7 +233,7 @@ bool ReadRm(std::uint8_t modrm, std::uint8_t width, FieldReader& reader, Decoded
   const isa::Mod mod = isa::ModOf(modrm);
   const unsigned rm = isa::RmOf(modrm);
   if (mod == isa::Mod::Register) {
-    op = RegisterOperand(rm, width == 0 ? 2 : width);
+    SetRegister(op, rm, width == 0 ? 2 : width);
     return true;
   }
   op.kind = DecodedOperandKind::Memory;
@@ -365,21 +362,21 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
     switch (shape) {
       case Shape::None:
       case Shape::SegmentNote: break;
-      case Shape::Accumulator: op = RegisterOperand(isa::kAccumulator, d.size); break;
-      case Shape::AX: op = RegisterOperand(isa::kAccumulator, 2); break;
-      case Shape::DX: op = RegisterOperand(isa::kDataRegister, 2); break;
-      case Shape::CL: op = RegisterOperand(isa::kCountRegister, 1); break;
-      case Shape::One: op = NumberOperand(1); break;
-      case Shape::Three: op = NumberOperand(isa::kBreakpointInterrupt); break;
-      case Shape::Register: op = RegisterOperand(isa::RegFieldOf(modrm), d.size); break;
-      case Shape::Register16: op = RegisterOperand(isa::RegFieldOf(modrm), 2); break;
-      case Shape::RegisterInOpcode: op = RegisterOperand(isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
+      case Shape::Accumulator: SetRegister(op, isa::kAccumulator, d.size); break;
+      case Shape::AX: SetRegister(op, isa::kAccumulator, 2); break;
+      case Shape::DX: SetRegister(op, isa::kDataRegister, 2); break;
+      case Shape::CL: SetRegister(op, isa::kCountRegister, 1); break;
+      case Shape::One: SetNumber(op, 1); break;
+      case Shape::Three: SetNumber(op, isa::kBreakpointInterrupt); break;
+      case Shape::Register: SetRegister(op, isa::RegFieldOf(modrm), d.size); break;
+      case Shape::Register16: SetRegister(op, isa::RegFieldOf(modrm), 2); break;
+      case Shape::RegisterInOpcode: SetRegister(op, isa::PartOf(*form, opcode), d.size == 0 ? 2 : d.size); break;
       case Shape::SegmentRegister:
-        op = RegisterOperand(isa::RegFieldOf(modrm), 2);
+        SetRegister(op, isa::RegFieldOf(modrm), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::SegmentInOpcode:
-        op = RegisterOperand(isa::PartOf(*form, opcode), 2);
+        SetRegister(op, isa::PartOf(*form, opcode), 2);
         op.kind = DecodedOperandKind::SegmentRegister;
         break;
       case Shape::RegisterOrMemory:
@@ -423,7 +420,7 @@ void DecodeInto(DecodedInstruction& d, std::span<const std::uint8_t> bytes, std:
         whole = reader.Take(2, false, op.field) && reader.Take(2, false, op.segment);
         break;
       case Shape::EscapeNumber:
-        op = NumberOperand(static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
+        SetNumber(op, static_cast<std::int32_t>(isa::PartOf(*form, opcode) * 8 + isa::RegFieldOf(modrm)));
         break;
     }
   }

@@ -249,6 +249,7 @@ class PartBudget {
     return true;
   }
   bool Past() const { return past_; }
+  bool HasRoom() const { return left_ > 0; }
 
  private:
   std::size_t left_;
@@ -275,6 +276,44 @@ class StatementLexer {
     PendingComment comment{probe.Where(), CommentLine(SkipComment(probe, dialect_, false))};
     if (!comment.text.empty() && budget_.Take()) comments.push_back(std::move(comment));
     c_ = probe;
+  }
+
+  // The common element, $ and one to four hexadecimal digits between
+  // separators (or before the closing bracket) with nothing but blanks
+  // around it, read straight from the text: the element and the token after
+  // it as the tokens would give them. False, with nothing read, for any
+  // other. The cursor stands behind a separator.
+  bool PlainHexElement(HostElements& elements, Token& after) {
+    if (!budget_.HasRoom()) return false;
+    Cursor probe = c_;
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.Peek() != '$') return false;
+    const Place place = probe.Where();
+    const std::size_t from = probe.Pos();
+    probe.AdvanceInLine(1);
+    std::int32_t value = 0;
+    int digits = 0;
+    for (int d = HexValue(probe.Peek()); d >= 0 && digits <= 4; d = HexValue(probe.Peek()), ++digits) {
+      value = value * 16 + d;
+      probe.AdvanceInLine(1);
+    }
+    if (digits == 0 || digits > 4 || IsNameChar(probe.Peek())) return false;
+    const std::string_view text = probe.Slice(from);
+    while (IsBlank(probe.Peek())) probe.Advance();
+    if (probe.AtEnd() || AtComment(probe, dialect_, true)) return false;
+    const char next = probe.Peek();
+    if (next != separator_ && next != ')') return false;
+    budget_.Take();
+    after.kind = next == ')' ? TokenKind::Close : TokenKind::Separator;
+    after.value = 0;
+    after.problem = {};
+    after.place = probe.Where();
+    const std::size_t at = probe.Pos();
+    probe.AdvanceInLine(1);
+    after.text = probe.Slice(at);
+    c_ = probe;
+    elements.AddPlain(place.line, place.column, value <= 0xFF ? 1 : 2, value, text);
+    return true;
   }
 
   // The next token, built in the place of the last one. The separator and
@@ -529,6 +568,10 @@ class StatementParser {
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
       statement_.elements.push_back(std::move(element));
+      // Nearly every element of a long statement is a plain $ number.
+      while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(statement_.elements, token_)) {
+        // each one read and kept by the lexer
+      }
       if (token_.kind == TokenKind::Close) {
         lexer_.TakeTrailingComment();
         Finish();
@@ -837,6 +880,22 @@ void HostElements::push_back(HostElement&& element) {
     entry.value = static_cast<std::int32_t>(wholes_.size());
     wholes_.push_back(std::move(element));
   }
+  Add(entry);
+}
+
+void HostElements::AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
+                            std::string_view text) {
+  Entry entry{};
+  entry.line = line;
+  entry.column = column;
+  entry.width = width;
+  entry.value = constant;
+  entry.textOffset = static_cast<std::uint32_t>(text.data() - source_.data());
+  entry.textLength = static_cast<std::uint16_t>(text.size());
+  Add(entry);
+}
+
+void HostElements::Add(const Entry& entry) {
   // The first block grows as a short statement needs it; the others are made
   // whole at once.
   if (blocks_.empty()) {

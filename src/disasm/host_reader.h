@@ -83,6 +83,10 @@ class HostElements {
   HostElement operator[](std::size_t i) const;
   void push_back(HostElement&& element);
   void push_back(const HostElement& element);
+  // A plain constant (no names, no location counter, not marked) whose text
+  // is a view into the source: what the reader finds most.
+  void AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
+                std::string_view text);
 
   std::uint32_t LineOf(std::size_t i) const { return At(i).line; }
   std::uint32_t ColumnOf(std::size_t i) const { return At(i).column; }
@@ -138,6 +142,7 @@ class HostElements {
   // touch twice the memory.
   static constexpr std::size_t kBlock = 4096;
   const Entry& At(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  void Add(const Entry& entry);
 
   std::string_view source_;
   std::vector<std::vector<Entry>> blocks_;

@@ -187,6 +187,42 @@ TEST(HostReader, RefusesWhatCannotBeReadAtTheElement) {
   }
 }
 
+// The elements with their places and the comments with their elements as
+// the reader gives them, from the element `from` on; "!" and the errors
+// where it refuses the text.
+std::string Reading(const std::string& text, std::size_t from) {
+  HostReading reading = ReadHostStatements(text);
+  if (!reading.errors.empty()) return "!" + Errors(reading);
+  std::string out;
+  for (const HostStatement& s : reading.statements) {
+    for (std::size_t i = from; i < s.elements.size(); ++i) {
+      const HostElement e = s.elements[i];
+      out += std::to_string(e.line) + ":" + std::to_string(e.column) + " " + std::to_string(e.width) + ":" +
+             std::to_string(e.constant) + ":" + std::string(e.text) + " ";
+    }
+    for (const HostComment& c : s.comments) out += "{" + std::to_string(c.element - from) + " " + c.text + "}";
+    for (const OriginMark& o : s.origins) out += "{*" + std::to_string(o.element - from) + "}";
+  }
+  return out;
+}
+
+// The elements after a separator are read apart from the first one of a
+// statement (nearly all of them are plain numbers): a spelling must come
+// back alike in both places, or be refused alike.
+TEST(HostReader, ReadsAnElementAlikeAfterASeparator) {
+  const char* const spellings[] = {
+      "$8B",        "$0c08",       "$FFFF",       "$FF",       "$0",      "$10000",  "$12345",  "$8BH",
+      "$8B_",       "$",           "$ 8B",        "$8B+1",     "$8B-$01", "$8B $90", "$C3)",    "$C3",
+      "$C3 {ret}",  "$C3 (* r *)", "$C3 // r\n", "$C3{*=256}", "$C3\r\n", "\t$C3\n ", "$C3//",
+  };
+  for (const char* spelling : spellings) {
+    // Both put the spelling at the start of line 2.
+    std::string first = Reading(std::string("inline(\n") + spelling + "/$90);", 0);
+    std::string second = Reading(std::string("inline($90/\n") + spelling + "/$90);", 1);
+    EXPECT_EQ(second, first) << spelling;
+  }
+}
+
 std::string Comments(const HostStatement& s) {
   std::string out;
   for (const HostComment& c : s.comments) {
