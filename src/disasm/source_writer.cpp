@@ -255,6 +255,10 @@ class Writer {
   }
 
   std::int32_t AddressOf(std::size_t offset) const {
+    // Most code has one origin: asked for every unit, and more than once.
+    if (image_.segments.size() == 1 && image_.segments[0].offset == 0) {
+      return WrappingAdd(image_.segments[0].address, static_cast<std::int32_t>(offset));
+    }
     auto it = std::upper_bound(image_.segments.begin(), image_.segments.end(), offset,
                                [](std::size_t o, const CodeSegment& s) { return o < s.offset; });
     if (it == image_.segments.begin()) return static_cast<std::int32_t>(offset);
@@ -663,7 +667,8 @@ class Writer {
                                      [](const Label& l, std::size_t o) { return l.offset < o; });
     if (!label.written) {
       label.written = true;
-      pendingLabel_ = label.name + ":";
+      pendingLabel_.assign(label.name);
+      pendingLabel_ += ':';
     }
   }
 
