@@ -545,8 +545,11 @@ class Writer {
     labels_.reserve(targets_.size());
     for (const Unit& unit : units_) Mark(unit.offset, kUnitStart);
     Mark(Size(), kUnitStart);
-    for (std::size_t target = 0; target <= Size(); ++target) {
-      if ((marks_[target] & (kTarget | kUnitStart)) != (kTarget | kUnitStart)) continue;
+    // The places named, in their order.
+    std::vector<std::uint32_t> places = targets_;
+    std::sort(places.begin(), places.end());
+    for (const std::uint32_t target : places) {
+      if (!Marked(target, kUnitStart)) continue;
       std::string name = LabelName(static_cast<std::uint32_t>(AddressOf(target)));
       if (mayClash) {
         std::string unique = name;
