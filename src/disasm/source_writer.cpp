@@ -5,6 +5,8 @@
 #include "disasm/source_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -174,6 +176,50 @@ std::string LocationText(std::int64_t distance) {
   if (distance == 0) return "$";
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
+
+// A field of an instruction written as a name (a label, a host name)
+// rather than a number.
+struct NamedField {
+  std::uint8_t offset;
+  std::uint8_t width;
+  char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
+};
+
+// What decides how ZARVO writes an instruction's text back: its bytes with
+// the fields written as names blanked out, and the kinds of those names. In
+// sixteen bytes: an instruction has at most ten bytes and three fields.
+struct ReencodingKey {
+  std::array<std::uint8_t, 16> packed{};  // the length, the count of names, their kinds, the bytes
+
+  // False when the instruction does not fit (it is then not remembered).
+  bool Fill(const std::vector<NamedField>& named, std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kKinds = 3;
+    if (named.size() > kKinds || bytes.size() > packed.size() - 2 - kKinds) return false;
+    packed[0] = static_cast<std::uint8_t>(bytes.size());
+    packed[1] = static_cast<std::uint8_t>(named.size());
+    for (std::size_t k = 0; k < named.size(); ++k) packed[2 + k] = static_cast<std::uint8_t>(named[k].kind);
+    const std::size_t at = 2 + kKinds;
+    std::copy(bytes.begin(), bytes.end(), packed.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const NamedField& field : named) {
+      for (std::size_t b = field.offset; b < std::size_t{field.offset} + field.width && b < bytes.size(); ++b) {
+        packed[at + b] = 0;
+      }
+    }
+    return true;
+  }
+  bool operator==(const ReencodingKey&) const = default;
+
+  struct Hash {
+    std::size_t operator()(const ReencodingKey& key) const {
+      std::uint64_t low = 0;
+      std::uint64_t high = 0;
+      std::memcpy(&low, key.packed.data(), sizeof low);
+      std::memcpy(&high, key.packed.data() + sizeof low, sizeof high);
+      const std::uint64_t mixed = low * 0x9E3779B97F4A7C15u ^ (high + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
+      return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    }
+  };
+};
 
 // Offsets fit 32 bits: the input is bounded far below 4 GiB.
 struct Unit {
@@ -773,16 +819,9 @@ class Writer {
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
   Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const std::string& formatted) {
-    std::string& key = reencodingKey_;
-    key.clear();
-    for (const NamedField& named : namedFields_) key += named.kind;
-    key += '\n';
-    std::size_t bytesAt = key.size();
-    key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
-    for (const NamedField& named : namedFields_) {
-      for (std::size_t b = named.offset; b < std::size_t{named.offset} + named.width && b < unit.length; ++b) {
-        key[bytesAt + b] = '\0';
-      }
+    ReencodingKey key;
+    if (!key.Fill(namedFields_, std::span(image_.bytes).subspan(unit.offset, unit.length))) {
+      return CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     }
     auto known = reencodings_.find(key);
     if (known != reencodings_.end()) return known->second;
@@ -948,14 +987,8 @@ class Writer {
   std::set<std::string_view> mnemonics_;  // views into the table of forms
   std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
-  std::unordered_map<std::string, Reencoding> reencodings_;
-  std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+  std::unordered_map<ReencodingKey, Reencoding, ReencodingKey::Hash> reencodings_;
   std::string dataOperands_;   // of the DB line being written, kept likewise
-  struct NamedField {
-    std::uint8_t offset;
-    std::uint8_t width;
-    char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
-  };
   mutable std::vector<NamedField> namedFields_;  // of the instruction being written
   mutable bool bracketsOverflow_ = false;        // its displacement is too long for ZARVO's brackets
 };
