@@ -101,9 +101,11 @@ std::uint8_t EncodeStatement(const EncoderInput& input, const Str255& operation,
     else
       EncodeJumpOrCall(st);
   } else {
-    ApplyPtrKeyword(st, st.operand1);
-    ApplyPtrKeyword(st, st.operand2);
-    ApplySizeWord(st);
+    // Both readings need a blank in the text, which most operands lack.
+    const bool blankInFirst = st.operand1.find(' ') != Str255::npos;
+    if (blankInFirst) ApplyPtrKeyword(st, st.operand1);
+    if (st.operand2.find(' ') != Str255::npos) ApplyPtrKeyword(st, st.operand2);
+    if (blankInFirst) ApplySizeWord(st);
     if (st.forms = st.mnemonicForms.In(Stage::Shift); !st.forms.empty()) {
       EncodeShiftGroup(st);
     } else if (!st.operand2.empty()) {

@@ -79,23 +79,51 @@ void ApplyPtrKeyword(EncoderState& st, Str255& text);
 void ApplySizeWord(EncoderState& st);
 void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc);
 Str255 NormaliseIndexText(std::string_view inner);
-OperandSize MergeSize(EncoderState& st, OperandSize current, OperandSize next);
-std::uint8_t WidthBit(EncoderState& st, OperandSize size);
+// The sizes of two operands together: one unknown takes the other; two that
+// differ fail the statement.
+inline OperandSize MergeSize(EncoderState& st, OperandSize current, OperandSize next) {
+  if (current == osUnknown) return next;
+  if (next == osUnknown || next == current) return current;
+  st.failed = true;
+  return osUnknown;
+}
+// The width bit of the size; an unknown size fails the statement.
+inline std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
+  if (size == osWord) return 1;
+  if (size != osByte) st.failed = true;
+  return 0;
+}
 bool IsConstant(EncoderState& st, std::string_view text);
 void AppendModRM(EncoderState& st, int regField, const Str255& text, const OperandDescriptor& desc);
 void DropFirstWord(Str255& text);
 
+// The small operations below are inline: every family calls them, from
+// files of its own.
+
 // The row of the mnemonic's forms with these operand shapes; the table has
-// one for every form a family writes.
-const isa::InstructionForm& FormOf(const EncoderState& st, isa::Shape first, isa::Shape second = isa::Shape::None);
+// one for every form a family writes, and every family asks only for shapes
+// its rows have.
+inline const isa::InstructionForm& FormOf(const EncoderState& st, isa::Shape first,
+                                          isa::Shape second = isa::Shape::None) {
+  const isa::InstructionForm* form = isa::FindForm(st.forms, first, second);
+  return form != nullptr ? *form : st.forms.front();
+}
+
+// Item writing shared by the families.
+inline void SetByte(EncoderState& st, int value) {  // the result becomes that byte
+  st.result.clear();
+  st.result.AddByte(value);
+}
+inline void AppendByte(EncoderState& st, int value) { st.result.AddByte(value); }  // one more byte
+
 // The result becomes the opcode of the form with its parts (the width bit, a
 // register, a segment register or an ESC number), and the form is the one the
 // statement takes.
-void PutOpcode(EncoderState& st, const isa::InstructionForm& form, unsigned widthBit = 0, unsigned part = 0);
+inline void PutOpcode(EncoderState& st, const isa::InstructionForm& form, unsigned widthBit = 0, unsigned part = 0) {
+  SetByte(st, isa::OpcodeOf(form, widthBit, part));
+  st.form = &form;
+}
 
-// Item writing shared by the families.
-void SetByte(EncoderState& st, int value);     // the result becomes that byte
-void AppendByte(EncoderState& st, int value);  // one more byte
 // An item of an operand text, of the given kind. An operand text that
 // begins like a mark (BeginsLikeAMark) fails the statement.
 void AppendOperandItem(EncoderState& st, std::string_view text, ItemKind kind = ItemKind::kWordExpression);

@@ -116,7 +116,7 @@ std::uint32_t RecordEncoding(EncodingTrail& trail, const EncodingKey& key, std::
 // full.
 bool RecordRepeatedEncoding(EncodingTrail& trail, std::uint32_t recordAt);
 // Pass 2: when the next statement of the trail is the one of these texts,
-// takes its items and returns true. No key is made: the texts are compared
-// with the record's as they are.
+// takes its items and returns true. The texts are put together as a key is,
+// without the hash that only a lookup in the cache needs.
 bool FollowEncoding(EncodingTrail& trail, TargetLanguage language, const Str255& operation, const Str255& operand1,
                     const Str255& operand2, std::string_view& items, std::uint8_t& byteCount);

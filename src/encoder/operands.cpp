@@ -86,24 +86,6 @@ void SupplyDefaultSegment(Str255& text) {
 
 }  // namespace
 
-const isa::InstructionForm& FormOf(const EncoderState& st, isa::Shape first, isa::Shape second) {
-  // Every family asks only for shapes its rows have.
-  const isa::InstructionForm* form = isa::FindForm(st.forms, first, second);
-  return form != nullptr ? *form : st.forms.front();
-}
-
-void PutOpcode(EncoderState& st, const isa::InstructionForm& form, unsigned widthBit, unsigned part) {
-  SetByte(st, isa::OpcodeOf(form, widthBit, part));
-  st.form = &form;
-}
-
-void SetByte(EncoderState& st, int value) {
-  st.result.clear();
-  st.result.AddByte(value);
-}
-
-void AppendByte(EncoderState& st, int value) { st.result.AddByte(value); }
-
 void AppendOperandItem(EncoderState& st, std::string_view text, ItemKind kind) {
   if (BeginsLikeAMark(text)) {
     st.failed = true;
@@ -124,19 +106,6 @@ void DropFirstWord(Str255& text) {
   }
   text.erase(0, p);
   TrimLeading(text);
-}
-
-OperandSize MergeSize(EncoderState& st, OperandSize current, OperandSize next) {
-  if (current == osUnknown) return next;
-  if (next == osUnknown || next == current) return current;
-  st.failed = true;
-  return osUnknown;
-}
-
-std::uint8_t WidthBit(EncoderState& st, OperandSize size) {
-  if (size == osWord) return 1;
-  if (size != osByte) st.failed = true;
-  return 0;
 }
 
 namespace {

@@ -149,6 +149,29 @@ TEST(ConditionalAssembly, TenThousandNestedBlocks) {
   EXPECT_EQ(open.console, "PASS 1\nIF without ENDIF:\nPASS 2\nIF without ENDIF:\n");
 }
 
+// A skipped block still finds the IF, ELSE and ENDIF inside it however they
+// are written: in lower case, after a label, or made by the macro letter
+// (the ninth invocation of M leaves the letter I, so "&F" reads as IF); a
+// word or comment that only holds one of them changes nothing.
+TEST(ConditionalAssembly, SkippedBlocksFindTheirDirectivesHoweverWritten) {
+  const std::string nineInvocations = "M MACRO\n ENDM\n M\n M\n M\n M\n M\n M\n M\n M\n M\n";
+  struct Case {
+    std::string source;
+    std::string inl;
+  };
+  const Case cases[] = {
+      {" IF 0\n if 1\n DB 1\n endif\n DB 2\nL1: else\n DB 3\n ENDIF\n", "INLINE(\r\n$03\r\n);\r\n"},
+      {" IF 0\n\tIf\t1\n DB 1\n\tElse\n DB 2\n\teNdIf\n DB 3\n ENDIF\n DB 4\n", "INLINE(\r\n$04\r\n);\r\n"},
+      {nineInvocations + " IF 0\n &F 0\n DB 1\n ENDIF\n DB 2\n ENDIF\n DB 3\n", "INLINE(\r\n$03\r\n);\r\n"},
+      {"ELSEWHERE EQU 5\n IF 0\n MOV AX,ELSEWHERE ; endif\n DB 1\n ENDIF\n DB 2\n", "INLINE(\r\n$02\r\n);\r\n"},
+  };
+  for (const Case& c : cases) {
+    const AssemblyOutput out = AssembleText(c.source, TargetLanguage::Pascal, false);
+    EXPECT_EQ(out.errorCount, 0) << c.source;
+    EXPECT_EQ(out.inl, c.inl) << c.source;
+  }
+}
+
 TEST(InlineFile, NineteenItemsPerLinePerStatement) {
   struct Case {
     const char* source;
