@@ -136,6 +136,10 @@ class Str255 {
   // call into the library.
   static constexpr std::size_t kPiece = 32;
   static void CopyText(char* to, const char* from, std::size_t n) {
+    if (n <= kPiece) {
+      std::memcpy(to, from, kPiece);
+      return;
+    }
     std::size_t i = 0;
     for (; i < n && i + kPiece <= kMax; i += kPiece) std::memcpy(to + i, from + i, kPiece);
     if (i < n) std::memcpy(to + i, from + i, n - i);

@@ -24,7 +24,10 @@ SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
   } else {
     SplitLine(line, '&', fields);
   }
-  if (!fields.operand2.empty()) fields.operand1 = fields.operand1 + "," + fields.operand2;
+  if (!fields.operand2.empty()) {
+    fields.operand1 += ',';
+    fields.operand1 += fields.operand2;
+  }
   return fields;
 }
 
@@ -100,7 +103,11 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
-      const Str255 stored = fields.label + " " + fields.operation + " " + fields.operand1;
+      Str255 stored = fields.label;
+      stored += ' ';
+      stored += fields.operation;
+      stored += ' ';
+      stored += fields.operand1;
       // The body's blocks are charged as they are: a growth is paid for
       // before it, while the old blocks still exist, and these are given
       // back after it.
@@ -320,9 +327,54 @@ void ReplaceAll(Str255& line, std::string_view pattern, std::string_view replace
   }
 }
 
+bool HoldsQuoteOrMark(std::string_view text) {
+  return text.find('\'') != std::string_view::npos || text.find(ParameterMark) != std::string_view::npos;
+}
+
+// Both phases of a substitution in one sweep, where they cannot differ:
+// neither formal nor actual holds a quote or the mark, the line holds no
+// mark, and the line has fewer than 255 characters before and after. Then
+// the marks are exactly the occurrences outside strings, the strings do not
+// change, and no round cuts the line, so each occurrence simply becomes the
+// actual. False, with the line as it was, where the phases must run.
+bool SubstituteInOneSweep(Str255& line, std::string_view formal, std::string_view actual) {
+  constexpr char kQuote = '\'';
+  constexpr std::size_t kLongest = Str255::kMax - 1;
+  const std::string_view text = line.view();
+  if (text.size() > kLongest || HoldsQuoteOrMark(formal) || HoldsQuoteOrMark(actual) ||
+      text.find(ParameterMark) != std::string_view::npos) {
+    return false;
+  }
+  char out[kLongest];
+  std::size_t written = 0;
+  bool inString = false;
+  for (std::size_t r = 0; r < text.size();) {
+    if (!inString && text[r] == formal[0] && text.compare(r, formal.size(), formal) == 0) {
+      if (written + actual.size() > kLongest) return false;
+      std::memcpy(out + written, actual.data(), actual.size());
+      written += actual.size();
+      r += formal.size();
+      continue;
+    }
+    if (text[r] == kQuote) inString = !inString;
+    if (written == kLongest) return false;
+    out[written++] = text[r++];
+  }
+  line.Assign(std::string_view(out, written));
+  return true;
+}
+
 }  // namespace
 
 void SubstituteParameter(Str255& line, const Str255& formal, const Str255& actual) {
+  // Most body lines lack most formals: a text that is not there at all is
+  // not there outside quotes either, and the line holds no mark to replace
+  // then unless it held one before.
+  if (!formal.empty() && line.view().find(formal.view()) == std::string_view::npos &&
+      line.view().find(ParameterMark) == std::string_view::npos) {
+    return;
+  }
+  if (!formal.empty() && SubstituteInOneSweep(line, formal, actual)) return;
   // Two phases: every occurrence first becomes a mark, then every mark
   // becomes the actual, so an actual that contains its own formal is put in
   // once and never searched again for it.

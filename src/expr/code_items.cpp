@@ -430,18 +430,39 @@ void RenderItems(const ItemRendering& run, std::int32_t address, std::int32_t en
   out.startsFile = firstOfFile;
 
   const SeparatedByteItems& byteItems = language == TargetLanguage::Pascal ? kPascalByteItems : kModula2ByteItems;
+  // A byte whose literal fits whole, the usual item.
+  const auto byteFits = [&out](const CodeItem& item, std::size_t size, std::size_t pieces) {
+    return item.kind == ItemKind::kByte && size + SeparatedByteItems::kPiece <= out.limit &&
+           pieces < RenderedCode::kMaxPieces;
+  };
+  const CodeItems::Iterator end = items.end();
   bool first = true;
-  for (const CodeItem item : items) {
+  for (CodeItems::Iterator it = items.begin(); it != end;) {
+    const CodeItem item = *it;
+    ++it;
     // The output continues the items already in the inline-code file.
     const bool separated = !first || !firstOfFile;
     first = false;
-    // The usual item, a byte whose literal fits whole: one move.
-    if (item.kind == ItemKind::kByte && separated && out.size + SeparatedByteItems::kPiece <= out.limit &&
-        out.pieces < RenderedCode::kMaxPieces) {
-      std::memcpy(out.text + out.size, byteItems.text[item.value], SeparatedByteItems::kPiece);
-      out.pieceStart[out.pieces++] = static_cast<std::uint16_t>(out.size + 1);
-      out.size += byteItems.length;
-      itemAddress += 1;
+    if (separated && byteFits(item, out.size, out.pieces)) {
+      // Such bytes in a row, each in one move, with the counts kept apart
+      // from the text while it is written.
+      std::size_t size = out.size;
+      std::size_t pieces = out.pieces;
+      const std::size_t length = byteItems.length;
+      std::uint8_t value = item.value;
+      for (;;) {
+        std::memcpy(out.text + size, byteItems.text[value], SeparatedByteItems::kPiece);
+        out.pieceStart[pieces++] = static_cast<std::uint16_t>(size + 1);
+        size += length;
+        itemAddress += 1;
+        if (!(it != end)) break;
+        const CodeItem next = *it;
+        if (!byteFits(next, size, pieces)) break;
+        value = next.value;
+        ++it;
+      }
+      out.size = size;
+      out.pieces = pieces;
       continue;
     }
     if (separated) put.Put(put.separator);

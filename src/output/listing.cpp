@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t kLabelShown = 8;
 constexpr std::size_t kLabelField = 10;
 constexpr std::size_t kTextShown = kStatementTextShown;
+constexpr std::size_t kHeadPiece = 48;
+static_assert(kHeadPiece >= kTextShown && kHeadPiece <= Str255::kMax &&
+              kTextShown + kHeadPiece <= sizeof(StatementHead::text));
 constexpr char kBlanks[] = "                                ";  // more than a code column
 constexpr std::size_t kBytesPerLine = 6;
 constexpr std::size_t kByteItemWidth = 4;  // a Pascal byte item with its separator
@@ -103,9 +106,11 @@ void PutStatementHead(const SourceFields& fields, StatementHead& head) {
       n += kLabelField - label;
     }
   }
+  // No piece shows more than the head holds: one move of that many
+  // characters, whatever the piece's length.
   auto put = [out, &n](const Str255& piece) {
     if (n < kTextShown) {
-      piece.CopyInto(out + n);
+      std::memcpy(out + n, piece.data(), kHeadPiece);
       n += piece.size();
     }
   };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "statement/split_line.h"
 #include "symbols/symbol_memory.h"
 #include "case_table.h"
+#include "common/text.h"
 #include "test_run.h"
 
 namespace {
@@ -128,6 +130,58 @@ TEST(Macros, EachPairRunsOverAllLinesAndLinesStayWithin255) {
   EXPECT_EQ(texts[0], " MOV 2222,22");
   EXPECT_EQ(texts[1], " DW 22");
   EXPECT_EQ(texts[2], "X" + std::string(254, '2'));
+}
+
+namespace {
+
+// Substitution written out as rounds on plain strings: the first occurrence
+// outside quotes gets the replacement put in front of it, the line is cut
+// at 255, and the occurrence is deleted, until none is left (at most 256
+// rounds); first the formal becomes the mark, then the mark the actual.
+std::string ReplaceInRounds(std::string line, const std::string& pattern, const std::string& replacement) {
+  if (pattern.empty()) return line;
+  for (int round = 0; round <= 255; ++round) {
+    const std::size_t at = FindOutsideQuotes(pattern, line);
+    if (at == 0) break;
+    line.insert(at - 1, replacement);
+    if (line.size() > 255) line.resize(255);
+    const std::size_t from = at - 1 + replacement.size();
+    if (from < line.size()) line.erase(from, pattern.size());
+  }
+  return line;
+}
+
+std::string SubstituteInRounds(const std::string& line, const std::string& formal, const std::string& actual) {
+  const std::string mark(1, ParameterMark);
+  return ReplaceInRounds(ReplaceInRounds(line, formal, mark), mark, actual);
+}
+
+}  // namespace
+
+// Lines, formals and actuals made of the pieces that decide a substitution
+// (quotes, marks, the formal itself and its parts, lengths around 255).
+TEST(Macros, SubstitutesLikeTheRoundsOnGeneratedLines) {
+  const char* pieces[] = {"X", "XY", "Y", "'", "''", "\x01", " ", ",", "A", "MOV AX,", "XYX"};
+  const char* parameters[] = {"X", "XY", "YX", "XYX", "Y", "'", "X'", "\x01", "X\x01", "", "ABC", "'A'", "XX"};
+  std::mt19937 random(20270104);
+  int mismatches = 0;
+  for (int n = 0; n < 200000 && mismatches < 5; ++n) {
+    const std::size_t length = random() % 3 == 0 ? 230 + random() % 30 : random() % 40;
+    std::string text;
+    while (text.size() < length) text += pieces[random() % std::size(pieces)];
+    if (text.size() > 255) text.resize(255);
+    const std::string formal = parameters[random() % std::size(parameters)];
+    std::string actual = parameters[random() % std::size(parameters)];
+    if (random() % 4 == 0) actual = std::string(random() % 20, 'Z');
+    Str255 line(text);
+    SubstituteParameter(line, Str255(formal), Str255(actual));
+    const std::string expected = SubstituteInRounds(text, formal, actual);
+    if (line.str() != expected) {
+      ++mismatches;
+      ADD_FAILURE() << "[" << text << "] " << formal << " -> " << actual << ": [" << line.str() << "], expected ["
+                    << expected << "]";
+    }
+  }
 }
 
 TEST(Macros, ListElementsAreTakenOffTheFront) {
