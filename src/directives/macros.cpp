@@ -24,7 +24,10 @@ SourceFields SplitBodyLine(Str255& line, bool withColumns = false) {
   } else {
     SplitLine(line, '&', fields);
   }
-  if (!fields.operand2.empty()) fields.operand1 = fields.operand1 + "," + fields.operand2;
+  if (!fields.operand2.empty()) {
+    fields.operand1 += ',';
+    fields.operand1 += fields.operand2;
+  }
   return fields;
 }
 
@@ -100,7 +103,11 @@ void DefineMacro(const MacroDefinitionRun& run, const Str255& name, const Str255
     // Only lines of the macro's own level are kept: the lines of a nested
     // definition are dropped, but its ENDM (back at level 1) is stored.
     if (level == 1) {
-      const Str255 stored = fields.label + " " + fields.operation + " " + fields.operand1;
+      Str255 stored = fields.label;
+      stored += ' ';
+      stored += fields.operation;
+      stored += ' ';
+      stored += fields.operand1;
       // The body's blocks are charged as they are: a growth is paid for
       // before it, while the old blocks still exist, and these are given
       // back after it.
