@@ -77,7 +77,23 @@ struct EncoderState {
 // Operand reading (operands.cpp).
 void ApplyPtrKeyword(EncoderState& st, Str255& text);
 void ApplySizeWord(EncoderState& st);
-void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc);
+// A register of two letters, or an immediate for any other pair.
+OperandDescriptor ClassifyTwoLetters(char first, char second);
+// Every operand that may hold a segment prefix or brackets (a text of three
+// characters or more with ":" third or "]" last); the others are read inline.
+void ClassifyPrefixedOrIndexed(EncoderState& st, Str255& text, OperandDescriptor& desc);
+// The operand's kind: a register, a segment register, memory with its r/m
+// number, or an immediate. A segment prefix or brackets are taken off the
+// text, which keeps the displacement or the immediate expression.
+inline void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
+  desc = {okImmediate, osUnknown, 0};
+  if (text.size() < 2) return;
+  if (text.size() == 2) {
+    desc = ClassifyTwoLetters(text[0], text[1]);
+    return;
+  }
+  if (text[2] == ':' || text.back() == ']') ClassifyPrefixedOrIndexed(st, text, desc);
+}
 Str255 NormaliseIndexText(std::string_view inner);
 // The sizes of two operands together: one unknown takes the other; two that
 // differ fail the statement.

@@ -47,6 +47,8 @@ int RegisterLetterNumber(char c) {
   }
 }
 
+}  // namespace
+
 OperandDescriptor ClassifyTwoLetters(char first, char second) {
   int letter = RegisterLetterNumber(first);
   if (letter >= 0 && second == 'X') return {okRegister, osWord, static_cast<std::uint8_t>(letter)};
@@ -60,6 +62,8 @@ OperandDescriptor ClassifyTwoLetters(char first, char second) {
       return {okRegister, osWord, static_cast<std::uint8_t>(4 + i)};
   return {okImmediate, osUnknown, 0};
 }
+
+namespace {
 
 // FindOutsideQuotes for an operand text, which mostly holds no quote and
 // mostly not the pattern either: the plain search finds the same place when
@@ -206,7 +210,7 @@ Str255 NormaliseIndexText(std::string_view inner) {
   return t;
 }
 
-void ClassifyOperand(EncoderState& st, Str255& text, OperandDescriptor& desc) {
+void ClassifyPrefixedOrIndexed(EncoderState& st, Str255& text, OperandDescriptor& desc) {
   desc = {okImmediate, osUnknown, 0};
   if (text.size() < 2) return;
   if (text.size() == 2) {
