@@ -288,7 +288,6 @@ class StatementLexer {
     Cursor probe = c_;
     while (IsBlank(probe.Peek())) probe.Advance();
     if (probe.Peek() != '$') return false;
-    const Place place = probe.Where();
     const std::size_t from = probe.Pos();
     probe.AdvanceInLine(1);
     std::int32_t value = 0;
@@ -312,7 +311,7 @@ class StatementLexer {
     probe.AdvanceInLine(1);
     after.text = probe.Slice(at);
     c_ = probe;
-    elements.AddPlain(place.line, place.column, value <= 0xFF ? 1 : 2, value, text);
+    elements.AddPlain(value <= 0xFF ? 1 : 2, false, value, text);  // a text of at most six characters
     return true;
   }
 
@@ -567,7 +566,11 @@ class StatementParser {
       bool plainByte = element.names.empty() && element.locationCount == 0 && constant >= 0 && constant <= 0xFF;
       element.width = static_cast<std::uint8_t>(markWidth != 0 ? markWidth : (plainByte ? 1 : 2));
       element.text = std::string_view(elementFrom_, static_cast<std::size_t>(elementTo_ - elementFrom_));
-      statement_.elements.push_back(std::move(element));
+      // Its line and column are those of its text's first character.
+      const bool plain = element.names.empty() && element.locationCount == 0;
+      if (!plain || !statement_.elements.AddPlain(element.width, element.marked, element.constant, element.text)) {
+        statement_.elements.push_back(std::move(element));
+      }
       // Nearly every element of a long statement is a plain $ number.
       while (token_.kind == TokenKind::Separator && lexer_.PlainHexElement(statement_.elements, token_)) {
         // each one read and kept by the lexer
@@ -852,8 +855,8 @@ HostElement HostElements::operator[](std::size_t i) const {
   const Entry& entry = At(i);
   if (entry.whole) return wholes_[static_cast<std::size_t>(entry.value)];
   HostElement element;
-  element.line = entry.line;
-  element.column = entry.column;
+  element.line = LineOf(i);
+  element.column = ColumnOf(i);
   element.width = entry.width;
   element.marked = entry.marked;
   element.constant = entry.value;
@@ -861,38 +864,53 @@ HostElement HostElements::operator[](std::size_t i) const {
   return element;
 }
 
+const std::vector<std::uint32_t>& HostElements::LineStarts() const {
+  if (lineStarts_.empty()) {
+    lineStarts_.push_back(0);
+    for (std::size_t at = source_.find('\n'); at != std::string_view::npos; at = source_.find('\n', at + 1)) {
+      lineStarts_.push_back(static_cast<std::uint32_t>(at + 1));
+    }
+  }
+  return lineStarts_;
+}
+
+std::uint32_t HostElements::LineOf(std::size_t i) const {
+  const Entry& entry = At(i);
+  if (entry.whole) return wholes_[static_cast<std::size_t>(entry.value)].line;
+  const std::vector<std::uint32_t>& starts = LineStarts();
+  return static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), entry.textOffset) - starts.begin());
+}
+
+std::uint32_t HostElements::ColumnOf(std::size_t i) const {
+  const Entry& entry = At(i);
+  if (entry.whole) return wholes_[static_cast<std::size_t>(entry.value)].column;
+  const std::vector<std::uint32_t>& starts = LineStarts();
+  const auto line = std::upper_bound(starts.begin(), starts.end(), entry.textOffset) - 1;
+  return entry.textOffset - *line + 1;
+}
+
 void HostElements::push_back(HostElement&& element) {
   Entry entry{};
-  entry.line = element.line;
-  entry.column = element.column;
   entry.width = element.width;
   entry.marked = element.marked;
-  const std::less_equal<const char*> notAfter;
-  const bool inSource = notAfter(source_.data(), element.text.data()) &&
-                        notAfter(element.text.data() + element.text.size(), source_.data() + source_.size());
-  const bool textKept = element.text.size() <= 0xFFFF && (inSource || element.text.empty());
-  if (element.names.empty() && element.locationCount == 0 && textKept) {
-    entry.value = element.constant;
-    entry.textOffset = inSource ? static_cast<std::uint32_t>(element.text.data() - source_.data()) : 0;
-    entry.textLength = static_cast<std::uint16_t>(element.text.size());
-  } else {
-    entry.whole = true;
-    entry.value = static_cast<std::int32_t>(wholes_.size());
-    wholes_.push_back(std::move(element));
-  }
+  entry.whole = true;
+  entry.value = static_cast<std::int32_t>(wholes_.size());
+  wholes_.push_back(std::move(element));
   Add(entry);
 }
 
-void HostElements::AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
-                            std::string_view text) {
+void HostElements::push_back(const HostElement& element) { push_back(HostElement(element)); }
+
+bool HostElements::AddPlain(std::uint8_t width, bool marked, std::int32_t constant, std::string_view text) {
+  if (text.size() > 0xFFFF) return false;
   Entry entry{};
-  entry.line = line;
-  entry.column = column;
   entry.width = width;
+  entry.marked = marked;
   entry.value = constant;
   entry.textOffset = static_cast<std::uint32_t>(text.data() - source_.data());
   entry.textLength = static_cast<std::uint16_t>(text.size());
   Add(entry);
+  return true;
 }
 
 void HostElements::Add(const Entry& entry) {
@@ -906,8 +924,6 @@ void HostElements::Add(const Entry& entry) {
   blocks_.back().push_back(entry);
   ++size_;
 }
-
-void HostElements::push_back(const HostElement& element) { push_back(HostElement(element)); }
 
 std::string NameInCapitals(std::string_view spelling) {
   std::string out(spelling);

@@ -68,9 +68,10 @@ struct HostElement {
 };
 
 // The elements of a statement, in their order. A statement of a megabyte has
-// some two hundred thousand, nearly all of them a plain constant: those are
-// kept in some twenty bytes each (their text as a place in the text read),
-// the others whole, in places that never move (the image points at them).
+// some two hundred thousand, nearly all of them a plain constant: those the
+// reader keeps in twelve bytes each (their text as a place in the text read,
+// their line and column found from it when asked for), the others whole, in
+// places that never move (the image points at them).
 class HostElements {
  public:
   HostElements() = default;
@@ -81,15 +82,17 @@ class HostElements {
   bool empty() const { return size_ == 0; }
   // The element as a whole: a copy.
   HostElement operator[](std::size_t i) const;
+  // Kept whole.
   void push_back(HostElement&& element);
   void push_back(const HostElement& element);
-  // A plain constant (no names, no location counter, not marked) whose text
-  // is a view into the source: what the reader finds most.
-  void AddPlain(std::uint32_t line, std::uint32_t column, std::uint8_t width, std::int32_t constant,
-                std::string_view text);
+  // A constant without names or location counter whose text is a view into
+  // the source and begins at its line and column (as the reader finds
+  // them): what the reader finds most, kept small. False, with nothing kept,
+  // for a text of more than 65,535 characters.
+  bool AddPlain(std::uint8_t width, bool marked, std::int32_t constant, std::string_view text);
 
-  std::uint32_t LineOf(std::size_t i) const { return At(i).line; }
-  std::uint32_t ColumnOf(std::size_t i) const { return At(i).column; }
+  std::uint32_t LineOf(std::size_t i) const;
+  std::uint32_t ColumnOf(std::size_t i) const;
   std::uint8_t WidthOf(std::size_t i) const { return At(i).width; }
   // The element kept whole, or nullptr for a plain constant kept small. Every
   // element with a host name or the location counter is kept whole.
@@ -129,8 +132,6 @@ class HostElements {
 
  private:
   struct Entry {
-    std::uint32_t line;
-    std::uint32_t column;
     std::int32_t value;  // kept small: the constant; whole: the index in wholes_
     std::uint32_t textOffset;  // kept small: the text, a place in source_
     std::uint16_t textLength;
@@ -138,6 +139,9 @@ class HostElements {
     bool marked : 1;
     bool whole : 1;
   };
+  // Where each line of the source begins, found when a line or column is
+  // first asked for: a long statement is written without asking.
+  const std::vector<std::uint32_t>& LineStarts() const;
   // In blocks that never move: one growing store would copy them all and
   // touch twice the memory.
   static constexpr std::size_t kBlock = 4096;
@@ -148,6 +152,7 @@ class HostElements {
   std::vector<std::vector<Entry>> blocks_;
   std::size_t size_ = 0;
   std::deque<HostElement> wholes_;
+  mutable std::vector<std::uint32_t> lineStarts_;
 };
 
 // A comment of the host text inside the statement, tied to the element it

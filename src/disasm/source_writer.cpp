@@ -5,6 +5,8 @@
 #include "disasm/source_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -175,6 +177,60 @@ std::string LocationText(std::int64_t distance) {
   return distance > 0 ? "$+" + std::to_string(distance) : "$" + std::to_string(distance);
 }
 
+// A field of an instruction written as a name (a label, a host name)
+// rather than a number.
+struct NamedField {
+  std::uint8_t offset;
+  std::uint8_t width;
+  char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
+};
+
+// What decides how ZARVO writes an instruction's text back: its bytes with
+// the fields written as names blanked out, and the kinds of those names. In
+// sixteen bytes: an instruction has at most ten bytes and three fields.
+struct ReencodingKey {
+  std::array<std::uint8_t, 16> packed{};  // the length, the count of names, their kinds, the bytes
+
+  // False when the instruction does not fit (it is then not remembered).
+  bool Fill(const std::vector<NamedField>& named, std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kKinds = 3;
+    if (named.size() > kKinds || bytes.size() > packed.size() - 2 - kKinds) return false;
+    packed[0] = static_cast<std::uint8_t>(bytes.size());
+    packed[1] = static_cast<std::uint8_t>(named.size());
+    for (std::size_t k = 0; k < named.size(); ++k) packed[2 + k] = static_cast<std::uint8_t>(named[k].kind);
+    const std::size_t at = 2 + kKinds;
+    std::copy(bytes.begin(), bytes.end(), packed.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const NamedField& field : named) {
+      for (std::size_t b = field.offset; b < std::size_t{field.offset} + field.width && b < bytes.size(); ++b) {
+        packed[at + b] = 0;
+      }
+    }
+    return true;
+  }
+  bool operator==(const ReencodingKey&) const = default;
+
+  struct Hash {
+    std::size_t operator()(const ReencodingKey& key) const {
+      std::uint64_t low = 0;
+      std::uint64_t high = 0;
+      std::memcpy(&low, key.packed.data(), sizeof low);
+      std::memcpy(&high, key.packed.data() + sizeof low, sizeof high);
+      const std::uint64_t mixed = low * 0x9E3779B97F4A7C15u ^ (high + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
+      return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    }
+  };
+};
+
+// How ZARVO writes an instruction's text back, remembered by its key; for a
+// plain instruction written as its line (see PlaceReading), the line too.
+struct Remembered {
+  Reencoding how = Reencoding::NoText;
+  std::uint8_t textLength = 0;  // 0: no line remembered
+  bool prefixed = false;
+  std::uint32_t textAt = 0;     // in the texts remembered
+  std::string_view mnemonic;    // a view into the table of forms
+};
+
 // Offsets fit 32 bits: the input is bounded far below 4 GiB.
 struct Unit {
   std::uint32_t offset = 0;
@@ -194,6 +250,9 @@ struct PlaceReading {
   bool endsTheWay : 1 = false;  // JMP, RET, RETF, IRET
   bool jumps : 1 = false;       // has a relative target that no host element stands in
   bool whole : 1 = false;       // a whole 8086 instruction (DecodeStatus::Decoded)
+  // A whole instruction with no host element in its bytes and no relative
+  // target: its text and how ZARVO writes it back follow from its bytes.
+  bool plain : 1 = false;
   std::uint8_t length = 0;
   std::int16_t distance = 0;  // of that target, from the end of the instruction (8 or 16 bits)
 };
@@ -255,6 +314,10 @@ class Writer {
   }
 
   std::int32_t AddressOf(std::size_t offset) const {
+    // Most code has one origin: asked for every unit, and more than once.
+    if (image_.segments.size() == 1 && image_.segments[0].offset == 0) {
+      return WrappingAdd(image_.segments[0].address, static_cast<std::int32_t>(offset));
+    }
     auto it = std::upper_bound(image_.segments.begin(), image_.segments.end(), offset,
                                [](std::size_t o, const CodeSegment& s) { return o < s.offset; });
     if (it == image_.segments.begin()) return static_cast<std::int32_t>(offset);
@@ -323,6 +386,13 @@ class Writer {
     DecodedInstruction d = DecodeAt(pos);
     reading.read = true;
     reading.whole = d.status == DecodeStatus::Decoded;
+    reading.plain = reading.whole;
+    for (std::uint8_t k = 0; k < d.operandCount; ++k) {
+      if (d.operands[k].kind == DecodedOperandKind::Relative) reading.plain = false;
+    }
+    for (std::size_t b = pos; b < pos + d.length && reading.plain; ++b) {
+      if (ItemAt(b) != nullptr) reading.plain = false;
+    }
     reading.length = d.length;
     reading.itemsFit = ItemsFit(d, pos);
     reading.endsTheWay = EndsTheWay(d);
@@ -541,8 +611,11 @@ class Writer {
     labels_.reserve(targets_.size());
     for (const Unit& unit : units_) Mark(unit.offset, kUnitStart);
     Mark(Size(), kUnitStart);
-    for (std::size_t target = 0; target <= Size(); ++target) {
-      if ((marks_[target] & (kTarget | kUnitStart)) != (kTarget | kUnitStart)) continue;
+    // The places named, in their order.
+    std::vector<std::uint32_t> places = targets_;
+    std::sort(places.begin(), places.end());
+    for (const std::uint32_t target : places) {
+      if (!Marked(target, kUnitStart)) continue;
       std::string name = LabelName(static_cast<std::uint32_t>(AddressOf(target)));
       if (mayClash) {
         std::string unique = name;
@@ -663,7 +736,8 @@ class Writer {
                                      [](const Label& l, std::size_t o) { return l.offset < o; });
     if (!label.written) {
       label.written = true;
-      pendingLabel_ = label.name + ":";
+      pendingLabel_.assign(label.name);
+      pendingLabel_ += ':';
     }
   }
 
@@ -764,33 +838,73 @@ class Writer {
 
   // Remembered by the bytes, the fields written as names blanked out and
   // their kinds beside them: every JNE to a label is one look-up.
-  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const std::string& formatted) {
-    std::string& key = reencodingKey_;
-    key.clear();
-    for (const NamedField& named : namedFields_) key += named.kind;
-    key += '\n';
-    std::size_t bytesAt = key.size();
-    key.append(reinterpret_cast<const char*>(image_.bytes.data() + unit.offset), unit.length);
-    for (const NamedField& named : namedFields_) {
-      for (std::size_t b = named.offset; b < std::size_t{named.offset} + named.width && b < unit.length; ++b) {
-        key[bytesAt + b] = '\0';
-      }
+  // The entry is set to where it is remembered, if it is.
+  Reencoding Reencode(const Unit& unit, const DecodedInstruction& decoded, const std::string& formatted,
+                      Remembered*& entry) {
+    entry = nullptr;
+    ReencodingKey key;
+    if (!key.Fill(namedFields_, std::span(image_.bytes).subspan(unit.offset, unit.length))) {
+      return CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     }
     auto known = reencodings_.find(key);
-    if (known != reencodings_.end()) return known->second;
+    if (known != reencodings_.end()) {
+      entry = &known->second;
+      return entry->how;
+    }
     Reencoding how = CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
-    if (reencodings_.size() < kMaxRemembered) reencodings_.emplace(key, how);
+    if (reencodings_.size() < kMaxRemembered) {
+      entry = &reencodings_[key];
+      entry->how = how;
+    }
     return how;
   }
 
-  void NoteInstructionWords(const DecodedInstruction& d, std::string_view formatted) {
+  // The line of a plain instruction written before with these bytes.
+  const Remembered* RememberedLine(const Unit& unit) const {
+    ReencodingKey key;
+    if (!key.Fill({}, std::span(image_.bytes).subspan(unit.offset, unit.length))) return nullptr;
+    auto known = reencodings_.find(key);
+    return known != reencodings_.end() && known->second.textLength != 0 ? &known->second : nullptr;
+  }
+
+  std::string_view RememberedText(const Remembered& entry) const {
+    return std::string_view(rememberedTexts_).substr(entry.textAt, entry.textLength);
+  }
+
+  // What a plain instruction written as its line leaves to be written again.
+  void RememberLine(Remembered& entry, const DecodedInstruction& d, std::string_view formatted) {
+    if (formatted.size() > 0xFF) return;
+    entry.textAt = static_cast<std::uint32_t>(rememberedTexts_.size());
+    entry.textLength = static_cast<std::uint8_t>(formatted.size());
+    entry.prefixed = d.prefixes.count != 0;
+    entry.mnemonic = d.mnemonic;
+    rememberedTexts_ += formatted;
+  }
+
+  // The instruction as its line, and what the header says of it.
+  void WriteInstruction(const Unit& unit, Reencoding how, std::string_view formatted, bool prefixed,
+                        std::string_view mnemonic, const std::vector<std::string>& comments, std::string& text) {
+    if (how == Reencoding::SameLength) {
+      changed_.push_back(ChangedBytes{unit.offset, unit.length});
+      // The address as the 8086 and the listing count it: an offset
+      // of 16 bits, past 0FFFFH from 0 again. (A label keeps the whole
+      // count: its name must not clash with one a wrap reaches again.)
+      changeNotes_.push_back(NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFu, 4) + ": " +
+                             HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " +
+                             std::string(formatted));
+    }
+    NoteInstructionWords(prefixed, mnemonic, formatted);
+    WriteInstructionLine(formatted, comments, text);
+  }
+
+  void NoteInstructionWords(bool prefixed, std::string_view mnemonic, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
-    if (d.prefixes.count == 0) {
+    if (!prefixed) {
       // The spellings are views into the table: one look-up by where they stand.
-      if (d.mnemonic != lastMnemonic_ && seenMnemonics_.insert(d.mnemonic.data()).second) {
-        mnemonics_.insert(d.mnemonic);
+      if (mnemonic != lastMnemonic_ && seenMnemonics_.insert(mnemonic.data()).second) {
+        mnemonics_.insert(mnemonic);
       }
-      lastMnemonic_ = d.mnemonic;
+      lastMnemonic_ = mnemonic;
       return;
     }
     while (!formatted.empty()) {
@@ -855,25 +969,26 @@ class Writer {
     }
     std::vector<std::string> comments = std::move(pendingNotes_);
     pendingNotes_.clear();
+    const bool plain = unit.instruction && readings_[unit.offset].plain;
+    if (plain) {
+      // Written before: the same line again, without decoding.
+      if (const Remembered* line = RememberedLine(unit)) {
+        WriteInstruction(unit, line->how, RememberedText(*line), line->prefixed, line->mnemonic, comments, text);
+        return;
+      }
+    }
     const DecodedInstruction decoded = unit.decoded ? DecodeAt(unit.offset) : DecodedInstruction{};
     if (unit.instruction) {
       FieldRenderer render = RendererFor(unit);
       namedFields_.clear();
       bracketsOverflow_ = false;
       std::string formatted = FormatInstruction(decoded, render);
-      Reencoding how = formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, formatted);
+      Remembered* entry = nullptr;
+      Reencoding how =
+          formatted.empty() || bracketsOverflow_ ? Reencoding::NoText : Reencode(unit, decoded, formatted, entry);
       if (how == Reencoding::SameBytes || (how == Reencoding::SameLength && !settings_.exact)) {
-        if (how == Reencoding::SameLength) {
-          changed_.push_back(ChangedBytes{unit.offset, unit.length});
-          // The address as the 8086 and the listing count it: an offset
-          // of 16 bits, past 0FFFFH from 0 again. (A label keeps the whole
-          // count: its name must not clash with one a wrap reaches again.)
-          changeNotes_.push_back(
-              NumberText(static_cast<std::uint32_t>(AddressOf(unit.offset)) & 0xFFFFu, 4) + ": " +
-              HexBytes(std::span(image_.bytes).subspan(unit.offset, unit.length)) + " is " + formatted);
-        }
-        NoteInstructionWords(decoded, formatted);
-        WriteInstructionLine(formatted, comments, text);
+        if (plain && entry != nullptr && entry->textLength == 0) RememberLine(*entry, decoded, formatted);
+        WriteInstruction(unit, how, formatted, decoded.prefixes.count != 0, decoded.mnemonic, comments, text);
         return;
       }
       std::string what = formatted.empty() ? "no ZARVO form: " + PrefixedMnemonic(decoded)
@@ -940,14 +1055,9 @@ class Writer {
   std::set<std::string_view> mnemonics_;  // views into the table of forms
   std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
-  std::unordered_map<std::string, Reencoding> reencodings_;
-  std::string reencodingKey_;  // kept, so that a look-up allocates nothing
+  std::unordered_map<ReencodingKey, Remembered, ReencodingKey::Hash> reencodings_;
+  std::string rememberedTexts_;  // the texts of the lines remembered, one after the other
   std::string dataOperands_;   // of the DB line being written, kept likewise
-  struct NamedField {
-    std::uint8_t offset;
-    std::uint8_t width;
-    char kind;  // n a name, b a host byte (<NAME), m a name taken away (-NAME)
-  };
   mutable std::vector<NamedField> namedFields_;  // of the instruction being written
   mutable bool bracketsOverflow_ = false;        // its displacement is too long for ZARVO's brackets
 };

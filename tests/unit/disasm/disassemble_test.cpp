@@ -96,6 +96,22 @@ TEST(Disassemble, WritesLabelsNamesCommentsAndKeptBytes) {
       {"inline($89/$C1);", false, "        MOV     CX,AX\n"},
       {"inline($89/$C1);", true,
        "        DB      89H,0C1H        ; MOV CX,AX (kept as bytes: ZARVO writes other bytes of the same length)\n"},
+      // Bytes met again are written alike, with the label and the comment of
+      // their place; the same bytes with a host name in them are not.
+      {"inline($8B/$C3/$EB/$00/\n$8B/$C3 {again}/\n$A1/>Count/$A1/$00/$00/$89/$C1/$A1/$00/$00/$89/$C1);", false,
+       "COUNT   EXT                     ; Count\n"
+       "\n"
+       "        MOV     AX,BX\n"
+       "        JMP     SHORT L0004\n"
+       "L0004:  MOV     AX,BX           ; again\n"
+       "        MOV     AX,DS:COUNT\n"
+       "        MOV     AX,DS:0\n"
+       "        MOV     CX,AX\n"
+       "        MOV     AX,DS:0\n"
+       "        MOV     CX,AX\n"},
+      {"inline($89/$C1/$89/$C1);", true,
+       "        DB      89H,0C1H        ; MOV CX,AX (kept as bytes: ZARVO writes other bytes of the same length)\n"
+       "        DB      89H,0C1H        ; MOV CX,AX (kept as bytes: ZARVO writes other bytes of the same length)\n"},
       // A label that would be a host name's: the label gives way.
       {"inline($EB/$00/$B8/L0002);", false,
        "L0002   EXT                     ; L0002\n"
