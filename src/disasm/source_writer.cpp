@@ -901,7 +901,7 @@ class Writer {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (!prefixed) {
       // The spellings are views into the table: one look-up by where they stand.
-      if (mnemonic != lastMnemonic_ && seenMnemonics_.insert(mnemonic.data()).second) {
+      if (mnemonic.data() != lastMnemonic_.data() && seenMnemonics_.insert(mnemonic.data()).second) {
         mnemonics_.insert(mnemonic);
       }
       lastMnemonic_ = mnemonic;
