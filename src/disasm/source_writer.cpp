@@ -386,22 +386,21 @@ class Writer {
     DecodedInstruction d = DecodeAt(pos);
     reading.read = true;
     reading.whole = d.status == DecodeStatus::Decoded;
-    reading.plain = reading.whole;
-    for (std::uint8_t k = 0; k < d.operandCount; ++k) {
-      if (d.operands[k].kind == DecodedOperandKind::Relative) reading.plain = false;
-    }
-    for (std::size_t b = pos; b < pos + d.length && reading.plain; ++b) {
-      if (ItemAt(b) != nullptr) reading.plain = false;
-    }
+    bool itemInside = false;
+    for (std::size_t b = pos; b < pos + d.length && !itemInside; ++b) itemInside = ItemAt(b) != nullptr;
+    bool relative = false;
     reading.length = d.length;
-    reading.itemsFit = ItemsFit(d, pos);
+    reading.itemsFit = !itemInside || ItemsFit(d, pos);
     reading.endsTheWay = EndsTheWay(d);
     for (std::uint8_t k = 0; k < d.operandCount; ++k) {
       const DecodedOperand& op = d.operands[k];
-      if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
+      if (op.kind != DecodedOperandKind::Relative) continue;
+      relative = true;
+      if (ItemAt(pos + op.field.offset) != nullptr) continue;
       reading.jumps = true;
       reading.distance = static_cast<std::int16_t>(op.field.value);
     }
+    reading.plain = reading.whole && !itemInside && !relative;
     return reading;
   }
 
