@@ -237,7 +237,9 @@ struct Unit {
   std::uint32_t length = 0;
   bool instruction = false;
   bool data = false;     // taken as data without being decoded
-  bool decoded = false;  // planned from the decoding at its offset (decoded again to be written)
+  // Planned from the decoding at its offset (decoded again to be written,
+  // unless its line is remembered).
+  bool decoded = false;
 };
 
 // What the rounds of planning need of the instruction at a byte, kept for
