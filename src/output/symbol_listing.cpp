@@ -2,6 +2,7 @@
 // order, each macro followed by its stored body.
 #include "output/symbol_listing.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/hex_forms.h"
@@ -11,15 +12,25 @@
 namespace {
 
 constexpr std::size_t kNameWidth = 8;
+// A name field, a kind and a value, with the line end: most lines are one
+// piece of this size at most.
+constexpr std::size_t kSymbolLineRoom = kNameWidth + 16;
 
 // The name cut to 8 characters or filled with blanks to 8; names that agree
 // in their first 8 characters therefore show alike.
-void AppendNameField(OutputLine& line, const OrderedSymbol& symbol) {
+void PutNameField(char* out, const OrderedSymbol& symbol) {
   static_assert(OrderedSymbol::kShownRoom == kNameWidth, "the order keeps the characters the listing shows");
-  char room[OrderedSymbol::kShownRoom];
-  const std::string_view shown = symbol.NameStart(room);
-  line.Append(shown);
-  line.AppendBlanks(kNameWidth - shown.size());
+  char field[OrderedSymbol::kShownRoom];
+  std::memset(field, ' ', sizeof field);
+  symbol.NameStart(field);  // the rest of the field stays blank
+  std::memcpy(out, field, kNameWidth);
+}
+
+// Puts a piece of text whose length the compiler knows.
+template <std::size_t N>
+char* PutText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
 
 }  // namespace
@@ -31,30 +42,35 @@ void ListSymbols(TextSink& prn, const SymbolTable& symbols) {
   // Each symbol's line from its place in the order; only a macro reads its
   // entry.
   for (const OrderedSymbol& symbol : SymbolsInNameOrder(symbols)) {
-    AppendNameField(line, symbol);
+    char* const start = line.Room(kSymbolLineRoom);
+    PutNameField(start, symbol);
+    char* p = start + kNameWidth;
     switch (symbol.kind) {
       case symLabel:
-        line.Append(std::string_view(" * "));
-        line.AppendHexWord(symbol.value);
+        p = PutText(p, " * ");
+        p += PutHexWord(p, symbol.value);
         break;
       case symConstant:
-        line.Append(std::string_view(" = "));
-        line.AppendHexWord(symbol.value);
+        p = PutText(p, " = ");
+        p += PutHexWord(p, symbol.value);
         break;
       case symExternal:
-        line.Append(std::string_view(" : EXTERN"));
+        p = PutText(p, " : EXTERN");
         break;
       case symMacro:
-        line.Append(std::string_view(" : MACRO "));
-        if (symbol.entry->node.macro != nullptr) line.Append(symbol.entry->node.macro->formals);
+        p = PutText(p, " : MACRO ");
         break;
     }
+    if (symbol.kind != symMacro || symbol.entry->node.macro == nullptr) {
+      line.EndFilled(start, p);
+      continue;
+    }
+    line.Advance(static_cast<std::size_t>(p - start));
+    line.Append(symbol.entry->node.macro->formals);
     line.End();
-    if (symbol.kind == symMacro && symbol.entry->node.macro != nullptr) {
-      for (std::string_view bodyLine : symbol.entry->node.macro->body) {
-        line.Append(bodyLine);
-        line.End();
-      }
+    for (std::string_view bodyLine : symbol.entry->node.macro->body) {
+      line.Append(bodyLine);
+      line.End();
     }
   }
 }

@@ -95,6 +95,9 @@ struct Words {
   std::size_t count = 0;
   std::size_t lastEnd = 0;           // the end of the last word: the operands stop there
   std::size_t colon = Str255::npos;  // the first colon of the first word
+  // The first comma from the second word on and from the third on: the
+  // operands begin with one of them and the first comma divides them.
+  std::size_t commaFrom[3] = {Str255::npos, Str255::npos, Str255::npos};
 };
 
 // Cuts the fields of a line without strings from its words: the cuts that
@@ -147,9 +150,8 @@ void CutWords(const Str255& line, const Words& words, SourceFields& fields) {
   // first comma divides them.
   const std::size_t from = words.start[operandsWord];
   const std::size_t to = words.lastEnd;
-  std::size_t comma = from;
-  while (comma < to && text[comma] != ',') ++comma;
-  if (comma == to) {
+  const std::size_t comma = words.commaFrom[operandsWord];
+  if (comma == Str255::npos) {
     SetColumn<kColumns>(fields.operand1Column, assign(fields.operand1, from, to));
     return;
   }
@@ -166,7 +168,7 @@ void CutWords(const Str255& line, const Words& words, SourceFields& fields) {
 // letters and "/" are only replaced (MapSourceChar); a blank or a tab ends a
 // word, a colon may end the label, a semicolon begins the comment, and a
 // quote or "&" needs the general split or the macro letter.
-enum class CharKind : std::uint8_t { kPlain, kBlank, kColon, kSemicolon, kQuote, kAmpersand };
+enum class CharKind : std::uint8_t { kPlain, kBlank, kColon, kSemicolon, kQuote, kAmpersand, kComma };
 
 // An entry of the scan table: the kind in the high byte, the character as
 // the scan leaves it in the low one, so that a plain character takes one
@@ -188,6 +190,7 @@ constexpr std::array<ScanEntry, 256> MakeScanTable() {
   t[static_cast<unsigned char>(';')] = EntryOf(';', CharKind::kSemicolon);
   t[static_cast<unsigned char>(kQuote)] = EntryOf(kQuote, CharKind::kQuote);
   t[static_cast<unsigned char>('&')] = EntryOf('&', CharKind::kAmpersand);
+  t[static_cast<unsigned char>(',')] = EntryOf(',', CharKind::kComma);
   return t;
 }
 constexpr std::array<ScanEntry, 256> kScanTable = MakeScanTable();
@@ -206,8 +209,10 @@ char* FoldPlainCharacters(char* begin, char* end) {
 constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
 
 // Whether the macro letter put in for "&" counts as a plain character; it
-// may be any character, a blank, a colon or a quote among them.
-bool LetterIsPlain(char letter) { return letter != kBlank && letter != ':' && letter != ';' && letter != kQuote; }
+// may be any character, a blank, a colon, a comma or a quote among them.
+bool LetterIsPlain(char letter) {
+  return letter != kBlank && letter != ':' && letter != ';' && letter != kQuote && letter != ',';
+}
 
 // The split of the usual line: shorter than 255 characters, without quotes,
 // with a macro letter that counts as a plain character. One scan folds the
@@ -250,7 +255,12 @@ bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
         break;
       }
       kind = KindOf(kScanTable[static_cast<unsigned char>(text[i])]);
-      if (kind == CharKind::kColon) {
+      if (kind == CharKind::kComma) {
+        for (std::size_t k = 1; k <= words.count && k < Words::kKept; ++k) {
+          if (words.commaFrom[k] == Str255::npos) words.commaFrom[k] = i;
+        }
+        ++i;
+      } else if (kind == CharKind::kColon) {
         if (words.count == 0 && words.colon == Str255::npos) words.colon = i;
         ++i;
       } else if (kind == CharKind::kAmpersand && LetterIsPlain(macroLetter)) {
@@ -294,7 +304,7 @@ bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
 }
 
 // The split of any line: strings, full lines and macro letters that are
-// themselves blanks, colons, semicolons or quotes.
+// themselves blanks, colons, semicolons, commas or quotes.
 template <bool kColumns>
 void SplitAnyLine(Str255& line, char macroLetter, SourceFields& fields) {
   // Tabs outside strings become blanks before anything else. Outside a full
