@@ -216,14 +216,17 @@ bool LetterIsPlain(char letter) {
 
 // The split of the usual line: shorter than 255 characters, without quotes,
 // with a macro letter that counts as a plain character. One scan folds the
-// line and notes its words, and the fields are cut from them. False when
-// the line is no such line, with the line as the general split must see
-// it: folding twice changes nothing, but the macro letter put in for "&"
-// is not folded, so the text from the first "&" on is put back as it was.
+// line and notes its words, and the fields are cut from them. A line that
+// is no such line goes to the general split as that split must see it:
+// folding twice changes nothing, but the macro letter put in for "&" is not
+// folded, so the text from the first "&" on is put back as it was.
 template <bool kColumns>
-bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
+void SplitAnyLine(Str255& line, char macroLetter, SourceFields& fields);
+
+template <bool kColumns>
+void SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
   const std::size_t length = line.size();
-  if (length == Str255::kMax) return false;
+  if (length == Str255::kMax) return SplitAnyLine<kColumns>(line, macroLetter, fields);
   char* text = &line[0];
   Words words;
   std::size_t i = 0;
@@ -232,7 +235,7 @@ bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
   std::size_t asWrittenFrom = Str255::npos;
   auto giveUp = [&] {
     if (asWrittenFrom != Str255::npos) std::memcpy(text + asWrittenFrom, asWritten, length - asWrittenFrom);
-    return false;
+    SplitAnyLine<kColumns>(line, macroLetter, fields);
   };
   // An indentation of blanks, eight at a time.
   for (std::uint64_t eight; i + 8 <= length && (std::memcpy(&eight, text + i, 8), eight == kEightBlanks);) i += 8;
@@ -300,7 +303,6 @@ bool SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
   }
   SetColumn<kColumns>(fields.openQuoteColumn, 0);
   CutWords<kColumns>(line, words, fields);
-  return true;
 }
 
 // The split of any line: strings, full lines and macro letters that are
@@ -464,11 +466,6 @@ void SplitAnyLine(Str255& line, char macroLetter, SourceFields& fields) {
   }
 }
 
-template <bool kColumns>
-void SplitInto(Str255& line, char macroLetter, SourceFields& fields) {
-  if (!SplitPlainLine<kColumns>(line, macroLetter, fields)) SplitAnyLine<kColumns>(line, macroLetter, fields);
-}
-
 }  // namespace
 
 SourceFields SplitLine(Str255& line, char macroLetter) {
@@ -477,8 +474,8 @@ SourceFields SplitLine(Str255& line, char macroLetter) {
   return fields;
 }
 
-void SplitLine(Str255& line, char macroLetter, SourceFields& fields) { SplitInto<false>(line, macroLetter, fields); }
+void SplitLine(Str255& line, char macroLetter, SourceFields& fields) { SplitPlainLine<false>(line, macroLetter, fields); }
 
 void SplitLineWithColumns(Str255& line, char macroLetter, SourceFields& fields) {
-  SplitInto<true>(line, macroLetter, fields);
+  SplitPlainLine<true>(line, macroLetter, fields);
 }
