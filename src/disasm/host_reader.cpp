@@ -4,7 +4,6 @@
 #include "disasm/host_reader.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -64,7 +63,8 @@ struct Place {
 // every character of a long statement passes the cursor.
 class Cursor {
  public:
-  explicit Cursor(std::string_view text) : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), lineStart_(begin_) {}
+  explicit Cursor(std::string_view text)
+      : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), lineStart_(begin_) {}
   bool AtEnd() const { return at_ >= end_; }
   char Peek(std::size_t ahead = 0) const { return ahead < static_cast<std::size_t>(end_ - at_) ? at_[ahead] : '\0'; }
   void Advance() {

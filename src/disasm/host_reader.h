@@ -75,14 +75,14 @@ struct HostElement {
 class HostElements {
  public:
   HostElements() = default;
-  // The texts of elements inside source are kept as places in it.
+  // The elements of a text read: AddPlain keeps their texts as places in it.
   explicit HostElements(std::string_view source) : source_(source) {}
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // The element as a whole: a copy.
   HostElement operator[](std::size_t i) const;
-  // Kept whole.
+  // An element given whole is kept whole.
   void push_back(HostElement&& element);
   void push_back(const HostElement& element);
   // A constant without names or location counter whose text is a view into

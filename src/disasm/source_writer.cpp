@@ -237,7 +237,9 @@ struct Unit {
   std::uint32_t length = 0;
   bool instruction = false;
   bool data = false;     // taken as data without being decoded
-  bool decoded = false;  // planned from the decoding at its offset (decoded again to be written)
+  // Planned from the decoding at its offset (decoded again to be written,
+  // unless its line is remembered).
+  bool decoded = false;
 };
 
 // What the rounds of planning need of the instruction at a byte, kept for
@@ -386,22 +388,21 @@ class Writer {
     DecodedInstruction d = DecodeAt(pos);
     reading.read = true;
     reading.whole = d.status == DecodeStatus::Decoded;
-    reading.plain = reading.whole;
-    for (std::uint8_t k = 0; k < d.operandCount; ++k) {
-      if (d.operands[k].kind == DecodedOperandKind::Relative) reading.plain = false;
-    }
-    for (std::size_t b = pos; b < pos + d.length && reading.plain; ++b) {
-      if (ItemAt(b) != nullptr) reading.plain = false;
-    }
+    bool itemInside = false;
+    for (std::size_t b = pos; b < pos + d.length && !itemInside; ++b) itemInside = ItemAt(b) != nullptr;
+    bool relative = false;
     reading.length = d.length;
-    reading.itemsFit = ItemsFit(d, pos);
+    reading.itemsFit = !itemInside || ItemsFit(d, pos);
     reading.endsTheWay = EndsTheWay(d);
     for (std::uint8_t k = 0; k < d.operandCount; ++k) {
       const DecodedOperand& op = d.operands[k];
-      if (op.kind != DecodedOperandKind::Relative || ItemAt(pos + op.field.offset) != nullptr) continue;
+      if (op.kind != DecodedOperandKind::Relative) continue;
+      relative = true;
+      if (ItemAt(pos + op.field.offset) != nullptr) continue;
       reading.jumps = true;
       reading.distance = static_cast<std::int16_t>(op.field.value);
     }
+    reading.plain = reading.whole && !itemInside && !relative;
     return reading;
   }
 
@@ -901,7 +902,7 @@ class Writer {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (!prefixed) {
       // The spellings are views into the table: one look-up by where they stand.
-      if (mnemonic != lastMnemonic_ && seenMnemonics_.insert(mnemonic.data()).second) {
+      if (mnemonic.data() != lastMnemonic_.data() && seenMnemonics_.insert(mnemonic.data()).second) {
         mnemonics_.insert(mnemonic);
       }
       lastMnemonic_ = mnemonic;
