@@ -95,9 +95,9 @@ struct Words {
   std::size_t count = 0;
   std::size_t lastEnd = 0;           // the end of the last word: the operands stop there
   std::size_t colon = Str255::npos;  // the first colon of the first word
-  // The first comma from the second word on and from the third on: the
-  // operands begin with one of them and the first comma divides them.
-  std::size_t commaFrom[3] = {Str255::npos, Str255::npos, Str255::npos};
+  // The first comma from word k on, for k = 1 and 2: the operands begin
+  // with the second or the third word, and their first comma divides them.
+  std::size_t commaFrom[kKept] = {Str255::npos, Str255::npos, Str255::npos};
 };
 
 // Cuts the fields of a line without strings from its words: the cuts that
@@ -166,8 +166,9 @@ void CutWords(const Str255& line, const Words& words, SourceFields& fields) {
 // What the scan of a line without strings does with a character: most are
 // capitals, digits and operators, which stay as they are, and lower-case
 // letters and "/" are only replaced (MapSourceChar); a blank or a tab ends a
-// word, a colon may end the label, a semicolon begins the comment, and a
-// quote or "&" needs the general split or the macro letter.
+// word, a colon may end the label, a comma may divide the operands, a
+// semicolon begins the comment, and a quote or "&" needs the general split
+// or the macro letter.
 enum class CharKind : std::uint8_t { kPlain, kBlank, kColon, kSemicolon, kQuote, kAmpersand, kComma };
 
 // An entry of the scan table: the kind in the high byte, the character as
