@@ -207,14 +207,20 @@ struct ReencodingKey {
     }
     return true;
   }
-  bool operator==(const ReencodingKey&) const = default;
+  // As two words: a look-up compares one key or two.
+  std::uint64_t Word(std::size_t i) const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, packed.data() + i * sizeof word, sizeof word);
+    return word;
+  }
+  bool operator==(const ReencodingKey& other) const {
+    return Word(0) == other.Word(0) && Word(1) == other.Word(1);
+  }
 
   struct Hash {
     std::size_t operator()(const ReencodingKey& key) const {
-      std::uint64_t low = 0;
-      std::uint64_t high = 0;
-      std::memcpy(&low, key.packed.data(), sizeof low);
-      std::memcpy(&high, key.packed.data() + sizeof low, sizeof high);
+      const std::uint64_t low = key.Word(0);
+      const std::uint64_t high = key.Word(1);
       // Every bit of the key reaches the low bits, which pick the place.
       std::uint64_t mixed = low ^ (high * 0x9E3779B97F4A7C15u);
       mixed ^= mixed >> 33;
