@@ -967,11 +967,12 @@ class Writer {
   void NoteInstructionWords(bool prefixed, std::string_view mnemonic, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (!prefixed) {
-      // The spellings are views into the table: one look-up by where they stand.
-      if (mnemonic.data() != lastMnemonic_.data() && seenMnemonics_.insert(mnemonic.data()).second) {
-        mnemonics_.insert(mnemonic);
-      }
-      lastMnemonic_ = mnemonic;
+      // The spellings are views into the table: looked up by where they
+      // stand, first among the few met lately (a place each, by its address).
+      const char*& recent = recentMnemonics_[reinterpret_cast<std::uintptr_t>(mnemonic.data()) % kRecentMnemonics];
+      if (recent == mnemonic.data()) return;
+      recent = mnemonic.data();
+      if (seenMnemonics_.insert(mnemonic.data()).second) mnemonics_.insert(mnemonic);
       return;
     }
     while (!formatted.empty()) {
@@ -1119,7 +1120,8 @@ class Writer {
   std::vector<std::string> changeNotes_;
   std::vector<Diagnostic> errors_;
   std::set<std::string> instructionWords_;
-  std::string_view lastMnemonic_;
+  static constexpr std::size_t kRecentMnemonics = 61;
+  std::array<const char*, kRecentMnemonics> recentMnemonics_{};
   std::set<std::string_view> mnemonics_;  // views into the table of forms
   std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
