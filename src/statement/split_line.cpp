@@ -211,7 +211,9 @@ constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
 // Whether the macro letter put in for "&" counts as a plain character; it
 // may be any character, a blank, a colon, a comma or a quote among them.
 bool LetterIsPlain(char letter) {
-  return letter != kBlank && letter != ':' && letter != ';' && letter != kQuote && letter != ',';
+  // A tab put in for "&" stays a tab, a character of its word.
+  const CharKind kind = KindOf(kScanTable[static_cast<unsigned char>(letter)]);
+  return kind == CharKind::kPlain || kind == CharKind::kAmpersand || letter == kTab;
 }
 
 // The split of the usual line: shorter than 255 characters, without quotes,
