@@ -184,16 +184,30 @@ void ExpandMacro(const ExpansionRun& run, const MacroDefinition& definition, con
   if (run.memo != nullptr) run.memo->Keep(definition, actuals, first, lines);
 }
 
-void ExpansionMemo::MakeKey(const MacroDefinition& definition, std::string_view actuals) {
-  key_.assign(reinterpret_cast<const char*>(&definition.number), sizeof definition.number);
-  key_.append(actuals);
+std::uint64_t ExpansionMemo::HashOf(std::uint32_t definition, std::string_view actuals) {
+  // FNV-1a over the definition's number and the actuals.
+  std::uint64_t hash = 0xcbf29ce484222325u ^ definition;
+  for (char c : actuals) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return hash;
 }
 
-const std::string* ExpansionMemo::Find(const MacroDefinition& definition, std::string_view actuals) {
-  if (definition.number == 0 || expansions_.empty()) return nullptr;
-  MakeKey(definition, actuals);
-  const auto found = expansions_.find(key_);
-  return found != expansions_.end() ? &found->second : nullptr;
+const std::string* ExpansionMemo::Find(const MacroDefinition& definition, std::string_view actuals) const {
+  if (definition.number == 0 || kept_.empty()) return nullptr;
+  const std::size_t mask = places_.size() - 1;
+  const std::uint64_t hash = HashOf(definition.number, actuals);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t place = places_[at];
+    if (place == 0) return nullptr;
+    const Kept& kept = kept_[place - 1];
+    if (kept.hash == hash && kept.definition == definition.number && kept.actuals == actuals) return &kept.lines;
+  }
+}
+
+void ExpansionMemo::Place(std::uint32_t index) {
+  const std::size_t mask = places_.size() - 1;
+  std::size_t at = kept_[index].hash & mask;
+  while (places_[at] != 0) at = (at + 1) & mask;
+  places_[at] = index + 1;
 }
 
 void ExpansionMemo::Keep(const MacroDefinition& definition, std::string_view actuals, const QueuedLine* first,
@@ -201,19 +215,26 @@ void ExpansionMemo::Keep(const MacroDefinition& definition, std::string_view act
   if (definition.number == 0) return;
   std::size_t size = 0;
   for (std::size_t k = 0; k < lines; ++k) size += 1 + (first - k)->text.size();
-  // A rough price of a map entry besides its lines and its key.
-  constexpr std::size_t kEntryBytes = 96;
-  const std::size_t bytes = size + sizeof(definition.number) + actuals.size() + kEntryBytes;
+  // A rough price of an expansion besides its lines and its actuals: its
+  // entry and two places.
+  constexpr std::size_t kEntryBytes = sizeof(Kept) + 2 * sizeof(std::uint32_t) + 32;
+  const std::size_t bytes = size + actuals.size() + kEntryBytes;
   if (bytes_ + bytes > kMaxBytes) return;
-  std::string text;
-  text.reserve(size);
+  Kept kept{HashOf(definition.number, actuals), definition.number, std::string(actuals), {}};
+  kept.lines.reserve(size);
   for (std::size_t k = 0; k < lines; ++k) {
     const Str255& line = (first - k)->text;
-    text += static_cast<char>(line.size());
-    text += line.view();
+    kept.lines += static_cast<char>(line.size());
+    kept.lines += line.view();
   }
-  MakeKey(definition, actuals);
-  if (expansions_.emplace(key_, std::move(text)).second) bytes_ += bytes;
+  bytes_ += bytes;
+  kept_.push_back(std::move(kept));
+  if (2 * kept_.size() > places_.size()) {
+    places_.assign(places_.empty() ? 64 : 2 * places_.size(), 0);
+    for (std::uint32_t index = 0; index < kept_.size(); ++index) Place(index);
+  } else {
+    Place(static_cast<std::uint32_t>(kept_.size() - 1));
+  }
 }
 
 QueuedLine* ExpansionQueue::PushFront(std::size_t n, MemoryBudget& memory) {

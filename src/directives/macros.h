@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -76,17 +75,26 @@ class ExpansionMemo {
   static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
 
   // The substituted lines of an earlier expansion, each after its length
-  // as in a MacroBody; none when none is kept.
-  const std::string* Find(const MacroDefinition& definition, std::string_view actuals);
+  // as in a MacroBody; none when none is kept. Valid until the next Keep.
+  const std::string* Find(const MacroDefinition& definition, std::string_view actuals) const;
   // Keeps the substituted lines, given in the queue's order from first.
   void Keep(const MacroDefinition& definition, std::string_view actuals, const QueuedLine* first, std::size_t lines);
 
  private:
-  void MakeKey(const MacroDefinition& definition, std::string_view actuals);
+  struct Kept {
+    std::uint64_t hash;
+    std::uint32_t definition;
+    std::string actuals;
+    std::string lines;
+  };
+  static std::uint64_t HashOf(std::uint32_t definition, std::string_view actuals);
+  void Place(std::uint32_t index);
 
-  std::unordered_map<std::string, std::string> expansions_;
+  std::vector<Kept> kept_;
+  // Open addressing over a power of two of places, at most half of them
+  // taken; a place holds the index of its expansion plus one, 0 when free.
+  std::vector<std::uint32_t> places_;
   std::size_t bytes_ = 0;
-  std::string key_;  // the key of the last search
 };
 
 // The operation word that ends a definition's body (it is no statement of

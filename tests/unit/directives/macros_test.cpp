@@ -108,15 +108,18 @@ TEST(Macros, KeptExpansionsAreThoseOfTheirDefinitionAndActuals) {
   DefineMacro(MacroDefinitionRunOf(run.ctx, run.reports), "ONE", "A");
   const MacroDefinition& two = *FindSymbol(run.ctx.symbols, "TWO")->macro;
   const MacroDefinition& one = *FindSymbol(run.ctx.symbols, "ONE")->macro;
-  const std::pair<const MacroDefinition*, const char*> invocations[] = {
+  std::vector<std::pair<const MacroDefinition*, std::string>> invocations = {
       {&two, "1,2"}, {&two, "1,2"}, {&two, "2,1"}, {&one, "1,2"}, {&two, "1,2"}, {&one, "1,2"}, {&one, "1"}};
+  // Enough different actuals that the kept expansions outgrow their first
+  // table, each asked for again after it grew.
+  for (int n = 0; n < 300; ++n) invocations.push_back({n % 2 == 0 ? &one : &two, std::to_string(n % 150) + ",7"});
   for (const auto& [definition, actuals] : invocations) {
-    ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), *definition, actuals);
+    ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), *definition, Str255(actuals));
     const std::vector<std::string> reused = QueueTexts(run.ctx);
     DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
     ExpansionRun substituted = ExpansionRunOf(run.ctx, run.reports.Place());
     substituted.memo = nullptr;
-    ExpandMacro(substituted, *definition, actuals);
+    ExpandMacro(substituted, *definition, Str255(actuals));
     EXPECT_EQ(reused, QueueTexts(run.ctx)) << definition->name << " " << actuals;
     DropQueuedLines(run.ctx.expansionQueue, run.ctx.memory);
   }
