@@ -207,16 +207,28 @@ struct ReencodingKey {
     }
     return true;
   }
-  bool operator==(const ReencodingKey&) const = default;
+  // As two words: a look-up compares one key or two.
+  std::uint64_t Word(std::size_t i) const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, packed.data() + i * sizeof word, sizeof word);
+    return word;
+  }
+  bool operator==(const ReencodingKey& other) const {
+    return Word(0) == other.Word(0) && Word(1) == other.Word(1);
+  }
 
   struct Hash {
     std::size_t operator()(const ReencodingKey& key) const {
-      std::uint64_t low = 0;
-      std::uint64_t high = 0;
-      std::memcpy(&low, key.packed.data(), sizeof low);
-      std::memcpy(&high, key.packed.data() + sizeof low, sizeof high);
-      const std::uint64_t mixed = low * 0x9E3779B97F4A7C15u ^ (high + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
-      return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+      const std::uint64_t low = key.Word(0);
+      const std::uint64_t high = key.Word(1);
+      // Every bit of the key reaches the low bits, which pick the place.
+      std::uint64_t mixed = low ^ (high * 0x9E3779B97F4A7C15u);
+      mixed ^= mixed >> 33;
+      mixed *= 0xFF51AFD7ED558CCDu;
+      mixed ^= mixed >> 33;
+      mixed *= 0xC4CEB9FE1A85EC53u;
+      mixed ^= mixed >> 33;
+      return static_cast<std::size_t>(mixed);
     }
   };
 };
@@ -227,8 +239,62 @@ struct Remembered {
   Reencoding how = Reencoding::NoText;
   std::uint8_t textLength = 0;  // 0: no line remembered
   bool prefixed = false;
-  std::uint32_t textAt = 0;     // in the texts remembered
-  std::string_view mnemonic;    // a view into the table of forms
+  std::uint8_t mnemonicLength = 0;
+  std::uint32_t textAt = 0;          // in the texts remembered
+  const char* mnemonic = nullptr;    // in the table of forms
+};
+
+// The reencodings remembered, in one flat table (open addressing): a look-up
+// is one place in memory rather than a bucket and a node, and an instruction
+// written is one look-up.
+class RememberedTable {
+ public:
+  std::size_t size() const { return used_; }
+
+  const Remembered* Find(const ReencodingKey& key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = Start(key);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (!Used(slot)) return nullptr;
+      if (slot.key == key) return &slot.value;
+    }
+  }
+  Remembered* Find(const ReencodingKey& key) {
+    return const_cast<Remembered*>(static_cast<const RememberedTable&>(*this).Find(key));
+  }
+
+  // The key is not in the table yet.
+  Remembered& Add(const ReencodingKey& key) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
+    ++used_;
+    return Place(key);
+  }
+
+ private:
+  struct Slot {
+    ReencodingKey key;  // an empty slot's key has length 0, which no instruction has
+    Remembered value;
+  };
+  static bool Used(const Slot& slot) { return slot.key.packed[0] != 0; }
+  std::size_t Start(const ReencodingKey& key) const { return ReencodingKey::Hash{}(key) & (slots_.size() - 1); }
+
+  Remembered& Place(const ReencodingKey& key) {
+    std::size_t at = Start(key);
+    while (Used(slots_[at])) at = (at + 1) & (slots_.size() - 1);
+    slots_[at].key = key;
+    return slots_[at].value;
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (Used(slot)) Place(slot.key) = slot.value;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
+  std::size_t used_ = 0;
 };
 
 // Offsets fit 32 bits: the input is bounded far below 4 GiB.
@@ -847,14 +913,13 @@ class Writer {
     if (!key.Fill(namedFields_, std::span(image_.bytes).subspan(unit.offset, unit.length))) {
       return CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     }
-    auto known = reencodings_.find(key);
-    if (known != reencodings_.end()) {
-      entry = &known->second;
+    if (Remembered* known = reencodings_.Find(key)) {
+      entry = known;
       return entry->how;
     }
     Reencoding how = CompareReencodingOfText(decoded, formatted, image_.bytes, unit.offset);
     if (reencodings_.size() < kMaxRemembered) {
-      entry = &reencodings_[key];
+      entry = &reencodings_.Add(key);
       entry->how = how;
     }
     return how;
@@ -864,8 +929,8 @@ class Writer {
   const Remembered* RememberedLine(const Unit& unit) const {
     ReencodingKey key;
     if (!key.Fill({}, std::span(image_.bytes).subspan(unit.offset, unit.length))) return nullptr;
-    auto known = reencodings_.find(key);
-    return known != reencodings_.end() && known->second.textLength != 0 ? &known->second : nullptr;
+    const Remembered* known = reencodings_.Find(key);
+    return known != nullptr && known->textLength != 0 ? known : nullptr;
   }
 
   std::string_view RememberedText(const Remembered& entry) const {
@@ -878,7 +943,8 @@ class Writer {
     entry.textAt = static_cast<std::uint32_t>(rememberedTexts_.size());
     entry.textLength = static_cast<std::uint8_t>(formatted.size());
     entry.prefixed = d.prefixes.count != 0;
-    entry.mnemonic = d.mnemonic;
+    entry.mnemonic = d.mnemonic.data();
+    entry.mnemonicLength = static_cast<std::uint8_t>(d.mnemonic.size());
     rememberedTexts_ += formatted;
   }
 
@@ -901,11 +967,12 @@ class Writer {
   void NoteInstructionWords(bool prefixed, std::string_view mnemonic, std::string_view formatted) {
     // Most instructions have no prefix: their one word is the mnemonic.
     if (!prefixed) {
-      // The spellings are views into the table: one look-up by where they stand.
-      if (mnemonic.data() != lastMnemonic_.data() && seenMnemonics_.insert(mnemonic.data()).second) {
-        mnemonics_.insert(mnemonic);
-      }
-      lastMnemonic_ = mnemonic;
+      // The spellings are views into the table: looked up by where they
+      // stand, first among the few met lately (a place each, by its address).
+      const char*& recent = recentMnemonics_[reinterpret_cast<std::uintptr_t>(mnemonic.data()) % kRecentMnemonics];
+      if (recent == mnemonic.data()) return;
+      recent = mnemonic.data();
+      if (seenMnemonics_.insert(mnemonic.data()).second) mnemonics_.insert(mnemonic);
       return;
     }
     while (!formatted.empty()) {
@@ -974,7 +1041,8 @@ class Writer {
     if (plain) {
       // Written before: the same line again, without decoding.
       if (const Remembered* line = RememberedLine(unit)) {
-        WriteInstruction(unit, line->how, RememberedText(*line), line->prefixed, line->mnemonic, comments, text);
+        WriteInstruction(unit, line->how, RememberedText(*line), line->prefixed,
+                         std::string_view(line->mnemonic, line->mnemonicLength), comments, text);
         return;
       }
     }
@@ -1052,11 +1120,12 @@ class Writer {
   std::vector<std::string> changeNotes_;
   std::vector<Diagnostic> errors_;
   std::set<std::string> instructionWords_;
-  std::string_view lastMnemonic_;
+  static constexpr std::size_t kRecentMnemonics = 61;
+  std::array<const char*, kRecentMnemonics> recentMnemonics_{};
   std::set<std::string_view> mnemonics_;  // views into the table of forms
   std::unordered_set<const char*> seenMnemonics_;
   std::vector<ItemKind> kinds_;           // of each symbolic item, by its index
-  std::unordered_map<ReencodingKey, Remembered, ReencodingKey::Hash> reencodings_;
+  RememberedTable reencodings_;
   std::string rememberedTexts_;  // the texts of the lines remembered, one after the other
   std::string dataOperands_;   // of the DB line being written, kept likewise
   mutable std::vector<NamedField> namedFields_;  // of the instruction being written

@@ -297,7 +297,9 @@ bool ReadOption(CommandLine& line, const std::vector<std::string>& params, std::
   for (std::size_t i = 1; i < word.size(); ++i) {
     std::string spelled = std::string("-") + word[i];
     const OptionRow* row = FindShort(word[i]);
-    if (row == nullptr) return Refuse(line, "unrecognized option '" + spelled + "'");
+    // An unknown first letter is no cluster of letters: the word as written
+    // (-MDX, -Werrors) says more than its first letter would.
+    if (row == nullptr) return Refuse(line, "unrecognized option '" + (i == 1 ? word : spelled) + "'");
     if (row->argument.empty()) {
       if (!Apply(line, *row, spelled, {})) return false;
       if (line.action != CommandAction::Run) return false;

@@ -86,10 +86,13 @@ class MacroBody {
 struct MacroDefinition {
   Str255 formals;          // the comma-separated formal parameter list
   char nextLetter = 'A';   // the MacroLetter of the next invocation
+  // Its place in the run's store of definitions, from 1, which names it in
+  // the expansions kept for reuse; 0: a definition outside a run's store.
+  // It stands in the room the alignment leaves after nextLetter: a
+  // definition is charged to the memory bound by its size, and a larger one
+  // would end a run of many definitions earlier than before.
+  std::uint32_t number = 0;
   MacroBody body;          // stored body lines, in source order
   std::string name{};      // as the diagnostics of its expansions name it
   const SourceFile* file = nullptr;  // the included file of its body; none: the source
-  // Its place in the run's store of definitions, from 1, which names it in
-  // the expansions kept for reuse; 0: a definition outside a run's store.
-  std::uint32_t number = 0;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "assembly/assemble.h"
 #include "peak_memory.h"
@@ -47,6 +48,24 @@ TEST(MemoryBound, ARecursionEndsAtTheBoundAndWithinIt) {
       EXPECT_LT(peakMiB, 64 + 24) << bodyLines << " body lines";
     }
   }
+}
+
+// Each definition is charged to the bound by its size, so the point where a
+// run of many definitions ends, which the user sees as the errors shown
+// before run-time error 203, moves when a definition grows. An error after
+// every definition tells how many were made.
+TEST(MemoryBound, DefinitionsEndTheRunWhereTheyAlwaysDid) {
+  RunLimits limits = DefaultRunLimits();
+  limits.memoryLimit = std::size_t{1} << 20;
+  std::string source;
+  for (int i = 0; i < 4000; ++i) source += "M" + std::to_string(i) + " MACRO\n ENDM\n FOO" + std::to_string(i) + "\n";
+  const AssemblyOutput out = AssembleText(source, TargetLanguage::Pascal, false, limits);
+  ASSERT_EQ(out.runtimeError, 203);
+  ASSERT_EQ(out.bound, RunBound::Memory);
+  const std::string_view console = out.console;
+  const std::size_t last = console.rfind("Opcode-Error:FOO");
+  ASSERT_NE(last, std::string_view::npos);
+  EXPECT_EQ(console.substr(last, console.find('\n', last) - last), std::string_view("Opcode-Error:FOO2163 "));
 }
 
 }  // namespace

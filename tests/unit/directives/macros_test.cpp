@@ -80,7 +80,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
   // An inner invocation stands in front of the rest of the outer one; an
   // empty body changes nothing.
   EXPECT_EQ(TakeQueuedLine(run.ctx.expansionQueue).text, " MOV CX,10");
-  MacroDefinition inner{"", 'A', {" NOP "}};
+  MacroDefinition inner{.formals = "", .nextLetter = 'A', .body = {" NOP "}};
   ExpandMacro(ExpansionRunOf(run.ctx, fourDeep), inner, "");
   MacroDefinition empty;
   ExpandMacro(ExpansionRunOf(run.ctx, fourDeep), empty, "1");
@@ -90,7 +90,7 @@ TEST(Macros, WorkedExampleStoresBodyAndQueuesSubstitutedCopy) {
 TEST(Macros, SubstitutionTable) {
   for (const CaseRow& c : ReadDataTable("macro_substitution.txt", 4)) {
     TestRun run;
-    MacroDefinition definition{Str255(c.fields[0]), 'A', {Str255(c.fields[2])}};
+    MacroDefinition definition{.formals = Str255(c.fields[0]), .nextLetter = 'A', .body = {Str255(c.fields[2])}};
     ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), definition, Str255(c.fields[1]));
     ASSERT_EQ(run.ctx.expansionQueue.size(), 1u);
     EXPECT_EQ(run.ctx.expansionQueue[0].text.str(), c.fields[3])
@@ -127,7 +127,8 @@ TEST(Macros, KeptExpansionsAreThoseOfTheirDefinitionAndActuals) {
 
 TEST(Macros, EachPairRunsOverAllLinesAndLinesStayWithin255) {
   TestRun run;
-  MacroDefinition definition{"A,B", 'A', {" MOV A,B", " DW B", Str255("X" + std::string(250, 'A'))}};
+  MacroDefinition definition{
+      .formals = "A,B", .nextLetter = 'A', .body = {" MOV A,B", " DW B", Str255("X" + std::string(250, 'A'))}};
   ExpandMacro(ExpansionRunOf(run.ctx, run.reports.Place()), definition, "BB,22");
   std::vector<std::string> texts = QueueTexts(run.ctx);
   EXPECT_EQ(texts[0], " MOV 2222,22");

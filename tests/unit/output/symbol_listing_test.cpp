@@ -10,7 +10,7 @@
 
 TEST(SymbolListing, WorkedExample) {
   TestRun run;
-  MacroDefinition delay{"COUNT", 'A', {" MOV CX,COUNT", "L& LOOP L&"}};
+  MacroDefinition delay{.formals = "COUNT", .nextLetter = 'A', .body = {" MOV CX,COUNT", "L& LOOP L&"}};
   InsertSymbol(run.ctx.symbols, "START", symLabel, 0x100);
   InsertSymbol(run.ctx.symbols, "COUNT", symConstant, 10);
   InsertSymbol(run.ctx.symbols, "PUTCH", symExternal, 0);
@@ -28,7 +28,7 @@ TEST(SymbolListing, WorkedExample) {
 TEST(SymbolListing, NameOrderFieldAndValues) {
   TestRun run;
   MacroDefinition bare;                          // no formals, empty body
-  MacroDefinition blankLine{"", 'A', {"  "}};    // a stored empty line
+  MacroDefinition blankLine{.formals = "", .nextLetter = 'A', .body = {"  "}};  // a stored empty line
   const char* names[] = {"_", "Z", "L2", "L10", "ABC", "AB", "LONGNAME2", "LONGNAME1", "9"};
   for (const char* name : names) InsertSymbol(run.ctx.symbols, name, symConstant, 1);
   InsertSymbol(run.ctx.symbols, "AB", symConstant, -1);
