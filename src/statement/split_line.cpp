@@ -196,15 +196,16 @@ constexpr std::array<ScanEntry, 256> MakeScanTable() {
 }
 constexpr std::array<ScanEntry, 256> kScanTable = MakeScanTable();
 
-// Folds the plain characters from begin on, up to the first other one or
-// end; returns where it stopped.
-char* FoldPlainCharacters(char* begin, char* end) {
-  for (char* p = begin; p != end; ++p) {
-    const ScanEntry entry = kScanTable[static_cast<unsigned char>(*p)];
-    if (entry >= kFirstSpecialEntry) return p;
-    *p = static_cast<char>(entry);
+// Folds the plain characters from text[i] on, up to the first other one or
+// the end of the line, and returns the kind of the character it stopped at;
+// the end of the line ends a word as a blank does.
+CharKind FoldPlainCharacters(char* text, std::size_t& i, std::size_t length) {
+  for (; i < length; ++i) {
+    const ScanEntry entry = kScanTable[static_cast<unsigned char>(text[i])];
+    if (entry >= kFirstSpecialEntry) return KindOf(entry);
+    text[i] = static_cast<char>(entry);
   }
-  return end;
+  return CharKind::kBlank;
 }
 
 constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
@@ -255,12 +256,7 @@ void SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
     const std::size_t wordStart = i;
     CharKind kind;
     for (;;) {
-      i = static_cast<std::size_t>(FoldPlainCharacters(text + i, text + length) - text);
-      if (i == length) {
-        kind = CharKind::kBlank;
-        break;
-      }
-      kind = KindOf(kScanTable[static_cast<unsigned char>(text[i])]);
+      kind = FoldPlainCharacters(text, i, length);
       if (kind == CharKind::kComma) {
         for (std::size_t k = 1; k <= words.count && k < Words::kKept; ++k) {
           if (words.commaFrom[k] == Str255::npos) words.commaFrom[k] = i;
@@ -298,6 +294,8 @@ void SplitPlainLine(Str255& line, char macroLetter, SourceFields& fields) {
       break;
     }
     if (i == length) break;
+    // The blank or tab that ended the word.
+    text[i++] = kBlank;
   }
   if (end < length) {
     fields.comment.AssignPart(line, end + 1, length - end - 1);
@@ -360,7 +358,7 @@ void SplitAnyLine(Str255& line, char macroLetter, SourceFields& fields) {
   std::size_t i = 0;
   while (i < length) {
     if (!inString && !inComment) {
-      i = static_cast<std::size_t>(FoldPlainCharacters(text + i, text + length) - text);
+      FoldPlainCharacters(text, i, length);
       if (i == length) break;
       char c = text[i];
       if (c == kQuote) {
