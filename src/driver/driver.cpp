@@ -2,6 +2,7 @@
 // owns every exit code, including the one path for run-time failures.
 #include "driver/driver.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -358,6 +359,14 @@ bool AskSourceName(AsmContext& ctx, const DriverIo& io, std::string& name) {
   return !name.empty();
 }
 
+// The size past which the process may not write a file (ulimit -f); the
+// largest size when it has no such limit.
+std::size_t FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 // The bounds of a run on files, with those the command line raises or
 // lowers.
 RunLimits LimitsOf(const CommandLine& line) {
@@ -492,8 +501,10 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         // A temporary file is read by nobody before the commit; a device or
-        // FIFO written in place gets its text as it comes.
-        if (!target.file.inPlace) target.sink.wholeBlocksUpTo = limits.outputLimit;
+        // FIFO written in place gets its text as it comes. Past the output
+        // bound or the process's file size limit the text goes out as it
+        // comes, so a run fails at the same write as without blocks.
+        if (!target.file.inPlace) target.sink.wholeBlocksUpTo = std::min(limits.outputLimit, FileSizeLimit());
         break;
       case OutputKind::StandardOutput:
         target.held.limit = limits.outputLimit;

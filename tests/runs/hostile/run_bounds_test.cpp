@@ -135,4 +135,30 @@ TEST(RunBounds, DeepTailRecursionStaysWithinTheDefaults) {
   EXPECT_EQ(nops, 2u * 65535u);
 }
 
+// A file size limit (ulimit -f) ends the run at the same write as an output
+// bound of that size: the console shows the same errors before the run-time
+// error, with the listing alone and with the inline code's comments.
+TEST(RunBounds, AFileSizeLimitEndsTheRunWhereTheOutputBoundDoes) {
+  std::string source;
+  for (int i = 0; i < 4000; ++i) {
+    source += i % 20 == 0 ? " FOO" + std::to_string(i) + "\n" : " NOP ; a comment that fills the outputs\n";
+  }
+  for (const char* comments : {"N", "Y"}) {
+    for (long limit : {65536L, 100000L}) {
+      TempDir dir;
+      dir.Write("PROG.SRC", source);
+      const BinaryRun bounded = RunBinary(dir.path.string(), {"--max-output", std::to_string(limit), "PROG", comments, "P"}, "");
+      const BinaryRun limited = RunBinary(dir.path.string(), {"PROG", comments, "P"}, "", limit);
+      const std::string title = std::string(comments) + " " + std::to_string(limit);
+      EXPECT_EQ(limited.exitCode, 101) << title;
+      EXPECT_EQ(bounded.exitCode, 101) << title;
+      ASSERT_NE(limited.out.find("Opcode-Error:FOO20 "), std::string::npos) << title;
+      ASSERT_NE(bounded.out.find("Opcode-Error:FOO20 "), std::string::npos) << title;
+      const auto lastError = [](const std::string& out) { return out.substr(out.rfind("Opcode-Error:")); };
+      EXPECT_EQ(lastError(limited.out), lastError(bounded.out)) << title;
+      EXPECT_TRUE(limited.out == bounded.out) << title;
+    }
+  }
+}
+
 }  // namespace
