@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -367,6 +368,22 @@ std::size_t FileSizeLimit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+// How far a temporary output may be written in whole blocks. Text held back
+// for a block reaches the file later, so a write that fails for want of room
+// would fail later, with more said on the console before it. Past the output
+// bound or the file size limit the text goes out as it comes; and a file
+// system without room for both outputs at that size (a margin left for its
+// own blocks) gets every output as it comes.
+std::size_t WholeBlocksUpTo(const PendingOutput& file, std::size_t outputLimit) {
+  const std::size_t upTo = std::min(outputLimit, FileSizeLimit());
+  struct statvfs space {};
+  if (statvfs(file.tempPath.c_str(), &space) != 0) return 0;
+  const std::uint64_t room = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  constexpr std::uint64_t kMargin = std::uint64_t{1} << 20;
+  if (room < kMargin || (room - kMargin) / 2 / 17 * 16 < upTo) return 0;
+  return upTo;
+}
+
 // The bounds of a run on files, with those the command line raises or
 // lowers.
 RunLimits LimitsOf(const CommandLine& line) {
@@ -501,10 +518,8 @@ int Assemble(AsmContext& ctx, const CommandLine& line, RunPlan& plan, const Driv
         CreatePendingOutput(target.file, target.plan.openPath, ops, limits.outputLimit);
         target.sink.out = &target.file.stream;
         // A temporary file is read by nobody before the commit; a device or
-        // FIFO written in place gets its text as it comes. Past the output
-        // bound or the process's file size limit the text goes out as it
-        // comes, so a run fails at the same write as without blocks.
-        if (!target.file.inPlace) target.sink.wholeBlocksUpTo = std::min(limits.outputLimit, FileSizeLimit());
+        // FIFO written in place gets its text as it comes.
+        if (!target.file.inPlace) target.sink.wholeBlocksUpTo = WholeBlocksUpTo(target.file, limits.outputLimit);
         break;
       case OutputKind::StandardOutput:
         target.held.limit = limits.outputLimit;
